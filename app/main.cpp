@@ -1,0 +1,2 @@
+// Entry point of the station program.
+int main() { return 0; }

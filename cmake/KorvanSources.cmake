@@ -1,0 +1,18 @@
+# Splits the sources of the given folders into toolkit-free core sources and Qt sources
+# (anything under a "dialogs" or "qt" sub-folder).
+function(korvan_collect_sources folders core_var gui_var)
+  set(core "")
+  set(gui "")
+  foreach(dir ${folders})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    foreach(src ${found})
+      if(src MATCHES "/(dialogs|qt)/")
+        list(APPEND gui ${src})
+      else()
+        list(APPEND core ${src})
+      endif()
+    endforeach()
+  endforeach()
+  set(${core_var} ${core} PARENT_SCOPE)
+  set(${gui_var} ${gui} PARENT_SCOPE)
+endfunction()

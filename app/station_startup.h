@@ -1,0 +1,61 @@
+#pragma once
+// The spine of a station process: everything that happens between the program's entry and the
+// moment the main window takes over, and the end-of-process handler that undoes it.
+#include <optional>
+#include <string>
+
+#include "platform/instance_slots.h"
+
+namespace korvan {
+
+// The picture shown while a station starts (none in headless mode).
+class ISplashScreen {
+ public:
+  virtual ~ISplashScreen() = default;
+  // Shows the picture centred on the screen; false when it cannot be loaded (nothing shown).
+  virtual bool Start(const std::string& picturePath) = 0;
+  // Closes the splash screen; a second call does nothing.
+  virtual void Close() = 0;
+};
+
+inline constexpr int kInstanceLimit = 4;
+
+enum class StartupOutcome {
+  Ready,          // the station may run
+  InstanceLimit,  // four stations already run for this user
+};
+
+struct StartupOptions {
+  std::optional<int> camera;        // from the "/c" option; already checked to be >= 0
+  ISplashScreen* splash = nullptr;  // nullptr in headless mode
+  std::string instanceDir = CInstanceSlots::DefaultDir();
+};
+
+class CStationProcess {
+ public:
+  CStationProcess() = default;
+  CStationProcess(const CStationProcess&) = delete;
+  CStationProcess& operator=(const CStationProcess&) = delete;
+  ~CStationProcess() { End(); }
+
+  // Runs the start-up sequence in its order. On InstanceLimit the caller reports the refusal and
+  // ends the process; End() still runs and releases what was taken.
+  StartupOutcome Start(const StartupOptions& options);
+
+  // End of process: closes the splash screen if it is still open and gives the instance slot
+  // back. Safe to call more than once.
+  void End();
+
+ private:
+  CInstanceSlots slots_{CInstanceSlots::DefaultDir(), kInstanceLimit};
+  ISplashScreen* splash_ = nullptr;
+};
+
+// Creates the per-camera directories avi/CAM<n>, jpg/CAM<n> and web/logs/CAM<n> (with their
+// parents) under `appDir`; failures are left to the writers that need them later.
+void CreateCameraDirectories(const std::string& appDir);
+
+// The current directory with a trailing '/'.
+std::string CurrentDirectoryWithSlash();
+
+}  // namespace korvan

@@ -1,0 +1,41 @@
+#include "app/cli_arguments.h"
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+TEST(CliArguments, SplitsRunModeFromStationCommandLine) {
+  auto r = ParseCliArguments({"--headless", "/c", "2"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.arguments.mode, RunMode::Headless);
+  EXPECT_EQ(r.arguments.commandLine, "/c 2");
+  EXPECT_EQ(r.arguments.camera, 2);
+
+  r = ParseCliArguments({"/c", "12", "/x", "--settings-export"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.arguments.mode, RunMode::SettingsExport);
+  EXPECT_EQ(r.arguments.camera, 12);
+
+  r = ParseCliArguments({"--settings-import", "seed.reg", "/c:3"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.arguments.mode, RunMode::SettingsImport);
+  EXPECT_EQ(r.arguments.importFile, "seed.reg");
+  EXPECT_EQ(r.arguments.camera, 3);
+
+  r = ParseCliArguments({});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.arguments.mode, RunMode::Window);
+  EXPECT_FALSE(r.arguments.camera.has_value());
+}
+
+TEST(CliArguments, RefusesUnusableArguments) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"/c", "-1"}, {"--headless", "/c -7"}, {"--settings-import"}, {"--bogus"},
+           {"--headless", "--settings-export"}}) {
+    EXPECT_NE(ParseCliArguments(args).error, "") << args.front();
+  }
+}
+
+}  // namespace
+}  // namespace korvan

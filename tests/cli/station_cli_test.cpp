@@ -1,0 +1,182 @@
+// Runs the korvan program as users and scripts do: start-up, camera instances, the settings
+// store seen through export and import, and the limit of four stations.
+#include <signal.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "common/child_process.h"
+
+namespace korvan {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ChildProcess;
+using test::RunToEnd;
+
+constexpr const char* kReadyLine = "running in";
+
+class StationCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "korvan-cli-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    stationDir_ = root_ / "station";
+    fs::create_directories(stationDir_);
+    fs::create_directories(root_ / "settings");
+    fs::create_directories(root_ / "runtime");
+    fs::permissions(root_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    env_ = {{"KORVAN_SETTINGS_DIR", (root_ / "settings").string()},
+            {"XDG_RUNTIME_DIR", (root_ / "runtime").string()}};
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  int Run(const std::vector<std::string>& args, std::string* out = nullptr, std::string* err = nullptr) {
+    return RunToEnd(KORVAN_BINARY, args, env_, stationDir_.string(), out, err);
+  }
+  std::unique_ptr<ChildProcess> StartHeadless(const std::vector<std::string>& cameraArgs) {
+    std::vector<std::string> args{"--headless"};
+    args.insert(args.end(), cameraArgs.begin(), cameraArgs.end());
+    return std::make_unique<ChildProcess>(KORVAN_BINARY, args, env_, stationDir_.string());
+  }
+  std::string Export(const std::vector<std::string>& cameraArgs) {
+    std::vector<std::string> args{"--settings-export"};
+    args.insert(args.end(), cameraArgs.begin(), cameraArgs.end());
+    std::string out;
+    std::string err;
+    EXPECT_EQ(Run(args, &out, &err), 0) << err;
+    return out;
+  }
+  void Import(const std::string& text, const std::vector<std::string>& cameraArgs) {
+    const fs::path file = root_ / "import.reg";
+    std::ofstream(file) << text;
+    std::vector<std::string> args{"--settings-import", file.string()};
+    args.insert(args.end(), cameraArgs.begin(), cameraArgs.end());
+    std::string err;
+    ASSERT_EQ(Run(args, nullptr, &err), 0) << err;
+  }
+
+  fs::path root_;
+  fs::path stationDir_;
+  std::map<std::string, std::string> env_;
+};
+
+constexpr const char* kBaseKey = "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0]";
+
+TEST_F(StationCli, FirstHeadlessStartCreatesCameraDirectoriesAndWritesOnlyTheVersion) {
+  auto station = StartHeadless({"/c", "0"});
+  ASSERT_TRUE(station->WaitForStderrLine(kReadyLine)) << station->Stderr();
+
+  for (const char* dir : {"avi/CAM0", "jpg/CAM0", "web/logs/CAM0"}) {
+    EXPECT_TRUE(fs::is_directory(stationDir_ / dir)) << dir;
+  }
+  EXPECT_EQ(Export({}), std::string("REGEDIT4\n\n") + kBaseKey + "\n\"Version\"=\"V3.0_S\"\n");
+  EXPECT_EQ(Export({"/c", "0"}), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0 CAM0]\n");
+  EXPECT_FALSE(fs::exists(root_ / "settings" / "Tessaro 3.0 CAM0.reg"));
+
+  station->Signal(SIGTERM);
+  EXPECT_EQ(station->Wait(), 0) << station->Stderr();
+}
+
+TEST_F(StationCli, StationWithoutCameraCreatesNoDirectoriesAndEndsOnSigint) {
+  auto station = StartHeadless({});
+  ASSERT_TRUE(station->WaitForStderrLine(kReadyLine)) << station->Stderr();
+  station->Signal(SIGINT);
+  EXPECT_EQ(station->Wait(), 0) << station->Stderr();
+  EXPECT_TRUE(fs::is_empty(stationDir_));
+}
+
+TEST_F(StationCli, CameraOptionFormsNameTheSettingsKey) {
+  const struct {
+    std::vector<std::string> args;
+    const char* key;
+  } cases[] = {
+      {{"/c", "2"}, "Tessaro 3.0 CAM2"}, {{"/c:2"}, "Tessaro 3.0 CAM2"},
+      {{"/c", "12", "/x"}, "Tessaro 3.0 CAM12"}, {{"/cx5"}, "Tessaro 3.0 CAM5"},
+      {{"/c"}, "Tessaro 3.0 CAM0"}, {{}, "Tessaro 3.0"},
+  };
+  for (const auto& c : cases) {
+    const std::string header = std::string("[HKEY_CURRENT_USER\\Software\\Quendra\\") + c.key + "]\n";
+    EXPECT_EQ(Export(c.args), "REGEDIT4\n\n" + header) << c.key;
+  }
+}
+
+TEST_F(StationCli, NegativeCameraNumberIsRefused) {
+  std::string err;
+  EXPECT_NE(Run({"--headless", "/c", "-1"}, nullptr, &err), 0);
+  EXPECT_NE(err.find("camera number"), std::string::npos) << err;
+  EXPECT_TRUE(fs::is_empty(stationDir_));
+}
+
+TEST_F(StationCli, VersionCheckResetsOnlyTheUnsuffixedKey) {
+  const std::string stale = std::string("REGEDIT4\n\n") + kBaseKey + "\n\"Version\"=\"v3.0_S\"\n\n" +
+                            "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Alarm]\n\"AlarmType\"=dword:00000002\n";
+  const std::string camera =
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0 CAM1]\n\n"
+      "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0 CAM1\\Alarm]\n\"AlarmType\"=dword:00000003\n";
+  const std::string current = std::string("REGEDIT4\n\n") + kBaseKey + "\n\"Version\"=\"V3.0_S\"\n";
+  for (const char* version : {"v3.0_S", "V3.0", "V2.0_S", "V3.0_S_and_a_text_longer_than_forty_bytes_in_all"}) {
+    std::string seeded = stale;
+    seeded.replace(seeded.find("v3.0_S"), 6, version);
+    Import(seeded, {});
+    Import(camera, {"/c", "1"});
+    auto station = StartHeadless({});
+    ASSERT_TRUE(station->WaitForStderrLine(kReadyLine)) << station->Stderr();
+    station->Signal(SIGTERM);
+    ASSERT_EQ(station->Wait(), 0);
+    EXPECT_EQ(Export({}), current) << version;
+    EXPECT_EQ(Export({"/c", "1"}), camera) << version;
+  }
+
+  // A current key is left alone.
+  const std::string kept = current + "\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Alarm]\n\"AlarmType\"=dword:00000002\n";
+  Import(kept, {});
+  auto station = StartHeadless({});
+  ASSERT_TRUE(station->WaitForStderrLine(kReadyLine));
+  station->Signal(SIGTERM);
+  ASSERT_EQ(station->Wait(), 0);
+  EXPECT_EQ(Export({}), kept);
+}
+
+TEST_F(StationCli, ImportRefusesKeysOfAnotherCamera) {
+  const std::string foreign =
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0 CAM2\\Alarm]\n\"AlarmType\"=dword:00000001\n"
+      "\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0 CAM3\\Alarm]\n\"AlarmType\"=dword:00000001\n";
+  const fs::path file = root_ / "foreign.reg";
+  std::ofstream(file) << foreign;
+  std::string err;
+  EXPECT_NE(Run({"--settings-import", file.string(), "/c", "2"}, nullptr, &err), 0);
+  EXPECT_NE(err.find("CAM3"), std::string::npos) << err;
+  EXPECT_EQ(Export({"/c", "2"}), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0 CAM2]\n");
+}
+
+TEST_F(StationCli, AFifthStationIsRefusedUntilOneOfFourEnds) {
+  std::vector<std::unique_ptr<ChildProcess>> stations;
+  for (int camera = 0; camera < 4; ++camera) {
+    stations.push_back(StartHeadless({"/c", std::to_string(camera)}));
+    ASSERT_TRUE(stations.back()->WaitForStderrLine(kReadyLine)) << stations.back()->Stderr();
+  }
+  std::string err;
+  EXPECT_EQ(Run({"--headless", "/c", "4"}, nullptr, &err), 1);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_FALSE(fs::exists(stationDir_ / "avi/CAM4"));
+
+  stations[1]->Signal(SIGKILL);
+  stations[1]->Wait();
+  auto replacement = StartHeadless({"/c", "4"});
+  ASSERT_TRUE(replacement->WaitForStderrLine(kReadyLine)) << replacement->Stderr();
+
+  for (auto* s : {stations[0].get(), stations[2].get(), stations[3].get(), replacement.get()}) {
+    s->Signal(SIGTERM);
+    EXPECT_EQ(s->Wait(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace korvan

@@ -1,0 +1,47 @@
+#pragma once
+// Runs a program as a child process for tests: arguments, extra environment and working
+// directory, with its standard output and error captured.
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace korvan::test {
+
+class ChildProcess {
+ public:
+  ChildProcess(const std::string& program, const std::vector<std::string>& args,
+               const std::map<std::string, std::string>& env = {}, const std::string& workDir = {});
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Reads standard error until a line containing `text` arrives or the child closes it;
+  // true when the line was seen.
+  bool WaitForStderrLine(const std::string& text);
+  void Signal(int signo);
+  // Waits for the child to end and collects the rest of its output; the exit status, or
+  // 128 + signal number when a signal ended it.
+  int Wait();
+
+  pid_t Pid() const { return pid_; }
+  const std::string& Stdout() const { return out_; }
+  const std::string& Stderr() const { return err_; }
+
+ private:
+  void Drain(bool untilClosed);
+  pid_t pid_ = -1;
+  int outFd_ = -1;
+  int errFd_ = -1;
+  int status_ = -1;
+  std::string out_;
+  std::string err_;
+};
+
+// Runs the program to its end and returns its exit status.
+int RunToEnd(const std::string& program, const std::vector<std::string>& args,
+             const std::map<std::string, std::string>& env, const std::string& workDir,
+             std::string* out = nullptr, std::string* err = nullptr);
+
+}  // namespace korvan::test

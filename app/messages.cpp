@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "app/korvan_app.h"
-#include "support/format_specifiers.h"
 #include "support/text_table.h"
 
 namespace korvan {
@@ -38,17 +37,24 @@ int ShowMessage(std::string_view text, unsigned style, bool translate) {
   return currentPresenter->Present(shown, style);
 }
 
+namespace {
+
+std::string TranslationKey(std::string_view text, std::string_view section) {
+  return section.empty() ? std::string(text) : std::string(section) + "-" + std::string(text);
+}
+
+}  // namespace
+
 std::string Translate(std::string_view text, std::string_view section) {
-  std::string key = section.empty() ? std::string(text) : std::string(section) + "-" + std::string(text);
   std::string result(text);
-  App().textTable->Lookup(key, result);
+  App().textTable->Lookup(TranslationKey(text, section), result);
   return result;
 }
 
 std::string TranslateFormat(std::string_view format, std::string_view section) {
-  std::string translated = Translate(format, section);
-  if (!FormatSpecifiersMatch(format, translated)) return std::string(format);
-  return translated;
+  std::string result(format);
+  App().textTable->LookupFormat(TranslationKey(format, section), result);
+  return result;
 }
 
 }  // namespace korvan

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace korvan::test {
 
@@ -33,6 +34,16 @@ class CScopedEnv {
  private:
   std::string name_;
   std::optional<std::string> saved_;
+};
+
+// A temporary directory named by an environment variable while it lives, e.g. a private
+// KORVAN_SETTINGS_DIR for one test.
+class CTempEnvDir : public CTempDir {
+ public:
+  explicit CTempEnvDir(std::string variable) : env_(std::move(variable), Path()) {}
+
+ private:
+  CScopedEnv env_;
 };
 
 // Reads a whole file ("" when it cannot be read) and writes one (true on success).

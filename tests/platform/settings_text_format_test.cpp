@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace korvan {
 namespace {
 
@@ -121,6 +123,8 @@ struct MalformedCase {
   const char* line;
   const char* reason;
 };
+
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.line << " " << c.reason; }
 
 class SettingsTextFormatMalformed : public testing::TestWithParam<MalformedCase> {};
 

@@ -1,2 +1,25 @@
-// Entry point of the station program.
-int main() { return 0; }
+// Entry point of the korvan program: picks the run mode from the arguments.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/cli_arguments.h"
+#include "app/qt/window_station.h"
+#include "app/station_run.h"
+
+int main(int argc, char** argv) {
+  using namespace korvan;
+  const CliParseResult parsed = ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "korvan: %s\n%s", parsed.error.c_str(), UsageText());
+    return kExitUsage;
+  }
+  switch (parsed.arguments.mode) {
+    case RunMode::Help: std::fputs(UsageText(), stdout); return kExitOk;
+    case RunMode::Headless: return RunHeadlessStation(parsed.arguments);
+    case RunMode::SettingsExport: return RunSettingsExport(parsed.arguments);
+    case RunMode::SettingsImport: return RunSettingsImport(parsed.arguments);
+    case RunMode::Window: break;
+  }
+  return RunWindowStation(argc, argv, parsed.arguments);
+}

@@ -47,8 +47,10 @@ StartupOutcome CStationProcess::Start(const StartupOptions& options) {
 
   if (options.splash && options.splash->Start(app.appDir + "splash.jpg")) splash_ = options.splash;
 
-  slots_ = CInstanceSlots(options.instanceDir, kInstanceLimit);
-  if (!slots_.Acquire()) return StartupOutcome::InstanceLimit;
+  slots_ = std::make_unique<CInstanceSlots>(options.instanceDir, kInstanceLimit);
+  if (!slots_->Acquire()) {
+    return slots_->Error().empty() ? StartupOutcome::InstanceLimit : StartupOutcome::NoInstanceDir;
+  }
 
   if (options.camera) {
     app.cameraIndex = *options.camera;
@@ -63,7 +65,12 @@ void CStationProcess::End() {
     splash_->Close();
     splash_ = nullptr;
   }
-  slots_.Release();
+  if (slots_) slots_->Release();
+}
+
+std::string CStationProcess::RefusalText() const {
+  if (slots_ && !slots_->Error().empty()) return "cannot count running stations: " + slots_->Error();
+  return std::to_string(kInstanceLimit) + " stations are running already; stop one before starting another";
 }
 
 }  // namespace korvan

@@ -1,6 +1,7 @@
 #pragma once
 // The spine of a station process: everything that happens between the program's entry and the
 // moment the main window takes over, and the end-of-process handler that undoes it.
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,11 +19,10 @@ class ISplashScreen {
   virtual void Close() = 0;
 };
 
-inline constexpr int kInstanceLimit = 4;
-
 enum class StartupOutcome {
   Ready,          // the station may run
   InstanceLimit,  // four stations already run for this user
+  NoInstanceDir,  // the instance directory is unsafe or unusable; RefusalText() says why
 };
 
 struct StartupOptions {
@@ -46,8 +46,11 @@ class CStationProcess {
   // back. Safe to call more than once.
   void End();
 
+  // One line for standard error telling why Start() refused to run the station.
+  std::string RefusalText() const;
+
  private:
-  CInstanceSlots slots_{CInstanceSlots::DefaultDir(), kInstanceLimit};
+  std::unique_ptr<CInstanceSlots> slots_;
   ISplashScreen* splash_ = nullptr;
 };
 

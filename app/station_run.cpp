@@ -1,0 +1,76 @@
+#include "app/station_run.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/korvan_app.h"
+#include "app/settings_transfer.h"
+#include "app/station_startup.h"
+#include "platform/headless_loop.h"
+
+namespace korvan {
+namespace {
+
+// The application key a camera option names, without starting a station.
+std::string AppTitleFor(const CliArguments& args) {
+  if (!args.camera) return kBaseAppTitle;
+  return ResolveCameraSuffix(std::string(kBaseAppTitle) + " #CAM", *args.camera);
+}
+
+}  // namespace
+
+void AnnounceRunningStation() {
+  std::fprintf(stderr, "korvan: station \"%s\" running in %s (SIGINT or SIGTERM stops it)\n",
+               App().appTitle.c_str(), App().appDir.c_str());
+}
+
+int ReportRefusal(const std::string& reason) {
+  std::fprintf(stderr, "korvan: %s\n", reason.c_str());
+  return kExitRefused;
+}
+
+int RunHeadlessStation(const CliArguments& args) {
+  CStationProcess process;
+  StartupOptions options;
+  options.camera = args.camera;
+  if (process.Start(options) != StartupOutcome::Ready) {
+    const std::string reason = process.RefusalText();
+    process.End();
+    return ReportRefusal(reason);
+  }
+
+  CHeadlessLoop loop;
+  std::string error;
+  if (!loop.QuitOnSignals({}, &error)) {
+    process.End();
+    return ReportRefusal("cannot catch termination signals: " + error);
+  }
+  AnnounceRunningStation();
+  const int status = loop.Run();
+  process.End();
+  return status;
+}
+
+int RunSettingsExport(const CliArguments& args) {
+  std::string error;
+  const std::string text = ExportSettings(AppTitleFor(args), &error);
+  if (text.empty()) return ReportRefusal(error);
+  std::cout << text << std::flush;
+  return std::cout ? kExitOk : kExitRefused;
+}
+
+int RunSettingsImport(const CliArguments& args) {
+  std::ifstream file(args.importFile, std::ios::binary);
+  if (!file) return ReportRefusal("cannot read " + args.importFile);
+  std::ostringstream text;
+  text << file.rdbuf();
+  std::string error;
+  if (!ImportSettings(text.str(), AppTitleFor(args), error)) {
+    return ReportRefusal(args.importFile + ": " + error);
+  }
+  return kExitOk;
+}
+
+}  // namespace korvan

@@ -1,0 +1,198 @@
+#include "platform/jpeg_codec.h"
+
+#include <turbojpeg.h>
+
+#include <memory>
+
+#include "platform/file_bytes.h"
+
+namespace korvan {
+namespace {
+
+// Premature ends and corrupt entropy data are only warnings to the decoder, which would pad the
+// picture with grey; stop on them instead. The scan limit keeps hostile progressive files from
+// taking unbounded time.
+constexpr int kDecodeFlags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
+constexpr int kEncodeFlags = TJFLAG_NOREALLOC;
+
+struct HandleCloser {
+  void operator()(void* handle) const { tjDestroy(handle); }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+void SetError(std::string* error, const std::string& text) {
+  if (error != nullptr) *error = text;
+}
+
+std::string CodecError(tjhandle handle, const char* what) {
+  return std::string(what) + ": " + tjGetErrorStr2(handle);
+}
+
+bool WithinCaps(int width, int height) {
+  return width > 0 && height > 0 && width <= kJpegMaxSide && height <= kJpegMaxSide &&
+         std::int64_t{width} * height <= kJpegMaxPixels;
+}
+
+std::string SizeText(int width, int height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+bool CheckSize(int width, int height, std::string* error) {
+  if (WithinCaps(width, height)) return true;
+  SetError(error, "picture size " + SizeText(width, height) + " is outside 1.." +
+                      std::to_string(kJpegMaxSide) + " per side or " +
+                      std::to_string(kJpegMaxPixels) + " pixels");
+  return false;
+}
+
+bool CheckBuffer(const std::uint8_t* pixels, int width, int stride, std::string* error) {
+  if (pixels == nullptr) {
+    SetError(error, "no pixel buffer");
+    return false;
+  }
+  if (std::int64_t{stride} < std::int64_t{width} * 3) {
+    SetError(error, "row stride " + std::to_string(stride) + " is shorter than a row of " +
+                        std::to_string(width) + " pixels");
+    return false;
+  }
+  return true;
+}
+
+bool ReadHeader(tjhandle handle, std::span<const std::uint8_t> jpeg, JpegHeader& header,
+                std::string* error) {
+  if (jpeg.empty()) {
+    SetError(error, "no JPEG data");
+    return false;
+  }
+  int width = 0;
+  int height = 0;
+  int subsampling = 0;
+  int colorspace = 0;
+  if (tjDecompressHeader3(handle, jpeg.data(), jpeg.size(), &width, &height, &subsampling,
+                          &colorspace) != 0) {
+    SetError(error, CodecError(handle, "not a readable JPEG header"));
+    return false;
+  }
+  if (!CheckSize(width, height, error)) return false;
+  header.width = width;
+  header.height = height;
+  return true;
+}
+
+bool Decompress(tjhandle handle, std::span<const std::uint8_t> jpeg, std::uint8_t* pixels,
+                int width, int height, int stride, std::string* error) {
+  if (tjDecompress2(handle, jpeg.data(), jpeg.size(), pixels, width, stride, height, TJPF_BGR,
+                    kDecodeFlags) != 0) {
+    SetError(error, CodecError(handle, "JPEG data is damaged or incomplete"));
+    return false;
+  }
+  return true;
+}
+
+Handle NewDecompressor(std::string* error) {
+  Handle handle(tjInitDecompress());
+  if (!handle) SetError(error, "cannot start the JPEG decoder");
+  return handle;
+}
+
+}  // namespace
+
+int PaddedBgrStride(int width) { return (width * 3 + 3) & ~3; }
+
+bool ReadJpegHeader(std::span<const std::uint8_t> jpeg, JpegHeader& header, std::string* error) {
+  Handle handle = NewDecompressor(error);
+  return handle && ReadHeader(handle.get(), jpeg, header, error);
+}
+
+bool ReadJpegFileHeader(const std::string& path, JpegHeader& header, std::string* error) {
+  std::vector<std::uint8_t> data;
+  return ReadFileBytes(path, data, kJpegMaxFileBytes, error) &&
+         ReadJpegHeader(data, header, error);
+}
+
+bool DecodeJpegInto(std::span<const std::uint8_t> jpeg, std::uint8_t* pixels, int width,
+                    int height, int stride, std::string* error) {
+  if (!CheckSize(width, height, error) || !CheckBuffer(pixels, width, stride, error)) return false;
+  Handle handle = NewDecompressor(error);
+  JpegHeader header;
+  if (!handle || !ReadHeader(handle.get(), jpeg, header, error)) return false;
+  if (header.width != width || header.height != height) {
+    SetError(error, "picture is " + SizeText(header.width, header.height) + ", not " +
+                        SizeText(width, height));
+    return false;
+  }
+  return Decompress(handle.get(), jpeg, pixels, width, height, stride, error);
+}
+
+bool DecodeJpeg(std::span<const std::uint8_t> jpeg, BgrPicture& picture, std::string* error) {
+  picture.width = picture.height = picture.stride = 0;
+  Handle handle = NewDecompressor(error);
+  JpegHeader header;
+  if (!handle || !ReadHeader(handle.get(), jpeg, header, error)) {
+    picture.pixels.clear();
+    return false;
+  }
+  const int stride = PaddedBgrStride(header.width);
+  // Zeroed so that the row padding holds no stale bytes.
+  picture.pixels.assign(static_cast<std::size_t>(stride) * header.height, 0);
+  if (!Decompress(handle.get(), jpeg, picture.pixels.data(), header.width, header.height, stride,
+                  error)) {
+    picture.pixels.clear();
+    return false;
+  }
+  picture.width = header.width;
+  picture.height = header.height;
+  picture.stride = stride;
+  return true;
+}
+
+bool DecodeJpegFile(const std::string& path, BgrPicture& picture, std::string* error) {
+  std::vector<std::uint8_t> data;
+  if (!ReadFileBytes(path, data, kJpegMaxFileBytes, error)) {
+    picture = BgrPicture{};
+    return false;
+  }
+  if (!DecodeJpeg(data, picture, error)) {
+    if (error != nullptr) *error = path + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
+bool EncodeJpeg(const BgrView& image, int quality, std::vector<std::uint8_t>& jpeg,
+                std::string* error) {
+  jpeg.clear();
+  if (!CheckSize(image.width, image.height, error) ||
+      !CheckBuffer(image.pixels, image.width, image.stride, error)) {
+    return false;
+  }
+  if (quality < 1 || quality > 100) {
+    SetError(error, "JPEG quality " + std::to_string(quality) + " is outside 1..100");
+    return false;
+  }
+  Handle handle(tjInitCompress());
+  if (!handle) {
+    SetError(error, "cannot start the JPEG encoder");
+    return false;
+  }
+  // The worst-case size up front lets the encoder write straight into the caller's vector.
+  jpeg.resize(tjBufSize(image.width, image.height, TJSAMP_420));
+  unsigned char* out = jpeg.data();
+  unsigned long size = jpeg.size();
+  if (tjCompress2(handle.get(), image.pixels, image.width, image.stride, image.height, TJPF_BGR,
+                  &out, &size, TJSAMP_420, quality, kEncodeFlags) != 0) {
+    SetError(error, CodecError(handle.get(), "cannot encode JPEG"));
+    jpeg.clear();
+    return false;
+  }
+  jpeg.resize(size);
+  return true;
+}
+
+bool EncodeJpegToFile(const BgrView& image, int quality, const std::string& path,
+                      std::string* error) {
+  std::vector<std::uint8_t> jpeg;
+  return EncodeJpeg(image, quality, jpeg, error) && WriteFileReplacing(path, jpeg, error);
+}
+
+}  // namespace korvan

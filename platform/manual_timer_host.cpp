@@ -1,0 +1,48 @@
+#include "platform/manual_timer_host.h"
+
+#include <algorithm>
+
+namespace korvan {
+
+void CManualTimerHost::SetTimer(int id, std::uint32_t intervalMs, Callback callback) {
+  timers_.Set(id, intervalMs, std::move(callback), nowMs_);
+}
+
+bool CManualTimerHost::KillTimer(int id) { return timers_.Kill(id); }
+
+void CManualTimerHost::Post(Callback work) {
+  std::lock_guard lock(postedMutex_);
+  posted_.push_back(std::move(work));
+}
+
+std::size_t CManualTimerHost::PendingPosts() const {
+  std::lock_guard lock(postedMutex_);
+  return posted_.size();
+}
+
+void CManualTimerHost::RunPosted() {
+  for (;;) {
+    Callback work;
+    {
+      std::lock_guard lock(postedMutex_);
+      if (posted_.empty()) return;
+      work = std::move(posted_.front());
+      posted_.pop_front();
+    }
+    if (work) work();
+  }
+}
+
+void CManualTimerHost::Advance(std::int64_t ms) {
+  const std::int64_t target = nowMs_ + std::max<std::int64_t>(ms, 0);
+  RunPosted();
+  std::int64_t due = 0;
+  while (auto callback = timers_.TakeDue(target, /*catchUp=*/true, due)) {
+    nowMs_ = due;
+    (*callback)();
+    RunPosted();
+  }
+  nowMs_ = target;
+}
+
+}  // namespace korvan

@@ -1,0 +1,36 @@
+#pragma once
+// Timer host of the windowed station: one QTimer per timer id on the GUI thread, and posted work
+// delivered through the thread's event queue.
+#include <QObject>
+
+#include <map>
+#include <memory>
+
+#include "platform/timer_host.h"
+
+class QTimer;
+
+namespace korvan {
+
+class CQtTimerHost final : public QObject, public ITimerHost {
+ public:
+  // Lives on (and runs everything on) the thread that creates it.
+  explicit CQtTimerHost(QObject* parent = nullptr);
+  ~CQtTimerHost() override;
+
+  void SetTimer(int id, std::uint32_t intervalMs, Callback callback) override;
+  bool KillTimer(int id) override;
+  std::int64_t NowMs() const override;
+  void Post(Callback work) override;
+
+ private:
+  struct Timer {
+    QTimer* timer = nullptr;  // child of this host
+    std::shared_ptr<const Callback> callback;
+  };
+  void Fire(int id);
+
+  std::map<int, Timer> timers_;
+};
+
+}  // namespace korvan

@@ -1,0 +1,63 @@
+#include "platform/file_bytes.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "platform/scratch_dir.h"
+
+namespace korvan {
+namespace {
+
+TEST(FileBytes, WriteThenReadRoundTrips) {
+  testing::ScratchDir dir;
+  const std::string path = dir.File("data.bin");
+  std::vector<std::uint8_t> data(200000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
+  std::string error;
+  ASSERT_TRUE(WriteFileReplacing(path, data, &error)) << error;
+  std::vector<std::uint8_t> read;
+  ASSERT_TRUE(ReadFileBytes(path, read, 1 << 20, &error)) << error;
+  EXPECT_EQ(read, data);
+
+  // Created with the ordinary permissions, not the private ones of a temporary file.
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(FileBytes, ReadRefusesLargeFilesAndNonFiles) {
+  testing::ScratchDir dir;
+  const std::string path = dir.File("big.bin");
+  ASSERT_TRUE(WriteFileReplacing(path, std::vector<std::uint8_t>(1001, 1)));
+  std::vector<std::uint8_t> read;
+  std::string error;
+  EXPECT_FALSE(ReadFileBytes(path, read, 1000, &error));
+  EXPECT_NE(error.find("larger"), std::string::npos) << error;
+  EXPECT_TRUE(ReadFileBytes(path, read, 1001));
+  EXPECT_EQ(read.size(), 1001u);
+  EXPECT_FALSE(ReadFileBytes(dir.Path(), read, 1000, &error));
+  EXPECT_FALSE(ReadFileBytes(dir.File("none"), read, 1000, &error));
+  EXPECT_TRUE(read.empty());
+}
+
+TEST(FileBytes, FailedRenameLeavesNoTemporaryFile) {
+  testing::ScratchDir dir;
+  // A directory in the way makes the rename fail after the data was written.
+  std::filesystem::create_directory(dir.File("target"));
+  std::filesystem::create_directory(dir.File("target/inside"));
+  std::string error;
+  EXPECT_FALSE(WriteFileReplacing(dir.File("target"), std::vector<std::uint8_t>(10, 2), &error));
+  EXPECT_NE(error.find("target"), std::string::npos) << error;
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+}
+
+}  // namespace
+}  // namespace korvan

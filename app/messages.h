@@ -21,7 +21,7 @@ enum MessageStyle : unsigned {
 };
 
 // The button that closed a message box.
-enum MessageResult : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
+enum MessageButton : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 
 class IMessagePresenter {
  public:

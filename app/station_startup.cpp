@@ -36,7 +36,7 @@ StartupOutcome CStationProcess::Start(const StartupOptions& options) {
   // Network writes report a closed peer as an error instead of killing the process.
   std::signal(SIGPIPE, SIG_IGN);
 
-  app.helpMessage = RegisterMessage("Korvan Context Help Message");
+  app.helpMessage = CMessageBus::Process().RegisterMessage("Korvan Context Help Message");
   app.helpViewerPid = 0;
 
   app.textTable->Load();

@@ -40,14 +40,14 @@ int RunWindowStation(int& argc, char** argv, const CliArguments& args) {
     status = ReportRefusal(reason);
   } else {
     std::string error;
-    auto signals = CSignalCatcher::Install({SIGINT, SIGTERM}, &error);
-    if (!signals) {
+    auto catcher = CSignalCatcher::Install({SIGINT, SIGTERM}, &error);
+    if (!catcher) {
       process.End();
       status = ReportRefusal("cannot catch termination signals: " + error);
     } else {
-      QSocketNotifier notifier(signals->ReadFd(), QSocketNotifier::Read);
+      QSocketNotifier notifier(catcher->ReadFd(), QSocketNotifier::Read);
       QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
-        signals->TakeSignals();
+        catcher->TakeSignals();
         QApplication::quit();
       });
       QTimer::singleShot(kSplashCloseDelayMs, [&splash] { splash.Close(); });

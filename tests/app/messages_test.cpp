@@ -34,6 +34,7 @@ class Messages : public ::testing::Test {
   }
   void Translation(const std::string& key, const std::string& text) {
     ASSERT_TRUE(test::WriteTextFile(dir_.File("titles.txt"), CTextTable::EncodeRecord(key, text)));
+    App().textTable = std::make_unique<CTextTable>(dir_.File("titles.txt"));
     ASSERT_TRUE(App().textTable->Load());
   }
 

@@ -69,8 +69,17 @@ void CHeadlessLoop::RunPosted() {
     std::lock_guard lock(postedMutex_);
     batch.swap(posted_);
   }
-  for (Callback& work : batch) {
+  while (!batch.empty() && !quit_) {
+    Callback work = std::move(batch.front());
+    batch.pop_front();
     if (work) work();
+  }
+  if (!batch.empty()) {
+    // Quit came in the middle: what is left stays queued, ahead of newer work, for a later Run.
+    std::lock_guard lock(postedMutex_);
+    batch.insert(batch.end(), std::make_move_iterator(posted_.begin()),
+                 std::make_move_iterator(posted_.end()));
+    posted_.swap(batch);
   }
 }
 

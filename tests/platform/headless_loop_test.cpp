@@ -43,6 +43,22 @@ TEST(HeadlessLoop, QuitBeforeRunEndsItAtOnceAndTheLoopCanRunAgain) {
   EXPECT_EQ(loop.Run(), 5);
 }
 
+TEST(HeadlessLoop, WorkAfterAQuitWaitsForTheNextRun) {
+  CHeadlessLoop loop;
+  std::vector<int> order;
+  loop.Post([&] {
+    order.push_back(1);
+    loop.Quit(1);
+    loop.Post([&] { order.push_back(3); });
+  });
+  loop.Post([&] { order.push_back(2); });
+  EXPECT_EQ(loop.Run(), 1);
+  EXPECT_EQ(order, (std::vector<int>{1}));
+  loop.Post([&] { loop.Quit(2); });
+  EXPECT_EQ(loop.Run(), 2);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
 TEST(HeadlessLoop, TimersFireRepeatedlyUntilKilled) {
   CHeadlessLoop loop;
   int ticks = 0;

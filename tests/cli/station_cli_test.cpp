@@ -1,8 +1,6 @@
 // Runs the korvan program as users and scripts do: start-up, camera instances, the settings
 // store seen through export and import, and the limit of four stations.
 #include <signal.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/child_process.h"
+#include "common/temp_dir.h"
 
 namespace korvan {
 namespace {
@@ -24,9 +23,7 @@ constexpr const char* kReadyLine = "running in";
 class StationCli : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "korvan-cli-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = temp_.Path();
     stationDir_ = root_ / "station";
     fs::create_directories(stationDir_);
     fs::create_directories(root_ / "settings");
@@ -35,8 +32,6 @@ class StationCli : public ::testing::Test {
     env_ = {{"KORVAN_SETTINGS_DIR", (root_ / "settings").string()},
             {"XDG_RUNTIME_DIR", (root_ / "runtime").string()}};
   }
-  void TearDown() override { fs::remove_all(root_); }
-
   int Run(const std::vector<std::string>& args, std::string* out = nullptr, std::string* err = nullptr) {
     return RunToEnd(KORVAN_BINARY, args, env_, stationDir_.string(), out, err);
   }
@@ -62,6 +57,7 @@ class StationCli : public ::testing::Test {
     ASSERT_EQ(Run(args, nullptr, &err), 0) << err;
   }
 
+  test::CTempDir temp_;
   fs::path root_;
   fs::path stationDir_;
   std::map<std::string, std::string> env_;

@@ -18,6 +18,9 @@ CTempDir::CTempDir() {
 
 CTempDir::~CTempDir() {
   std::error_code ignored;
+  // Give back permissions a test took away so that everything can be removed.
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                               ignored);
   std::filesystem::remove_all(path_, ignored);
 }
 

@@ -5,13 +5,13 @@
 
 #include <filesystem>
 
-#include "platform/scratch_dir.h"
+#include "common/temp_dir.h"
 
 namespace korvan {
 namespace {
 
 TEST(FileBytes, WriteThenReadRoundTrips) {
-  testing::ScratchDir dir;
+  test::CTempDir dir;
   const std::string path = dir.File("data.bin");
   std::vector<std::uint8_t> data(200000);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
@@ -30,7 +30,7 @@ TEST(FileBytes, WriteThenReadRoundTrips) {
 }
 
 TEST(FileBytes, ReadRefusesLargeFilesAndNonFiles) {
-  testing::ScratchDir dir;
+  test::CTempDir dir;
   const std::string path = dir.File("big.bin");
   ASSERT_TRUE(WriteFileReplacing(path, std::vector<std::uint8_t>(1001, 1)));
   std::vector<std::uint8_t> read;
@@ -45,7 +45,7 @@ TEST(FileBytes, ReadRefusesLargeFilesAndNonFiles) {
 }
 
 TEST(FileBytes, FailedRenameLeavesNoTemporaryFile) {
-  testing::ScratchDir dir;
+  test::CTempDir dir;
   // A directory in the way makes the rename fail after the data was written.
   std::filesystem::create_directory(dir.File("target"));
   std::filesystem::create_directory(dir.File("target/inside"));

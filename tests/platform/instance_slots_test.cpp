@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/scratch_dir.h"
+#include "common/temp_dir.h"
 
 namespace korvan {
 namespace {
@@ -80,7 +80,7 @@ class SlotHolder {
 class InstanceSlotsTest : public ::testing::Test {
  protected:
   std::string SlotDir() const { return scratch.File("slots"); }
-  testing::ScratchDir scratch;
+  test::CTempDir scratch;
 };
 
 TEST_F(InstanceSlotsTest, FifthStationIsRefusedUntilOneEnds) {

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "platform/file_bytes.h"
-#include "platform/scratch_dir.h"
+#include "common/temp_dir.h"
 
 namespace korvan {
 namespace {
@@ -210,7 +210,7 @@ TEST(JpegCodec, TruncatedOrGarbageDataFails) {
 }
 
 TEST(JpegCodec, TruncatedFileFails) {
-  testing::ScratchDir dir;
+  test::CTempDir dir;
   const std::vector<std::uint8_t> jpeg = Encode(MakeTestPicture(80, 60));
   const std::string path = dir.File("half.jpg");
   WriteBytes(path, std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() * 3 / 4));
@@ -271,7 +271,7 @@ TEST(JpegCodec, DecodeReusesAndResetsThePicture) {
 }
 
 TEST(JpegCodec, EncodeToFileReplacesWholeFilesOnly) {
-  testing::ScratchDir dir;
+  test::CTempDir dir;
   const std::string path = dir.File("picture.jpg");
   const BgrPicture first = MakeTestPicture(48, 32);
   std::string error;
@@ -304,7 +304,7 @@ TEST(JpegCodec, EncodeToFileReplacesWholeFilesOnly) {
 }
 
 TEST(JpegCodec, EncodeToFileInMissingDirectoryLeavesNothing) {
-  testing::ScratchDir dir;
+  test::CTempDir dir;
   std::string error;
   EXPECT_FALSE(
       EncodeJpegToFile(ViewOf(MakeTestPicture(8, 8)), 50, dir.File("absent/picture.jpg"), &error));

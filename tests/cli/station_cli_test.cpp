@@ -174,5 +174,15 @@ TEST_F(StationCli, AFifthStationIsRefusedUntilOneOfFourEnds) {
   }
 }
 
+TEST_F(StationCli, WindowedStationShowsItsSplashAndEndsOnSigterm) {
+  fs::copy_file(fs::path(KORVAN_SOURCE_DIR) / "resources/station/splash.jpg", stationDir_ / "splash.jpg");
+  env_["QT_QPA_PLATFORM"] = "offscreen";
+  ChildProcess station(KORVAN_BINARY, {"/c", "1"}, env_, stationDir_.string());
+  ASSERT_TRUE(station.WaitForStderrLine(kReadyLine)) << station.Stderr();
+  EXPECT_TRUE(fs::is_directory(stationDir_ / "avi/CAM1"));
+  station.Signal(SIGTERM);
+  EXPECT_EQ(station.Wait(), 0) << station.Stderr();
+}
+
 }  // namespace
 }  // namespace korvan

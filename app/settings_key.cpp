@@ -163,28 +163,24 @@ int CSettingsKey::EnumKey(std::uint32_t index, std::string& name) const {
   return kSettingsOk;
 }
 
-int CSettingsKey::SetDword(std::string_view name, std::uint32_t value) {
+int CSettingsKey::WriteValue(std::string_view name, SettingsValue value) {
   if (!IsOpen()) return kSettingsNotOpen;
   if (level_ != Level::kAppKey) return kSettingsAccessDenied;
   if (const int rc = CheckValueName(name); rc != kSettingsOk) return rc;
   return CSettingsStore(dir_).Update(appKey_, [&](SettingsDocument& doc) {
     SettingsKeyData* key = doc.FindKey(subPath_);
     if (!key) return kSettingsNotFound;
-    key->values.insert_or_assign(std::string(name), SettingsValue(value));
+    key->values.insert_or_assign(std::string(name), std::move(value));
     return kSettingsOk;
   });
 }
 
+int CSettingsKey::SetDword(std::string_view name, std::uint32_t value) {
+  return WriteValue(name, SettingsValue(value));
+}
+
 int CSettingsKey::SetString(std::string_view name, std::string_view text) {
-  if (!IsOpen()) return kSettingsNotOpen;
-  if (level_ != Level::kAppKey) return kSettingsAccessDenied;
-  if (const int rc = CheckValueName(name); rc != kSettingsOk) return rc;
-  return CSettingsStore(dir_).Update(appKey_, [&](SettingsDocument& doc) {
-    SettingsKeyData* key = doc.FindKey(subPath_);
-    if (!key) return kSettingsNotFound;
-    key->values.insert_or_assign(std::string(name), SettingsValue(std::string(text)));
-    return kSettingsOk;
-  });
+  return WriteValue(name, SettingsValue(std::string(text)));
 }
 
 int CSettingsKey::DeleteValue(std::string_view name) {

@@ -72,6 +72,7 @@ class CSettingsKey {
   // Where `name` leads from this key; `outside` tells a level the store cannot hold.
   int Resolve(std::string_view name, Location& where, bool& outside) const;
   int ReadValue(std::string_view name, SettingsValue& value) const;
+  int WriteValue(std::string_view name, SettingsValue value);
 
   Level level_ = Level::kNone;
   std::string dir_;

@@ -13,24 +13,25 @@ int SectionPath(std::string_view appTitle, std::string_view section, std::string
   return kSettingsOk;
 }
 
+// Reaches the section with `take` (Create or Open) from the root of the store.
+int ReachSection(CSettingsKey& key, std::string_view appTitle, std::string_view section,
+                 int (CSettingsKey::*take)(const CSettingsKey&, std::string_view)) {
+  std::string path;
+  if (const int rc = SectionPath(appTitle, section, path); rc != kSettingsOk) {
+    key.Close();
+    return rc;
+  }
+  return (key.*take)(CSettingsKey::CurrentUser(), path);
+}
+
 }  // namespace
 
 int CreateSettingsSection(CSettingsKey& key, std::string_view appTitle, std::string_view section) {
-  std::string path;
-  if (const int rc = SectionPath(appTitle, section, path); rc != kSettingsOk) {
-    key.Close();
-    return rc;
-  }
-  return key.Create(CSettingsKey::CurrentUser(), path);
+  return ReachSection(key, appTitle, section, &CSettingsKey::Create);
 }
 
 int OpenSettingsSection(CSettingsKey& key, std::string_view appTitle, std::string_view section) {
-  std::string path;
-  if (const int rc = SectionPath(appTitle, section, path); rc != kSettingsOk) {
-    key.Close();
-    return rc;
-  }
-  return key.Open(CSettingsKey::CurrentUser(), path);
+  return ReachSection(key, appTitle, section, &CSettingsKey::Open);
 }
 
 bool LoadString(const CSettingsKey& key, std::string_view name, std::string& field, std::size_t capacity) {

@@ -6,8 +6,17 @@
 #include <new>
 #include <stdexcept>
 
+#include "detect/detector_arithmetic.h"
+#include "detect/detector_kernels.h"
+
 namespace korvan {
 namespace {
+
+namespace arith = detector_arithmetic;
+namespace kernels = detector_kernels;
+
+// Largest block side whose column sums of byte differences fit 16 bits.
+constexpr int kMaxBlockSizeFor16BitSums = 65535 / 255;
 
 SensitivityProfile DefaultParameters() {
   // The built-in "level 4 (Medium light)" profile.
@@ -129,11 +138,18 @@ bool CMotionDetector::Allocate() {
     labels_.assign(blocks, 0);
     histogram_.assign(blocks + 1, 0);
     fillQueue_.assign(blocks, 0);
-    columnFrameDiff_.assign(columns, 0);
-    columnBackgroundDiff_.assign(columns, 0);
-    columnWeight_.assign(columns, 0.0);
-    columnDivisor_.assign(columns, 1.0);
+    if (blockSize_ <= kMaxBlockSizeFor16BitSums) {
+      columnFrameDiff16_.assign(columns, 0);
+      columnBackgroundDiff16_.assign(columns, 0);
+    } else {
+      columnFrameDiff32_.assign(columns, 0);
+      columnBackgroundDiff32_.assign(columns, 0);
+    }
+    columnK_.assign(columns, 0);
+    columnReciprocal_.assign(columns, 0.0f);
     candidates_.assign(bx, 0);
+    exactStep_.assign(bx, 0);
+    exactWeight_.assign(bx, 0.0);
     if (closingRadius_ > 0) {
       closingWork_.assign(workRows * bx, 0);
       closingRowHits_.assign(workRows * bx, 0);
@@ -160,11 +176,15 @@ void CMotionDetector::FreeBuffers() {
   release(labels_);
   release(histogram_);
   release(fillQueue_);
-  release(columnFrameDiff_);
-  release(columnBackgroundDiff_);
-  release(columnWeight_);
-  release(columnDivisor_);
+  release(columnFrameDiff16_);
+  release(columnBackgroundDiff16_);
+  release(columnFrameDiff32_);
+  release(columnBackgroundDiff32_);
+  release(columnK_);
+  release(columnReciprocal_);
   release(candidates_);
+  release(exactStep_);
+  release(exactWeight_);
   release(closingWork_);
   release(closingRowHits_);
   release(closingRowPrefix_);
@@ -191,52 +211,57 @@ int CMotionDetector::ProcessFrame() {
   if (!IsRunning()) return 0;
   ApplyProfile(schedule_.Select(false));
   const int bs = blockSize_;
+  const bool narrowSums = blockSize_ <= kMaxBlockSizeFor16BitSums;
   for (int i = 0; i < blocksY_; ++i) {
-    ProcessBlockRow(i);
-    // The blocks of this row were the last to read these frame-memory rows.
-    UpdateFrameMemoryRows(i * bs, (i + 1) * bs);
+    if (narrowSums) {
+      ProcessBlockRow(i, columnFrameDiff16_, columnBackgroundDiff16_);
+    } else {
+      ProcessBlockRow(i, columnFrameDiff32_, columnBackgroundDiff32_);
+    }
   }
+  // The rows below the last block row.
   UpdateFrameMemoryRows(blocksY_ * bs, height_);
   if (closingRadius_ > 0) Close();
   if (params_.minimalSize > 1) RemoveSmallRegions();
   return 1;
 }
 
-void CMotionDetector::ProcessBlockRow(int blockRow) {
+template <typename Sum>
+void CMotionDetector::ProcessBlockRow(int blockRow, std::vector<Sum>& frameDiff, std::vector<Sum>& backgroundDiff) {
   const int bs = blockSize_;
   const int columns = blocksX_ * bs;
   const int firstRow = blockRow * bs;
   const auto stride = static_cast<std::size_t>(width_);
-  std::uint32_t* sumF = columnFrameDiff_.data();
-  std::uint32_t* sumB = columnBackgroundDiff_.data();
-  double* weight = columnWeight_.data();
-  double* divisor = columnDivisor_.data();
+  Sum* sumF = frameDiff.data();
+  Sum* sumB = backgroundDiff.data();
 
-  // Per-column sums of |f - m| and |f - b| over the block row.
-  std::fill(sumF, sumF + columns, 0u);
-  std::fill(sumB, sumB + columns, 0u);
+  // Per-column sums of |f - m| and |f - b| over the block row; the block sums add bs of them.
+  std::fill(sumF, sumF + columns, Sum{0});
+  std::fill(sumB, sumB + columns, Sum{0});
   for (int y = firstRow; y < firstRow + bs; ++y) {
     const std::uint8_t* f = rows_[y];
     const std::uint8_t* m = frameMemory_.data() + static_cast<std::size_t>(y) * stride;
     const std::uint8_t* b = background_.data() + static_cast<std::size_t>(y) * stride;
-    for (int x = 0; x < columns; ++x) {
-      sumF[x] += static_cast<std::uint32_t>(std::abs(f[x] - m[x]));
-      sumB[x] += static_cast<std::uint32_t>(std::abs(f[x] - b[x]));
-    }
+    kernels::AccumulateDifferences(f, m, b, sumF, sumB, columns);
   }
 
-  // Block statistics and decision. Ignored blocks get weight 0 and divisor 1, which leaves their
-  // background exactly as it is in the update below.
+  // Block statistics and decision, and how each block's background moves. Ignored blocks and
+  // blocks that keep the double step get k = 0 and reciprocal 0, which leaves their pixels as
+  // they are in the fast pass.
   const auto area = static_cast<std::uint32_t>(bs) * static_cast<std::uint32_t>(bs);
   const bool lightTest = params_.lightInvariance > 0.0;
+  std::int16_t* columnK = columnK_.data();
+  float* reciprocal = columnReciprocal_.data();
   for (int j = 0; j < blocksX_; ++j) {
     const std::size_t index = BlockIndex(blockRow, j);
+    const auto jj = static_cast<std::size_t>(j);
     const int x0 = j * bs;
-    candidates_[static_cast<std::size_t>(j)] = 0;
+    candidates_[jj] = 0;
+    exactStep_[jj] = 0;
     if (blockMask_[index] != 0) {
       motion_[index] = kQuiet;
-      std::fill(weight + x0, weight + x0 + bs, 0.0);
-      std::fill(divisor + x0, divisor + x0 + bs, 1.0);
+      std::fill(columnK + x0, columnK + x0 + bs, 0);
+      std::fill(reciprocal + x0, reciprocal + x0 + bs, 0.0f);
       continue;
     }
     std::uint32_t sf = 0;
@@ -248,9 +273,17 @@ void CMotionDetector::ProcessBlockRow(int blockRow) {
     const auto dF = static_cast<double>(sf / area);
     const auto dB = static_cast<double>(sb / area);
 
-    const double a = 1.0 / (static_cast<double>(params_.backgroundAdaptation) * dF + 1.0);
-    std::fill(weight + x0, weight + x0 + bs, a);
-    std::fill(divisor + x0, divisor + x0 + bs, a + 1.0);
+    const double k = static_cast<double>(params_.backgroundAdaptation) * dF + 1.0;
+    if (arith::HasFastBackgroundStep(k)) {
+      const auto whole = static_cast<std::int16_t>(k);
+      std::fill(columnK + x0, columnK + x0 + bs, whole);
+      std::fill(reciprocal + x0, reciprocal + x0 + bs, arith::FastBackgroundReciprocal(whole));
+    } else {
+      std::fill(columnK + x0, columnK + x0 + bs, 0);
+      std::fill(reciprocal + x0, reciprocal + x0 + bs, 0.0f);
+      exactStep_[jj] = 1;
+      exactWeight_[jj] = 1.0 / k;
+    }
 
     double& mean = meanDiff_[index];
     mean = (static_cast<double>(params_.noiseAdaptationWeight) * mean + dB) /
@@ -264,24 +297,45 @@ void CMotionDetector::ProcessBlockRow(int blockRow) {
               static_cast<double>(params_.forgetting + 1);
     }
     const bool candidate = dB > params_.backgroundThreshold && noise + params_.noiseThreshold < deviation;
-    candidates_[static_cast<std::size_t>(j)] = candidate ? 1 : 0;
+    candidates_[jj] = candidate ? 1 : 0;
     motion_[index] = candidate && !lightTest ? kMotion : kQuiet;
   }
 
-  // Background update: b <- trunc((A f + (b + 0.5)) / (A + 1)).
-  for (int y = firstRow; y < firstRow + bs; ++y) {
-    const std::uint8_t* f = rows_[y];
-    std::uint8_t* b = background_.data() + static_cast<std::size_t>(y) * stride;
-    for (int x = 0; x < columns; ++x) {
-      const double updated = (weight[x] * static_cast<double>(f[x]) + (static_cast<double>(b[x]) + 0.5)) / divisor[x];
-      b[x] = static_cast<std::uint8_t>(static_cast<int>(updated));
-    }
-  }
+  UpdateBackgroundRows(blockRow);
 
   if (!lightTest) return;
   for (int j = 0; j < blocksX_; ++j) {
     if (candidates_[static_cast<std::size_t>(j)] == 0) continue;
     motion_[BlockIndex(blockRow, j)] = PassesLightTest(blockRow, j) ? kMotion : kQuiet;
+  }
+}
+
+template void CMotionDetector::ProcessBlockRow(int, std::vector<std::uint16_t>&, std::vector<std::uint16_t>&);
+template void CMotionDetector::ProcessBlockRow(int, std::vector<std::uint32_t>&, std::vector<std::uint32_t>&);
+
+void CMotionDetector::UpdateBackgroundRows(int blockRow) {
+  const int bs = blockSize_;
+  const int columns = blocksX_ * bs;
+  const int firstRow = blockRow * bs;
+  const auto stride = static_cast<std::size_t>(width_);
+  const std::int16_t* columnK = columnK_.data();
+  const float* reciprocal = columnReciprocal_.data();
+  // The frame memory of these rows is not read again this frame, so it moves on here too, while
+  // the row is in the cache.
+  for (int y = firstRow; y < firstRow + bs; ++y) {
+    const std::uint8_t* f = rows_[y];
+    kernels::FastBackgroundRow(f, background_.data() + static_cast<std::size_t>(y) * stride, columnK, reciprocal, columns);
+    kernels::FrameMemoryRow(f, frameMemory_.data() + static_cast<std::size_t>(y) * stride, params_.frameMemoryWeight, width_);
+  }
+  for (int j = 0; j < blocksX_; ++j) {
+    if (exactStep_[static_cast<std::size_t>(j)] == 0) continue;
+    const double a = exactWeight_[static_cast<std::size_t>(j)];
+    const int x0 = j * bs;
+    for (int y = firstRow; y < firstRow + bs; ++y) {
+      const std::uint8_t* f = rows_[y];
+      std::uint8_t* b = background_.data() + static_cast<std::size_t>(y) * stride;
+      for (int x = x0; x < x0 + bs; ++x) b[x] = arith::BackgroundStep(a, f[x], b[x]);
+    }
   }
 }
 
@@ -313,29 +367,10 @@ bool CMotionDetector::PassesLightTest(int blockRow, int blockColumn) {
 }
 
 void CMotionDetector::UpdateFrameMemoryRows(int firstRow, int endRow) {
-  // m <- (f + m w) / (w + 1), truncated. For divisors below 256 the division is a multiply by
-  // ceil(2^24 / d) and a shift, exact for every numerator up to 255 d (the error stays below 1/d)
-  // and without overflow of 32 bits.
-  const auto w = static_cast<std::uint32_t>(params_.frameMemoryWeight);
-  const std::uint32_t d = w + 1;
   const auto stride = static_cast<std::size_t>(width_);
-  if (d < 256) {
-    constexpr std::uint32_t kOne = std::uint32_t{1} << 24;
-    const std::uint32_t magic = kOne / d + (kOne % d != 0 ? 1 : 0);
-    for (int y = firstRow; y < endRow; ++y) {
-      const std::uint8_t* f = rows_[y];
-      std::uint8_t* m = frameMemory_.data() + static_cast<std::size_t>(y) * stride;
-      for (int x = 0; x < width_; ++x) {
-        const std::uint32_t n = f[x] + m[x] * w;
-        m[x] = static_cast<std::uint8_t>((n * magic) >> 24);
-      }
-    }
-    return;
-  }
   for (int y = firstRow; y < endRow; ++y) {
-    const std::uint8_t* f = rows_[y];
-    std::uint8_t* m = frameMemory_.data() + static_cast<std::size_t>(y) * stride;
-    for (int x = 0; x < width_; ++x) m[x] = static_cast<std::uint8_t>((f[x] + m[x] * w) / d);
+    kernels::FrameMemoryRow(rows_[y], frameMemory_.data() + static_cast<std::size_t>(y) * stride, params_.frameMemoryWeight,
+                   width_);
   }
 }
 

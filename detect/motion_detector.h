@@ -99,7 +99,9 @@ class CMotionDetector {
   void FreeBuffers();
   void BuildBlockMask();
 
-  void ProcessBlockRow(int blockRow);
+  template <typename Sum>
+  void ProcessBlockRow(int blockRow, std::vector<Sum>& frameDiff, std::vector<Sum>& backgroundDiff);
+  void UpdateBackgroundRows(int blockRow);
   bool PassesLightTest(int blockRow, int blockColumn);
   void UpdateFrameMemoryRows(int firstRow, int endRow);
   void Close();
@@ -132,12 +134,18 @@ class CMotionDetector {
   std::vector<int> histogram_;
   std::vector<int> fillQueue_;
 
-  // Per-column work of one block row: difference sums and the background update coefficients.
-  std::vector<std::uint32_t> columnFrameDiff_;
-  std::vector<std::uint32_t> columnBackgroundDiff_;
-  std::vector<double> columnWeight_;
-  std::vector<double> columnDivisor_;
+  // Per-column work of one block row: difference sums (16 bits while a block column cannot
+  // overflow them) and the coefficients of the fast background step.
+  std::vector<std::uint16_t> columnFrameDiff16_;
+  std::vector<std::uint16_t> columnBackgroundDiff16_;
+  std::vector<std::uint32_t> columnFrameDiff32_;
+  std::vector<std::uint32_t> columnBackgroundDiff32_;
+  std::vector<std::int16_t> columnK_;
+  std::vector<float> columnReciprocal_;
+  // Per block of the row: candidate flag, and the weight of blocks that keep the double step.
   std::vector<std::uint8_t> candidates_;
+  std::vector<std::uint8_t> exactStep_;
+  std::vector<double> exactWeight_;
 
   // Closing: the work map with closingRadius_ extra rows above and below, and the window counts.
   std::vector<std::uint8_t> closingWork_;

@@ -150,6 +150,22 @@ TEST_F(MotionDetectorTest, FirstFrameUpdatesFollowTheRules) {
   EXPECT_EQ(detector_->FrameMemory()[0], 100 / 11);
 }
 
+TEST_F(MotionDetectorTest, BackgroundKeepsTheRoundingOfTheDoubleStep) {
+  // Adaptation 1 and dF = 5 give A = 1/6; a pixel going from 17 to 0 moves its background to
+  // trunc(14.999999999999998) = 14, although the exact quotient is 15.
+  SensitivityProfile p = MediumProfile();
+  p.backgroundAdaptation = 1;
+  Create(p, 14, 14);
+  Fill(17);
+  ASSERT_EQ(detector_->Start(), 1);
+  for (int y = 0; y < 14; ++y) {
+    for (int x = 0; x < 14; ++x) Pixel(x, y) = (x + y) % 2 == 0 ? 0 : 10;  // mean 5 against a black memory
+  }
+  ASSERT_EQ(detector_->ProcessFrame(), 1);
+  EXPECT_EQ(detector_->Background()[0], 14);
+  EXPECT_EQ(detector_->Background()[1], 16);
+}
+
 TEST_F(MotionDetectorTest, ZeroBackgroundPixelFailsTheLightTest) {
   // The background of a black start stays 0 under a bright frame, so every ratio is infinite and
   // the spread is not a number: the candidate is reported only with the light test off.

@@ -27,7 +27,8 @@ std::vector<std::vector<std::uint8_t>> GreyScene(int width, int height) {
     const int objectY = height / 3;
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
-        const std::size_t k = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+        const std::size_t k =
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
         int v = base[k] + noise(random);
         if (x >= objectX && x < objectX + width / 5 && y >= objectY && y < objectY + height / 3) v = 255 - v / 2;
         frames[static_cast<std::size_t>(f)][k] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
@@ -59,7 +60,8 @@ std::vector<std::vector<std::uint8_t>> BgrScene(int width, int height, std::size
 
 struct GreyImage {
   GreyImage(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {
-    for (int y = 0; y < h; ++y) rows.push_back(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w));
+    for (int y = 0; y < h; ++y)
+      rows.push_back(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w));
   }
   int width;
   int height;
@@ -78,7 +80,8 @@ void StartDetector(CMotionDetector& detector, GreyImage& image) {
 // Points the attached row table at another frame of the same size (no copy).
 void ShowFrame(GreyImage& image, const std::vector<std::uint8_t>& frame) {
   for (int y = 0; y < image.height; ++y) {
-    image.rows[static_cast<std::size_t>(y)] = frame.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+    image.rows[static_cast<std::size_t>(y)] =
+        frame.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
   }
 }
 
@@ -98,7 +101,8 @@ void BM_DetectGrey(benchmark::State& state) {
     detector.ProcessFrame();
     regions += detector.CountRegions();
   }
-  state.counters["regions/frame"] = benchmark::Counter(static_cast<double>(regions), benchmark::Counter::kAvgIterations);
+  state.counters["regions/frame"] =
+      benchmark::Counter(static_cast<double>(regions), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DetectGrey)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
@@ -110,7 +114,8 @@ void BM_DetectFromBgr(benchmark::State& state) {
   const auto scene = BgrScene(width, height, stride);
   const int scale = DetectionScale(width, smallImage);
   GreyImage image(ReducedSize(width, scale), ReducedSize(height, scale));
-  ReduceToGrey(scene[0].data(), width, height, stride, scale, image.pixels.data(), static_cast<std::size_t>(image.width));
+  ReduceToGrey(scene[0].data(), width, height, stride, scale, image.pixels.data(),
+               static_cast<std::size_t>(image.width));
   CMotionDetector detector;
   StartDetector(detector, image);
   std::size_t frame = 0;

@@ -32,7 +32,8 @@ inline float FastBackgroundReciprocal(int k) { return 1.0f / static_cast<float>(
 // With k = 0 and reciprocal = 0 the pixel stays as it is.
 inline std::uint8_t FastBackgroundStep(int k, float reciprocal, std::uint8_t f, std::uint8_t b) {
   const int numerator = 2 * (f - b) + k;
-  return static_cast<std::uint8_t>(static_cast<int>(static_cast<float>(b) + static_cast<float>(numerator) * reciprocal));
+  return static_cast<std::uint8_t>(
+      static_cast<int>(static_cast<float>(b) + static_cast<float>(numerator) * reciprocal));
 }
 
 // Frame memory step: m <- (f + m w) / (w + 1), truncated.

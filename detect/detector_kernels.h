@@ -17,8 +17,7 @@ namespace arith = detector_arithmetic;
 // Adds |f - m| to sumF and |f - b| to sumB, column by column.
 template <typename Sum>
 inline void AccumulateDifferences(const std::uint8_t* __restrict f, const std::uint8_t* __restrict m,
-                                  const std::uint8_t* __restrict b, Sum* __restrict sumF, Sum* __restrict sumB,
-                                  int n) {
+                                  const std::uint8_t* __restrict b, Sum* __restrict sumF, Sum* __restrict sumB, int n) {
   for (int x = 0; x < n; ++x) {
     sumF[x] = static_cast<Sum>(sumF[x] + (f[x] > m[x] ? f[x] - m[x] : m[x] - f[x]));
     sumB[x] = static_cast<Sum>(sumB[x] + (f[x] > b[x] ? f[x] - b[x] : b[x] - f[x]));

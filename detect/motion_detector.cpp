@@ -25,8 +25,7 @@ SensitivityProfile DefaultParameters() {
 
 // Sets dst[j] to 1 when the circular window of columns j - radius .. j + radius of `src` holds a
 // cell that is non-zero (wantZero false) or zero (wantZero true). `prefix` holds n + 1 ints.
-void CircularWindowHits(const std::uint8_t* src, std::uint8_t* dst, int n, int radius, bool wantZero,
-                        int* prefix) {
+void CircularWindowHits(const std::uint8_t* src, std::uint8_t* dst, int n, int radius, bool wantZero, int* prefix) {
   prefix[0] = 0;
   for (int x = 0; x < n; ++x) prefix[x + 1] = prefix[x] + ((src[x] == 0) == wantZero ? 1 : 0);
   if (2 * radius + 1 >= n) {
@@ -273,6 +272,7 @@ void CMotionDetector::ProcessBlockRow(int blockRow, std::vector<Sum>& frameDiff,
     const auto dF = static_cast<double>(sf / area);
     const auto dB = static_cast<double>(sb / area);
 
+    // The background weight is A = 1 / k; k is a whole number, which decides the form of the step.
     const double k = static_cast<double>(params_.backgroundAdaptation) * dF + 1.0;
     if (arith::HasFastBackgroundStep(k)) {
       const auto whole = static_cast<std::int16_t>(k);
@@ -293,8 +293,8 @@ void CMotionDetector::ProcessBlockRow(int blockRow, std::vector<Sum>& frameDiff,
     if (noise < deviation) {
       noise = (static_cast<double>(params_.learning) * noise + deviation) / static_cast<double>(params_.learning + 1);
     } else {
-      noise = (static_cast<double>(params_.forgetting) * noise + deviation) /
-              static_cast<double>(params_.forgetting + 1);
+      noise =
+          (static_cast<double>(params_.forgetting) * noise + deviation) / static_cast<double>(params_.forgetting + 1);
     }
     const bool candidate = dB > params_.backgroundThreshold && noise + params_.noiseThreshold < deviation;
     candidates_[jj] = candidate ? 1 : 0;
@@ -324,8 +324,9 @@ void CMotionDetector::UpdateBackgroundRows(int blockRow) {
   // the row is in the cache.
   for (int y = firstRow; y < firstRow + bs; ++y) {
     const std::uint8_t* f = rows_[y];
-    kernels::FastBackgroundRow(f, background_.data() + static_cast<std::size_t>(y) * stride, columnK, reciprocal, columns);
-    kernels::FrameMemoryRow(f, frameMemory_.data() + static_cast<std::size_t>(y) * stride, params_.frameMemoryWeight, width_);
+    const std::size_t offset = static_cast<std::size_t>(y) * stride;
+    kernels::FastBackgroundRow(f, background_.data() + offset, columnK, reciprocal, columns);
+    kernels::FrameMemoryRow(f, frameMemory_.data() + offset, params_.frameMemoryWeight, width_);
   }
   for (int j = 0; j < blocksX_; ++j) {
     if (exactStep_[static_cast<std::size_t>(j)] == 0) continue;
@@ -369,8 +370,8 @@ bool CMotionDetector::PassesLightTest(int blockRow, int blockColumn) {
 void CMotionDetector::UpdateFrameMemoryRows(int firstRow, int endRow) {
   const auto stride = static_cast<std::size_t>(width_);
   for (int y = firstRow; y < endRow; ++y) {
-    kernels::FrameMemoryRow(rows_[y], frameMemory_.data() + static_cast<std::size_t>(y) * stride, params_.frameMemoryWeight,
-                   width_);
+    kernels::FrameMemoryRow(rows_[y], frameMemory_.data() + static_cast<std::size_t>(y) * stride,
+                            params_.frameMemoryWeight, width_);
   }
 }
 
@@ -397,7 +398,8 @@ void CMotionDetector::Close() {
     const int lo = std::max(0, k - 2 * r);
     const int hi = std::min(by - 1, k);
     for (int j = 0; j < bx; ++j) {
-      const int count = columnPrefix[row(hi + 1) + static_cast<std::size_t>(j)] - columnPrefix[row(lo) + static_cast<std::size_t>(j)];
+      const int count =
+          columnPrefix[row(hi + 1) + static_cast<std::size_t>(j)] - columnPrefix[row(lo) + static_cast<std::size_t>(j)];
       work[row(k) + static_cast<std::size_t>(j)] = count > 0 ? kMotion : kQuiet;
     }
   }

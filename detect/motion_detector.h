@@ -50,7 +50,8 @@ class CMotionDetector {
   // the last Start (ActiveBlockSize, ActiveClosingRadius); a profile refresh that changes them
   // takes effect at the next Start.
   const SensitivityProfile& Parameters() const { return params_; }
-  // Sets the parameters directly; false when they are out of range.
+  // Sets the parameters directly while stopped (Start then applies the schedule's selection);
+  // false while running or when they are out of range.
   bool SetParameters(const SensitivityProfile& profile);
   int ActiveBlockSize() const { return blockSize_; }
   int ActiveClosingRadius() const { return closingRadius_; }

@@ -89,21 +89,19 @@ bool SensitivityProfile::SameParameters(const SensitivityProfile& other) const {
   return blockSize == other.blockSize && backgroundAdaptation == other.backgroundAdaptation &&
          frameMemoryWeight == other.frameMemoryWeight && backgroundThreshold == other.backgroundThreshold &&
          lightInvariance == other.lightInvariance && noiseAdaptationWeight == other.noiseAdaptationWeight &&
-         forgetting == other.forgetting && learning == other.learning &&
-         noiseThreshold == other.noiseThreshold && minimalSize == other.minimalSize &&
-         closingRadius == other.closingRadius;
+         forgetting == other.forgetting && learning == other.learning && noiseThreshold == other.noiseThreshold &&
+         minimalSize == other.minimalSize && closingRadius == other.closingRadius;
 }
 
 bool IsValidProfile(const SensitivityProfile& p) {
   return p.name.size() <= kMaxProfileNameLength && p.name.find('\0') == std::string::npos &&
          InRange(p.noiseThreshold, kNoiseThresholdRange) &&
          InRange(p.backgroundAdaptation, kBackgroundAdaptationRange) &&
-         InRange(p.backgroundThreshold, kBackgroundThresholdRange) &&
-         std::isfinite(p.lightInvariance) && p.lightInvariance <= kLightInvarianceRange.high && InRange(p.blockSize, kBlockSizeRange) &&
+         InRange(p.backgroundThreshold, kBackgroundThresholdRange) && std::isfinite(p.lightInvariance) &&
+         p.lightInvariance <= kLightInvarianceRange.high && InRange(p.blockSize, kBlockSizeRange) &&
          p.minimalSize <= kMinimalSizeRange.high && InRange(p.frameMemoryWeight, kFrameMemoryWeightRange) &&
-         InRange(p.noiseAdaptationWeight, kNoiseAdaptationWeightRange) &&
-         InRange(p.forgetting, kForgettingRange) && InRange(p.learning, kLearningRange) &&
-         InRange(p.closingRadius, kClosingRadiusRange);
+         InRange(p.noiseAdaptationWeight, kNoiseAdaptationWeightRange) && InRange(p.forgetting, kForgettingRange) &&
+         InRange(p.learning, kLearningRange) && InRange(p.closingRadius, kClosingRadiusRange);
 }
 
 std::vector<SensitivityProfile> BuiltInProfiles(const ProfileNameTranslator& translate) {

@@ -102,8 +102,8 @@ TEST(DetectorKernelsTest, DifferenceSumsAddAbsoluteDifferencesPerColumn) {
   std::vector<std::uint32_t> wideB(static_cast<std::size_t>(n), 0);
   kernels::AccumulateDifferences(pairs.first.data(), pairs.second.data(), reversed.data(), narrowF.data(),
                                  narrowB.data(), n);
-  kernels::AccumulateDifferences(pairs.first.data(), pairs.second.data(), reversed.data(), wideF.data(),
-                                 wideB.data(), n);
+  kernels::AccumulateDifferences(pairs.first.data(), pairs.second.data(), reversed.data(), wideF.data(), wideB.data(),
+                                 n);
   for (int x = 0; x < n; ++x) {
     const auto ux = static_cast<std::size_t>(x);
     const int f = pairs.first[ux];

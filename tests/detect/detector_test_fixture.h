@@ -53,11 +53,14 @@ class DetectorFixture : public ::testing::Test {
     height_ = height;
     frame_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     rows_.resize(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) rows_[static_cast<std::size_t>(y)] = frame_.data() + static_cast<std::size_t>(y * width);
+    for (int y = 0; y < height; ++y)
+      rows_[static_cast<std::size_t>(y)] = frame_.data() + static_cast<std::size_t>(y * width);
     ASSERT_EQ(detector_->AttachFrame(rows_.data(), width, height), 1);
   }
 
-  void Create(const SensitivityProfile& profile, int width, int height) { Create(MakeSchedule({profile}), width, height); }
+  void Create(const SensitivityProfile& profile, int width, int height) {
+    Create(MakeSchedule({profile}), width, height);
+  }
 
   std::uint8_t& Pixel(int x, int y) { return frame_[static_cast<std::size_t>(y * width_ + x)]; }
 

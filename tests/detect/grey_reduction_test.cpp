@@ -13,7 +13,7 @@ TEST(GreyReductionTest, ScaleFollowsTheFrameWidth) {
     bool smallImage;
     int scale;
   };
-  const Case cases[] = {{319, true, 1}, {320, true, 2}, {639, true, 2},    {640, true, 4},
+  const Case cases[] = {{319, true, 1},  {320, true, 2},   {639, true, 2}, {640, true, 4},
                         {1920, true, 4}, {1920, false, 1}, {160, false, 1}};
   for (const Case& c : cases) {
     EXPECT_EQ(DetectionScale(c.width, c.smallImage), c.scale) << c.width << " " << c.smallImage;

@@ -18,7 +18,8 @@ class LiteralDetectorModel {
     blockMask_.assign(static_cast<std::size_t>(bx_ * by_), 0);
     for (int y = 0; y < by_ * bs_; ++y) {
       for (int x = 0; x < bx_ * bs_; ++x) {
-        if (mask[static_cast<std::size_t>(y * w_ + x)] != 0) blockMask_[static_cast<std::size_t>((y / bs_) * bx_ + x / bs_)] = 255;
+        if (mask[static_cast<std::size_t>(y * w_ + x)] != 0)
+          blockMask_[static_cast<std::size_t>((y / bs_) * bx_ + x / bs_)] = 255;
       }
     }
     frameMemory.assign(static_cast<std::size_t>(w_ * h_), 0);
@@ -34,7 +35,8 @@ class LiteralDetectorModel {
       for (int j = 0; j < bx_; ++j) ProcessBlock(f, i, j);
     }
     for (std::size_t k = 0; k < f.size(); ++k) {
-      frameMemory[k] = static_cast<std::uint8_t>((f[k] + frameMemory[k] * p_.frameMemoryWeight) / (p_.frameMemoryWeight + 1));
+      frameMemory[k] =
+          static_cast<std::uint8_t>((f[k] + frameMemory[k] * p_.frameMemoryWeight) / (p_.frameMemoryWeight + 1));
     }
     if (p_.closingRadius > 0 && bx_ > 0) Close();
     if (p_.minimalSize > 1) {

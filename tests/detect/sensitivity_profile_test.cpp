@@ -50,8 +50,10 @@ TEST(SensitivityProfileTest, BuiltInProfilesInListOrder) {
     double noiseThreshold;
   };
   const Expected expected[] = {
-      {"level 1 (Extrem lighting cond)", 7, 9.0, 6.0, 1, 26.0}, {"level 2 (Strong lighting cond)", 6, 8.0, 5.0, 1, 22.0},
-      {"level 3 (Daylight)", 6, 8.0, 2.6, 1, 16.0},             {"level 4 (Medium light)", 6, 8.0, 2.0, 12, 10.0},
+      {"level 1 (Extrem lighting cond)", 7, 9.0, 6.0, 1, 26.0},
+      {"level 2 (Strong lighting cond)", 6, 8.0, 5.0, 1, 22.0},
+      {"level 3 (Daylight)", 6, 8.0, 2.6, 1, 16.0},
+      {"level 4 (Medium light)", 6, 8.0, 2.0, 12, 10.0},
       {"level 5 (Dark)", 6, 8.0, 1.5, 25, 5.0},
   };
   const auto list = BuiltInProfiles();
@@ -96,7 +98,8 @@ TEST(SensitivityProfileTest, RecordLayoutIsLittleEndianFieldByField) {
   const ProfileRecord r = EncodeProfileRecord(p);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data())), "Garage");
   const auto i32 = [&](std::size_t at) {
-    return static_cast<std::int32_t>(r[at] | r[at + 1] << 8 | r[at + 2] << 16 | static_cast<std::uint32_t>(r[at + 3]) << 24);
+    return static_cast<std::int32_t>(r[at] | r[at + 1] << 8 | r[at + 2] << 16 |
+                                     static_cast<std::uint32_t>(r[at + 3]) << 24);
   };
   const auto f64 = [&](std::size_t at) {
     std::uint64_t bits = 0;

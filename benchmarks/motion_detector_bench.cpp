@@ -1,0 +1,138 @@
+// Detector cost per frame on grey frames, and the whole path from a 24-bit camera frame.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "detect/grey_reduction.h"
+#include "detect/motion_detector.h"
+
+namespace korvan {
+namespace {
+
+constexpr int kSceneFrames = 16;
+
+// A textured, noisy scene with a bright object crossing it, so that blocks really move and the
+// light test, labelling and filtering all run.
+std::vector<std::vector<std::uint8_t>> GreyScene(int width, int height) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> value(20, 230);
+  std::uniform_int_distribution<int> noise(-4, 4);
+  std::vector<std::uint8_t> base(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (auto& v : base) v = static_cast<std::uint8_t>(value(random));
+  std::vector<std::vector<std::uint8_t>> frames(kSceneFrames, base);
+  for (int f = 0; f < kSceneFrames; ++f) {
+    const int objectX = f * width / kSceneFrames;
+    const int objectY = height / 3;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::size_t k =
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+        int v = base[k] + noise(random);
+        if (x >= objectX && x < objectX + width / 5 && y >= objectY && y < objectY + height / 3) v = 255 - v / 2;
+        frames[static_cast<std::size_t>(f)][k] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+      }
+    }
+  }
+  return frames;
+}
+
+// The grey scene as 24-bit frames with rows padded to 4 bytes.
+std::vector<std::vector<std::uint8_t>> BgrScene(int width, int height, std::size_t stride) {
+  const auto grey = GreyScene(width, height);
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (const auto& g : grey) {
+    std::vector<std::uint8_t> bgr(stride * static_cast<std::size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::uint8_t v = g[static_cast<std::size_t>(y * width + x)];
+        std::uint8_t* p = bgr.data() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 3;
+        p[0] = v;
+        p[1] = static_cast<std::uint8_t>(v / 2 + 60);
+        p[2] = static_cast<std::uint8_t>(255 - v);
+      }
+    }
+    frames.push_back(std::move(bgr));
+  }
+  return frames;
+}
+
+struct GreyImage {
+  GreyImage(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {
+    for (int y = 0; y < h; ++y)
+      rows.push_back(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w));
+  }
+  int width;
+  int height;
+  std::vector<std::uint8_t> pixels;
+  std::vector<const std::uint8_t*> rows;
+};
+
+// Medium-light profile all day, no mask.
+void StartDetector(CMotionDetector& detector, GreyImage& image) {
+  detector.SetMaskFileName("/nonexistent/mask.dat");
+  detector.EditableSchedule()->windows[0].profileIndex = 3;
+  detector.AttachFrame(image.rows.data(), image.width, image.height);
+  detector.Start();
+}
+
+// Points the attached row table at another frame of the same size (no copy).
+void ShowFrame(GreyImage& image, const std::vector<std::uint8_t>& frame) {
+  for (int y = 0; y < image.height; ++y) {
+    image.rows[static_cast<std::size_t>(y)] =
+        frame.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+  }
+}
+
+void BM_DetectGrey(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  const auto scene = GreyScene(width, height);
+  GreyImage image(width, height);
+  image.pixels = scene[0];
+  CMotionDetector detector;
+  StartDetector(detector, image);
+  std::size_t frame = 0;
+  long regions = 0;
+  for (auto _ : state) {
+    frame = (frame + 1) % scene.size();
+    ShowFrame(image, scene[frame]);
+    detector.ProcessFrame();
+    regions += detector.CountRegions();
+  }
+  state.counters["regions/frame"] =
+      benchmark::Counter(static_cast<double>(regions), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_DetectGrey)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+
+void BM_DetectFromBgr(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  const bool smallImage = state.range(2) != 0;
+  const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+  const auto scene = BgrScene(width, height, stride);
+  const int scale = DetectionScale(width, smallImage);
+  GreyImage image(ReducedSize(width, scale), ReducedSize(height, scale));
+  ReduceToGrey(scene[0].data(), width, height, stride, scale, image.pixels.data(),
+               static_cast<std::size_t>(image.width));
+  CMotionDetector detector;
+  StartDetector(detector, image);
+  std::size_t frame = 0;
+  for (auto _ : state) {
+    frame = (frame + 1) % scene.size();
+    ReduceToGrey(scene[frame].data(), width, height, stride, scale, image.pixels.data(),
+                 static_cast<std::size_t>(image.width));
+    detector.ProcessFrame();
+    benchmark::DoNotOptimize(detector.CountRegions());
+  }
+}
+BENCHMARK(BM_DetectFromBgr)
+    ->Args({640, 480, 1})
+    ->Args({640, 480, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({1920, 1080, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace korvan

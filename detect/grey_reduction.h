@@ -1,0 +1,21 @@
+#pragma once
+// The reduced grey copy of a camera frame that the motion detector works on.
+#include <cstddef>
+#include <cstdint>
+
+namespace korvan {
+
+// Every e-th pixel of every e-th row is kept: 4 for frames 640 pixels wide or wider, 2 for
+// 320 .. 639, 1 below; always 1 when the scaled-image setting is off.
+int DetectionScale(int frameWidth, bool smallImage);
+
+// Size of the grey image for a frame and a scale (integer division).
+inline int ReducedSize(int frameSize, int scale) { return scale > 0 ? frameSize / scale : 0; }
+
+// Writes the (width / scale) x (height / scale) grey image, rows `greyStride` bytes apart, from a
+// 24-bit blue-green-red frame whose rows are `frameStride` bytes apart (the real stride, padding
+// included). Each kept pixel becomes (blue + green + red) / 3.
+void ReduceToGrey(const std::uint8_t* bgr, int width, int height, std::size_t frameStride, int scale,
+                  std::uint8_t* grey, std::size_t greyStride);
+
+}  // namespace korvan

@@ -1,0 +1,82 @@
+#include "detect/profile_schedule.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace korvan {
+namespace {
+
+std::int64_t SystemMonotonicMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int SystemLocalSeconds() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return 0;
+  return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
+
+std::array<DetectionWindow, kDetectionWindowCount> DefaultWindows() {
+  std::array<DetectionWindow, kDetectionWindowCount> w{};
+  for (int i = 0; i < kDetectionWindowCount; ++i) {
+    w[i].enabled = i == 0;
+    w[i].profileIndex = 2;
+    w[i].start = i == 0 ? TimeOfDay{0, 0} : TimeOfDay{6, 0};
+    w[i].stop = i == 0 ? TimeOfDay{23, 59} : TimeOfDay{18, 0};
+  }
+  return w;
+}
+
+}  // namespace
+
+CProfileSchedule::CProfileSchedule() : CProfileSchedule(SystemMonotonicMs, SystemLocalSeconds) {}
+
+CProfileSchedule::CProfileSchedule(MonotonicClock monotonicMs, LocalClock localSeconds)
+    : windows(DefaultWindows()),
+      monotonicMs_(std::move(monotonicMs)),
+      localSeconds_(std::move(localSeconds)),
+      profiles_(BuiltInProfiles()) {}
+
+ProfileFileReadResult CProfileSchedule::RebuildProfiles(const std::string& profileFilePath,
+                                                        const ProfileNameTranslator& translate) {
+  profiles_ = BuiltInProfiles(translate);
+  return ReadProfileFile(profileFilePath, profiles_);
+}
+
+const SensitivityProfile* CProfileSchedule::ProfileAt(int index) const {
+  if (profiles_.empty()) return nullptr;
+  // An index beyond the list, negative, or wider than the stored two digits means the first
+  // profile.
+  if (index < 0 || index > kMaxProfileIndex || static_cast<std::size_t>(index) >= profiles_.size()) {
+    return &profiles_.front();
+  }
+  return &profiles_[static_cast<std::size_t>(index)];
+}
+
+const SensitivityProfile* CProfileSchedule::Select(bool force) {
+  const std::int64_t nowMs = monotonicMs_();
+  if (force) {
+    currentWindow_ = -1;
+  } else if (nowMs - lastCheckMs_ < kProfileCheckIntervalMs) {
+    return nullptr;
+  }
+  lastCheckMs_ = nowMs;
+
+  const int minuteOfDay = localSeconds_() / 60;
+  if (currentWindow_ >= 0 && windows[static_cast<std::size_t>(currentWindow_)].Contains(minuteOfDay)) {
+    return nullptr;
+  }
+  for (int i = 0; i < kDetectionWindowCount; ++i) {
+    if (i == currentWindow_) continue;
+    const DetectionWindow& w = windows[static_cast<std::size_t>(i)];
+    if (w.enabled && w.Contains(minuteOfDay)) {
+      currentWindow_ = i;
+      return ProfileAt(w.profileIndex);
+    }
+  }
+  return ProfileAt(0);
+}
+
+}  // namespace korvan

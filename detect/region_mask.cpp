@@ -1,0 +1,107 @@
+#include "detect/region_mask.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <fstream>
+#include <limits>
+
+#include "detect/little_endian.h"
+
+namespace korvan {
+namespace {
+
+constexpr std::int64_t kHeaderSize = 8;
+
+bool ReadExactly(std::ifstream& in, std::uint8_t* out, std::size_t count) {
+  in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
+  return static_cast<std::size_t>(in.gcount()) == count;
+}
+
+}  // namespace
+
+bool CRegionMask::Reset(int width, int height) {
+  bytes_.clear();
+  width_ = 0;
+  height_ = 0;
+  if (width <= 0 || height <= 0) return false;
+  const auto count = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  if (count > static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max())) return false;
+  bytes_.assign(static_cast<std::size_t>(count), kMaskWatched);
+  width_ = width;
+  height_ = height;
+  return true;
+}
+
+bool CRegionMask::Load(const std::string& fileName) {
+  Clear();
+  if (bytes_.empty()) return false;
+
+  std::ifstream in(fileName, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  const std::streamoff fileSize = in.tellg();
+  if (fileSize < kHeaderSize) return false;
+  in.seekg(0);
+
+  std::array<std::uint8_t, kHeaderSize> header{};
+  if (!ReadExactly(in, header.data(), header.size())) return false;
+  const std::int32_t w = le::GetI32(header.data());
+  const std::int32_t h = le::GetI32(header.data() + 4);
+  // The header decides how much is allocated, so it must match what the file really holds.
+  if (w <= 0 || h <= 0) return false;
+  const std::int64_t storedCount = static_cast<std::int64_t>(w) * h;
+  if (storedCount > fileSize - kHeaderSize) return false;
+
+  if (w == width_ && h == height_) {
+    if (!ReadExactly(in, bytes_.data(), bytes_.size())) {
+      Clear();
+      return false;
+    }
+    return true;
+  }
+
+  std::vector<std::uint8_t> stored(static_cast<std::size_t>(storedCount));
+  if (!ReadExactly(in, stored.data(), stored.size())) return false;
+  for (int i = 0; i < height_; ++i) {
+    const auto srcRow = static_cast<std::size_t>(static_cast<std::int64_t>(i) * h / height_);
+    const std::uint8_t* src = stored.data() + srcRow * static_cast<std::size_t>(w);
+    std::uint8_t* dst = Row(i);
+    for (int j = 0; j < width_; ++j) {
+      dst[j] = src[static_cast<std::int64_t>(j) * w / width_];
+    }
+  }
+  return true;
+}
+
+bool CRegionMask::Save(const std::string& fileName) const {
+  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  std::array<std::uint8_t, kHeaderSize> header{};
+  le::PutI32(header.data(), width_);
+  le::PutI32(header.data() + 4, height_);
+  out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+  out.write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+void CRegionMask::FillRect(int x0, int y0, int x1, int y1, std::uint8_t value) {
+  if (bytes_.empty()) return;
+  x0 = std::clamp(x0, 0, width_ - 1);
+  x1 = std::clamp(x1, 0, width_ - 1);
+  y0 = std::clamp(y0, 0, height_ - 1);
+  y1 = std::clamp(y1, 0, height_ - 1);
+  const auto [left, right] = std::minmax(x0, x1);
+  const auto [top, bottom] = std::minmax(y0, y1);
+  for (int y = top; y < bottom; ++y) {
+    std::fill(Row(y) + left, Row(y) + right, value);
+  }
+}
+
+void CRegionMask::Clear() { std::fill(bytes_.begin(), bytes_.end(), kMaskWatched); }
+
+void CRegionMask::Invert() {
+  for (auto& b : bytes_) b = static_cast<std::uint8_t>(255 - b);
+}
+
+}  // namespace korvan

@@ -1,0 +1,145 @@
+#include "detect/region_mask.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "temp_dir.h"
+
+namespace korvan {
+namespace {
+
+void WriteFile(const std::string& path, std::int32_t width, std::int32_t height, std::size_t byteCount) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const auto put = [&](std::int32_t v) {
+    for (int i = 0; i < 4; ++i) out.put(static_cast<char>(static_cast<std::uint32_t>(v) >> (8 * i)));
+  };
+  put(width);
+  put(height);
+  for (std::size_t i = 0; i < byteCount; ++i) out.put(static_cast<char>(255));
+}
+
+std::uint8_t Stored(int row, int column) { return static_cast<std::uint8_t>((row * 31 + column * 7) % 251); }
+
+class RegionMaskTest : public ::testing::Test {
+ protected:
+  test_support::TempDir dir_;
+  std::string path_ = dir_.File("mask.dat");
+
+  CRegionMask Saved320x240() {
+    CRegionMask m;
+    EXPECT_TRUE(m.Reset(320, 240));
+    for (int i = 0; i < 240; ++i) {
+      for (int j = 0; j < 320; ++j) m.Row(i)[j] = Stored(i, j);
+    }
+    EXPECT_TRUE(m.Save(path_));
+    return m;
+  }
+};
+
+TEST_F(RegionMaskTest, SavedFileHasHeaderAndBytes) {
+  const CRegionMask saved = Saved320x240();
+  std::ifstream in(path_, std::ios::binary);
+  std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_EQ(bytes.size(), 8u + 320u * 240u);
+  EXPECT_EQ((std::vector<unsigned char>(bytes.begin(), bytes.begin() + 8)),
+            (std::vector<unsigned char>{0x40, 0x01, 0, 0, 0xF0, 0, 0, 0}));
+  EXPECT_EQ(bytes[8 + 320 + 1], Stored(1, 1));
+
+  CRegionMask same;
+  ASSERT_TRUE(same.Reset(320, 240));
+  EXPECT_TRUE(same.Load(path_));
+  EXPECT_EQ(same.Bytes(), saved.Bytes());
+}
+
+TEST_F(RegionMaskTest, MaskOfAnotherSizeIsRescaledByNearestNeighbour) {
+  Saved320x240();
+  CRegionMask half;
+  ASSERT_TRUE(half.Reset(160, 120));
+  ASSERT_TRUE(half.Load(path_));
+  CRegionMask twice;
+  ASSERT_TRUE(twice.Reset(640, 480));
+  ASSERT_TRUE(twice.Load(path_));
+  for (int i = 0; i < 120; ++i) {
+    for (int j = 0; j < 160; ++j) ASSERT_EQ(half.At(j, i), Stored(2 * i, 2 * j));
+  }
+  for (int i = 0; i < 480; ++i) {
+    for (int j = 0; j < 640; ++j) ASSERT_EQ(twice.At(j, i), Stored(i / 2, j / 2));
+  }
+  // An uneven ratio takes row i * h / H and column j * w / W.
+  CRegionMask odd;
+  ASSERT_TRUE(odd.Reset(100, 70));
+  ASSERT_TRUE(odd.Load(path_));
+  EXPECT_EQ(odd.At(99, 69), Stored(69 * 240 / 70, 99 * 320 / 100));
+}
+
+TEST_F(RegionMaskTest, BadFilesAreRefusedAndLeaveTheMaskClear) {
+  struct Case {
+    const char* name;
+    std::int32_t width;
+    std::int32_t height;
+    std::size_t bytes;
+  };
+  const Case cases[] = {
+      {"bytes cut short", 8, 4, 31},
+      {"zero width", 0, 4, 32},
+      {"negative height", 8, -4, 32},
+      {"size far beyond the file", 0x7FFFFFFF, 0x7FFFFFFF, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(path_, c.width, c.height, c.bytes);
+    CRegionMask m;
+    ASSERT_TRUE(m.Reset(8, 4));
+    m.Invert();
+    EXPECT_FALSE(m.Load(path_));
+    EXPECT_TRUE(std::all_of(m.Bytes().begin(), m.Bytes().end(), [](std::uint8_t b) { return b == 0; }));
+  }
+  {
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << "abcdef";
+    CRegionMask m;
+    ASSERT_TRUE(m.Reset(8, 4));
+    EXPECT_FALSE(m.Load(path_));
+  }
+  CRegionMask m;
+  ASSERT_TRUE(m.Reset(8, 4));
+  EXPECT_FALSE(m.Load(dir_.File("missing.dat")));
+  EXPECT_FALSE(m.Save(dir_.File("no/dir/mask.dat")));
+}
+
+TEST_F(RegionMaskTest, SizesAreValidated) {
+  CRegionMask m;
+  EXPECT_FALSE(m.Reset(0, 10));
+  EXPECT_FALSE(m.Reset(10, -1));
+  EXPECT_TRUE(m.Empty());
+  WriteFile(path_, 8, 4, 32);
+  EXPECT_FALSE(m.Load(path_));  // nothing to load into
+}
+
+TEST_F(RegionMaskTest, RectanglesLeaveOutTheFarRowAndColumn) {
+  CRegionMask m;
+  ASSERT_TRUE(m.Reset(40, 30));
+  m.FillRect(20, 15, 10, 10, kMaskIgnored);
+  EXPECT_EQ(std::count(m.Bytes().begin(), m.Bytes().end(), kMaskIgnored), 10 * 5);
+  EXPECT_EQ(m.At(10, 10), kMaskIgnored);
+  EXPECT_EQ(m.At(19, 14), kMaskIgnored);
+  EXPECT_EQ(m.At(20, 14), kMaskWatched);
+  EXPECT_EQ(m.At(19, 15), kMaskWatched);
+  m.FillRect(10, 10, 20, 15, kMaskWatched);
+  EXPECT_EQ(std::count(m.Bytes().begin(), m.Bytes().end(), kMaskIgnored), 0);
+
+  // Dragged to the very edge: the end point is clamped, the last row and column stay watched.
+  m.FillRect(0, 0, 500, 500, kMaskIgnored);
+  EXPECT_EQ(m.At(38, 28), kMaskIgnored);
+  EXPECT_EQ(m.At(39, 0), kMaskWatched);
+  EXPECT_EQ(m.At(0, 29), kMaskWatched);
+  m.Invert();
+  EXPECT_EQ(m.At(39, 29), kMaskIgnored);
+  EXPECT_EQ(m.At(0, 0), kMaskWatched);
+  m.Clear();
+  EXPECT_EQ(std::count(m.Bytes().begin(), m.Bytes().end(), kMaskWatched), 40 * 30);
+}
+
+}  // namespace
+}  // namespace korvan

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "detect/motion_detector.h"
-#include "temp_dir.h"
+#include "common/temp_dir.h"
 
 namespace korvan::test_support {
 
@@ -104,7 +104,7 @@ class DetectorFixture : public ::testing::Test {
     return Map();
   }
 
-  TempDir dir_;
+  test::CTempDir dir_;
   ManualClock clock_;
   std::unique_ptr<CMotionDetector> detector_;
   int width_ = 0;

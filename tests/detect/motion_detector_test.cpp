@@ -1,5 +1,7 @@
 #include "detect/motion_detector.h"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "temp_dir.h"
+#include "common/temp_dir.h"
 
 namespace korvan {
 namespace {
@@ -24,7 +24,7 @@ std::uint8_t Stored(int row, int column) { return static_cast<std::uint8_t>((row
 
 class RegionMaskTest : public ::testing::Test {
  protected:
-  test_support::TempDir dir_;
+  test::CTempDir dir_;
   std::string path_ = dir_.File("mask.dat");
 
   CRegionMask Saved320x240() {

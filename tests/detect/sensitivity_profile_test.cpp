@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "app/camera_suffix.h"
-#include "temp_dir.h"
+#include "common/temp_dir.h"
 
 namespace korvan {
 namespace {
@@ -166,7 +166,7 @@ TEST(SensitivityProfileTest, InvalidRecordsAreRefused) {
 }
 
 TEST(SensitivityProfileTest, FileOfSixHundredBytesHoldsTwoProfiles) {
-  test_support::TempDir dir;
+  test::CTempDir dir;
   const std::string path = dir.File("custom.mdp");
   std::vector<std::uint8_t> bytes;
   for (const auto& p : {UserProfile("one", 10), UserProfile("two", 20)}) {
@@ -189,7 +189,7 @@ TEST(SensitivityProfileTest, FileOfSixHundredBytesHoldsTwoProfiles) {
 }
 
 TEST(SensitivityProfileTest, BadRecordIsSkippedAndTheRestRead) {
-  test_support::TempDir dir;
+  test::CTempDir dir;
   const std::string path = dir.File("custom.mdp");
   std::vector<std::uint8_t> bytes;
   for (const auto& p : {UserProfile("one", 10), UserProfile("bad", 10), UserProfile("three", 30)}) {
@@ -212,9 +212,9 @@ TEST(SensitivityProfileTest, BadRecordIsSkippedAndTheRestRead) {
 }
 
 TEST(SensitivityProfileTest, WritingKeepsOnlyUserProfilesInListOrder) {
-  test_support::TempDir dir;
-  const std::string path = ProfileFilePath(dir.Path().string() + "/", 2);
-  EXPECT_EQ(path, dir.Path().string() + "/custom_CAM2.mdp");
+  test::CTempDir dir;
+  const std::string path = ProfileFilePath(dir.Path() + "/", 2);
+  EXPECT_EQ(path, dir.Path() + "/custom_CAM2.mdp");
   std::vector<SensitivityProfile> list = BuiltInProfiles();
   list.push_back(UserProfile("User defined (2)", 8));
   list.push_back(UserProfile("User defined (3)", 16));

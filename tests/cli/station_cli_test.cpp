@@ -74,7 +74,8 @@ TEST_F(StationCli, FirstHeadlessStartCreatesCameraDirectoriesAndWritesOnlyTheVer
   }
   EXPECT_EQ(Export({}), std::string("REGEDIT4\n\n") + kBaseKey + "\n\"Version\"=\"V3.0_S\"\n");
   EXPECT_EQ(Export({"/c", "0"}), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0 CAM0]\n");
-  EXPECT_FALSE(fs::exists(root_ / "settings" / "Tessaro 3.0 CAM0.reg"));
+  EXPECT_TRUE(fs::exists(root_ / "settings" / "Tessaro 3.0"));
+  EXPECT_FALSE(fs::exists(root_ / "settings" / "Tessaro 3.0 CAM0"));
 
   station->Signal(SIGTERM);
   EXPECT_EQ(station->Wait(), 0) << station->Stderr();

@@ -2,6 +2,9 @@
 
 #include "app/command_line.h"
 
+#include <exception>
+#include <string>
+
 namespace korvan {
 
 CliParseResult ParseCliArguments(const std::vector<std::string>& args) {
@@ -19,9 +22,47 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args) {
   };
 
   std::vector<std::string> stationArgs;
+  bool replayOptionSeen = false;
+  // The value of an option that needs one; false (with the error set) when it is missing.
+  auto takeValue = [&](std::size_t& i, std::string& value) {
+    if (i + 1 >= args.size()) {
+      result.error = args[i] + " needs a value";
+      return false;
+    }
+    value = args[++i];
+    return true;
+  };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--headless") {
+    if (arg == "--replay") {
+      if (!setMode(RunMode::Replay, arg) || !takeValue(i, out.replay.source)) return result;
+    } else if (arg == "--profile") {
+      std::string value;
+      if (!takeValue(i, value)) return result;
+      std::size_t used = 0;
+      int number = -1;
+      try {
+        number = std::stoi(value, &used);
+      } catch (const std::exception&) {
+        used = 0;
+      }
+      if (used != value.size() || number < 0) {
+        result.error = "--profile needs a profile number (0 or more), not " + value;
+        return result;
+      }
+      out.replay.profile = number;
+      replayOptionSeen = true;
+    } else if (arg == "--mask") {
+      if (!takeValue(i, out.replay.maskFile)) return result;
+      replayOptionSeen = true;
+    } else if (arg == "--custom") {
+      if (!takeValue(i, out.replay.customFile)) return result;
+      replayOptionSeen = true;
+    } else if (arg == "--small") {
+      out.replay.smallImage = replayOptionSeen = true;
+    } else if (arg == "--map") {
+      out.replay.printMap = replayOptionSeen = true;
+    } else if (arg == "--headless") {
       if (!setMode(RunMode::Headless, arg)) return result;
     } else if (arg == "--settings-export") {
       if (!setMode(RunMode::SettingsExport, arg)) return result;
@@ -42,6 +83,11 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args) {
     }
   }
 
+  if (replayOptionSeen && out.mode != RunMode::Replay) {
+    result.error = "--profile, --small, --mask, --custom and --map go with --replay";
+    return result;
+  }
+
   for (const std::string& arg : stationArgs) {
     if (!out.commandLine.empty()) out.commandLine += ' ';
     out.commandLine += arg;
@@ -59,6 +105,9 @@ const char* UsageText() {
          "       korvan --settings-export [/c N]    print the settings of camera N\n"
          "       korvan --settings-import FILE [/c N]\n"
          "                                          merge exported settings into camera N\n"
+         "       korvan --replay DIR [--profile N] [--small] [--mask FILE] [--custom FILE] [--map]\n"
+         "                                          run the JPEG pictures of DIR through the motion\n"
+         "                                          detector and print the regions of each frame\n"
          "Without /c the station uses the settings and files that carry no camera number.\n";
 }
 

@@ -7,11 +7,22 @@
 
 namespace korvan {
 
-enum class RunMode { Window, Headless, SettingsExport, SettingsImport, Help };
+enum class RunMode { Window, Headless, SettingsExport, SettingsImport, Replay, Help };
+
+// --replay: runs recorded pictures through the motion detector for tuning.
+struct ReplayOptions {
+  std::string source;          // directory of JPEG pictures, taken in file-name order
+  std::optional<int> profile;  // --profile N: index in the profile list, forced
+  bool smallImage = false;     // --small: reduce frames as the "SmallImage" setting does
+  std::string maskFile;        // --mask FILE
+  std::string customFile;      // --custom FILE: user profiles after the built-in ones
+  bool printMap = false;       // --map
+};
 
 struct CliArguments {
   RunMode mode = RunMode::Window;
   std::string importFile;      // --settings-import FILE
+  ReplayOptions replay;
   std::string commandLine;     // every other argument, joined with blanks
   std::optional<int> camera;   // from the "/c" option of commandLine
 };

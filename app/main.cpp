@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     case RunMode::Headless: return RunHeadlessStation(parsed.arguments);
     case RunMode::SettingsExport: return RunSettingsExport(parsed.arguments);
     case RunMode::SettingsImport: return RunSettingsImport(parsed.arguments);
+    case RunMode::Replay: return RunReplayCommand(parsed.arguments);
     case RunMode::Window: break;
   }
   return RunWindowStation(argc, argv, parsed.arguments);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/korvan_app.h"
+#include "app/replay_command.h"
 #include "app/settings_transfer.h"
 #include "app/station_startup.h"
 #include "platform/headless_loop.h"
@@ -70,6 +71,13 @@ int RunSettingsImport(const CliArguments& args) {
   if (!ImportSettings(text.str(), AppTitleFor(args), error)) {
     return ReportRefusal(args.importFile + ": " + error);
   }
+  return kExitOk;
+}
+
+int RunReplayCommand(const CliArguments& args) {
+  std::string error;
+  if (!RunReplay(args.replay, std::cout, error)) return ReportRefusal(error);
+  std::cout << std::flush;
   return kExitOk;
 }
 

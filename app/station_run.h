@@ -18,6 +18,9 @@ int RunSettingsExport(const CliArguments& args);
 // Merges a file of exported settings into the camera's application key.
 int RunSettingsImport(const CliArguments& args);
 
+// Runs recorded pictures through the motion detector (korvan --replay).
+int RunReplayCommand(const CliArguments& args);
+
 // The line a station prints on standard error once it runs.
 void AnnounceRunningStation();
 

@@ -23,6 +23,15 @@ TEST(CliArguments, SplitsRunModeFromStationCommandLine) {
   EXPECT_EQ(r.arguments.importFile, "seed.reg");
   EXPECT_EQ(r.arguments.camera, 3);
 
+  r = ParseCliArguments({"--replay", "footage", "--profile", "3", "--small", "--mask", "m.dat", "--custom", "c.mdp", "--map"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.arguments.mode, RunMode::Replay);
+  EXPECT_EQ(r.arguments.replay.source, "footage");
+  EXPECT_EQ(r.arguments.replay.profile, 3);
+  EXPECT_TRUE(r.arguments.replay.smallImage && r.arguments.replay.printMap);
+  EXPECT_EQ(r.arguments.replay.maskFile, "m.dat");
+  EXPECT_EQ(r.arguments.replay.customFile, "c.mdp");
+
   r = ParseCliArguments({});
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.arguments.mode, RunMode::Window);
@@ -32,7 +41,9 @@ TEST(CliArguments, SplitsRunModeFromStationCommandLine) {
 TEST(CliArguments, RefusesUnusableArguments) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"/c", "-1"}, {"--headless", "/c -7"}, {"--settings-import"}, {"--bogus"},
-           {"--headless", "--settings-export"}}) {
+           {"--headless", "--settings-export"}, {"--replay"}, {"--replay", "d", "--profile", "x"},
+           {"--replay", "d", "--profile", "-1"}, {"--replay", "d", "--profile", "2x"}, {"--map"},
+           {"--headless", "--small"}}) {
     EXPECT_NE(ParseCliArguments(args).error, "") << args.front();
   }
 }

@@ -1,0 +1,147 @@
+#include "app/replay_command.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <iostream>
+#include <vector>
+
+#include "detect/grey_reduction.h"
+#include "detect/motion_detector.h"
+#include "detect/profile_schedule.h"
+#include "platform/jpeg_codec.h"
+
+namespace korvan {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsJpegName(const fs::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".jpg" || extension == ".jpeg";
+}
+
+// The JPEG pictures of `dir` in file-name order.
+bool ListPictures(const std::string& dir, std::vector<fs::path>& pictures, std::string& error) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_regular_file(ec) && IsJpegName(it->path())) pictures.push_back(it->path());
+  }
+  if (ec) {
+    error = "cannot read the directory " + dir + ": " + ec.message();
+    return false;
+  }
+  if (pictures.empty()) {
+    error = dir + " holds no JPEG pictures (*.jpg, *.jpeg)";
+    return false;
+  }
+  std::sort(pictures.begin(), pictures.end(),
+            [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
+  return true;
+}
+
+// The profile list and windows a first start would use, with profile `profile` forced when given.
+bool BuildSchedule(const ReplayOptions& options, CProfileSchedule& schedule, std::string& error) {
+  if (!options.customFile.empty()) {
+    const ProfileFileReadResult read = schedule.RebuildProfiles(options.customFile);
+    if (!read.opened) {
+      error = "cannot read the profile file " + options.customFile;
+      return false;
+    }
+    if (read.rejected > 0) {
+      std::cerr << "korvan: " << options.customFile << ": " << read.rejected
+                << " damaged profile record(s) skipped\n";
+    }
+  }
+  if (options.profile) {
+    const int count = static_cast<int>(schedule.Profiles().size());
+    if (*options.profile >= count || *options.profile > kMaxProfileIndex) {
+      error = "there is no profile " + std::to_string(*options.profile) + "; the list holds profiles 0 to " +
+              std::to_string(count - 1);
+      return false;
+    }
+    for (DetectionWindow& window : schedule.windows) window.enabled = false;
+    schedule.windows[0] = DetectionWindow{true, *options.profile, {0, 0}, {23, 59}};
+  }
+  return true;
+}
+
+void PrintMap(const CMotionDetector& detector, std::ostream& out) {
+  std::string line;
+  for (int row = 0; row < detector.BlocksY(); ++row) {
+    line.clear();
+    for (int column = 0; column < detector.BlocksX(); ++column) {
+      line += detector.MotionAt(row, column) == kMotion ? '#' : '.';
+    }
+    out << line << '\n';
+  }
+}
+
+}  // namespace
+
+bool RunReplay(const ReplayOptions& options, std::ostream& out, std::string& error) {
+  std::vector<fs::path> pictures;
+  if (!ListPictures(options.source, pictures, error)) return false;
+
+  CProfileSchedule schedule;
+  if (!BuildSchedule(options, schedule, error)) return false;
+  CMotionDetector detector(std::move(schedule));
+  // Without --mask no mask at all, whatever lies in the current directory.
+  detector.SetMaskFileName(options.maskFile);
+
+  BgrPicture picture;
+  std::vector<std::uint8_t> grey;
+  std::vector<const std::uint8_t*> rows;
+  int frameWidth = 0;
+  int frameHeight = 0;
+  int scale = 1;
+  int greyWidth = 0;
+  for (std::size_t index = 0; index < pictures.size(); ++index) {
+    const std::string name = pictures[index].string();
+    std::string reason;
+    if (!DecodeJpegFile(name, picture, &reason)) {
+      error = "cannot decode " + name + ": " + reason;
+      return false;
+    }
+    if (index == 0) {
+      frameWidth = picture.width;
+      frameHeight = picture.height;
+      scale = DetectionScale(frameWidth, options.smallImage);
+      greyWidth = ReducedSize(frameWidth, scale);
+      const int greyHeight = ReducedSize(frameHeight, scale);
+      // A first start: the detector's background is seeded from an all-black grey image.
+      grey.assign(static_cast<std::size_t>(greyWidth) * static_cast<std::size_t>(greyHeight), 0);
+      rows.resize(static_cast<std::size_t>(greyHeight));
+      for (int y = 0; y < greyHeight; ++y) rows[static_cast<std::size_t>(y)] = grey.data() + static_cast<std::size_t>(y) * greyWidth;
+      if (detector.AttachFrame(rows.data(), greyWidth, greyHeight) != 1) {
+        error = "the detector refused the grey image of " + name;
+        return false;
+      }
+      // The attachment loaded the mask already; loading it once more tells whether it was usable.
+      if (!options.maskFile.empty() && detector.LoadMask(options.maskFile) != 1) {
+        error = "cannot use the mask file " + options.maskFile;
+        return false;
+      }
+      if (detector.Start() != 1) {
+        error = "the detector cannot work on " + std::to_string(greyWidth) + "x" + std::to_string(greyHeight) +
+                " grey images (from " + name + ")";
+        return false;
+      }
+    } else if (picture.width != frameWidth || picture.height != frameHeight) {
+      error = name + " is " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+              ", the pictures before it are " + std::to_string(frameWidth) + "x" + std::to_string(frameHeight);
+      return false;
+    }
+    ReduceToGrey(picture.pixels.data(), picture.width, picture.height, static_cast<std::size_t>(picture.stride), scale,
+                 grey.data(), static_cast<std::size_t>(greyWidth));
+    detector.ProcessFrame();
+    out << "frame=" << index << " regions=" << detector.CountRegions() << '\n';
+    if (options.printMap) PrintMap(detector, out);
+  }
+  detector.Stop();
+  return static_cast<bool>(out);
+}
+
+}  // namespace korvan

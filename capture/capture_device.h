@@ -1,0 +1,87 @@
+#pragma once
+// The frame source every kind of camera is driven through. The capture thread calls Start, Grab
+// and Stop; everything else runs on the main window's thread while no run is active.
+//
+// This base class is also the device of type 0, "none": every operation fails or does nothing.
+#include <any>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvan {
+
+class ICaptureUi;
+
+// The pipeline's capture buffer: 24-bit blue-green-red pixels, rows top-down, `stride` bytes from
+// one row to the next (3 * width padded to a multiple of 4 for the pipeline's frame images).
+struct FrameBuffer {
+  std::uint8_t* pixels = nullptr;
+  std::size_t size = 0;  // bytes available at `pixels`
+  int stride = 0;
+};
+
+// True when `buffer` can hold a frame of `width` x `height` pixels.
+bool FrameBufferFits(const FrameBuffer& buffer, int width, int height);
+
+// One selectable device of the selection list.
+struct DeviceListItem {
+  std::string name;  // text shown in the list
+  int type = 0;      // DeviceType of the kind
+  std::any data;     // kind-specific selection data handed to SetDeviceInfo
+};
+
+class CCaptureDevice {
+ public:
+  CCaptureDevice() = default;
+  virtual ~CCaptureDevice() = default;
+  CCaptureDevice(const CCaptureDevice&) = delete;
+  CCaptureDevice& operator=(const CCaptureDevice&) = delete;
+
+  // Takes the selection data of a list item of this kind.
+  virtual void SetDeviceInfo(const std::any& data);
+  // Checks that the device can be used, learns its dialog abilities and sets `ready`.
+  virtual bool Open(ICaptureUi* parent);
+  // Appends one item per available device of this kind; the count, or -1 when the kind has none.
+  // Independent of the object's state.
+  virtual int Enumerate(std::vector<DeviceListItem>& list);
+  // Prepares grabbing into `buffer`. Fails when already started, when `parent` or the buffer is
+  // missing, when width or height is still 0, or when a frame does not fit the buffer.
+  virtual bool Start(const FrameBuffer& buffer, ICaptureUi* parent);
+  // Delivers one frame into the buffer: 0 when a frame was written, anything else when there is
+  // none this time. Each kind bounds its own waiting.
+  virtual int Grab();
+  // Ends grabbing; harmless when not started.
+  virtual bool Stop();
+  // Reads and writes the kind's values of the "Capture" settings section.
+  virtual bool Load();
+  virtual bool Save();
+  virtual bool HasSourceDialog() const { return hasSourceDialog_; }
+  virtual bool HasFormatDialog() const { return hasFormatDialog_; }
+  // Source settings (picture properties, connection).
+  virtual bool SourceDialog(ICaptureUi* parent);
+  // Lets the user choose the frame format; updates width and height and saves.
+  virtual bool FormatDialog(ICaptureUi* parent);
+  // Learns the current width and height without asking the user.
+  virtual bool RefreshFormat(ICaptureUi* parent);
+  virtual int GetHeight() const { return height_; }
+  virtual int GetWidth() const { return width_; }
+  virtual bool IsReady() const { return ready_; }
+
+  bool IsStarted() const { return started_; }
+  int BitsPerPixel() const { return bitsPerPixel_; }
+
+ protected:
+  // The checks every kind's Start makes before it takes the buffer.
+  bool CanStart(const FrameBuffer& buffer, const ICaptureUi* parent) const;
+
+  bool started_ = false;
+  bool hasSourceDialog_ = false;
+  bool hasFormatDialog_ = false;
+  int bitsPerPixel_ = 24;
+  int height_ = 0;
+  int width_ = 0;
+  bool ready_ = false;
+};
+
+}  // namespace korvan

@@ -1,0 +1,33 @@
+#pragma once
+// What the capture devices and their selector ask of the user interface: the "parent window" of
+// their operations. The desktop window answers with Qt dialogs, the headless station without
+// asking anybody, tests with scripted answers.
+#include <string>
+#include <vector>
+
+#include "capture/file_image_settings.h"
+
+namespace korvan {
+
+// Answers of the selection dialog besides an index into the list.
+inline constexpr int kNoDeviceSelected = -1;
+inline constexpr int kSelectionCancelled = -2;
+
+class ICaptureUi {
+ public:
+  virtual ~ICaptureUi() = default;
+
+  // "Select Capture Device": the list's names with `current` pre-selected. Returns the chosen
+  // index, kNoDeviceSelected on "OK" without a choice, kSelectionCancelled on "Cancel".
+  virtual int SelectDevice(const std::vector<std::string>& names, int current) = 0;
+  // "Image Resolution" with `entry` (of kFrameResolutions) pre-selected; on "OK" true with
+  // `entry` set to the chosen one.
+  virtual bool ChooseResolution(int& entry) = 0;
+  // "File Capture Device" filled from `settings`; on "OK" true with the edits stored in it.
+  virtual bool EditFileCapture(FileImageSettings& settings) = 0;
+  // A message that closes by itself after `seconds` unless "OK" is pressed before.
+  virtual void ShowTimedMessage(const std::string& text, const std::string& caption,
+                                int seconds) = 0;
+};
+
+}  // namespace korvan

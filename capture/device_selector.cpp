@@ -1,0 +1,115 @@
+#include "capture/device_selector.h"
+
+#include <string>
+
+#include "app/korvan_app.h"
+#include "app/messages.h"
+#include "app/settings_section.h"
+#include "capture/capture_ui.h"
+
+namespace korvan {
+namespace {
+
+constexpr const char* kSection = "Capture";
+// Seconds the "cannot open" message stays up unless confirmed.
+constexpr int kOpenErrorSeconds = 10;
+
+}  // namespace
+
+CDeviceSelector::CDeviceSelector(std::span<const DeviceKind> kinds) : kinds_(kinds) {}
+
+CDeviceSelector::~CDeviceSelector() = default;
+
+bool CDeviceSelector::LoadAndOpen(ICaptureUi* parent) {
+  type_ = -1;
+  CSettingsKey key;
+  if (CreateSettingsSection(key, App().appTitle, kSection) != kSettingsOk) return false;
+  LoadDword(key, "SelectedDevice", selected_);
+  LoadDword(key, "DeviceType", type_);
+  key.Close();
+
+  if (type_ == -1) {  // first start of this camera
+    ChooseDevice(parent);
+    Destroy();
+  }
+  if (type_ == -1) type_ = kDeviceTypeNone;  // the selection was cancelled
+  Create(type_);
+  if (device_) device_->Load();
+  OpenDevice(parent);
+  return true;
+}
+
+std::vector<DeviceListItem> CDeviceSelector::BuildDeviceList() const {
+  std::vector<DeviceListItem> list;
+  for (const DeviceKind& kind : kinds_) {
+    // Enumeration does not depend on a device's state: a temporary object lists its kind.
+    if (auto lister = kind.create()) lister->Enumerate(list);
+  }
+  return list;
+}
+
+void CDeviceSelector::ChooseDevice(ICaptureUi* parent) {
+  if (parent == nullptr) return;
+  const std::vector<DeviceListItem> list = BuildDeviceList();
+  std::vector<std::string> names;
+  names.reserve(list.size());
+  for (const DeviceListItem& item : list) names.push_back(item.name);
+
+  int index = parent->SelectDevice(names, selected_);
+  if (index == kSelectionCancelled) return;
+  if (index < 0 || static_cast<std::size_t>(index) >= list.size()) index = kNoDeviceSelected;
+
+  selected_ = index;
+  Destroy();
+  type_ = index == kNoDeviceSelected ? kDeviceTypeNone : list[index].type;
+  Create(type_);
+  if (device_ && type_ != kDeviceTypeNone) device_->SetDeviceInfo(list[index].data);
+  SaveSelection();
+  OpenDevice(parent);
+}
+
+void CDeviceSelector::Create(int type) { device_ = CreateCaptureDevice(kinds_, type); }
+
+void CDeviceSelector::Destroy() { device_.reset(); }
+
+bool CDeviceSelector::SaveSelection() {
+  CSettingsKey key;
+  if (CreateSettingsSection(key, App().appTitle, kSection) != kSettingsOk) return false;
+  bool ok = SaveDword(key, "DeviceType", type_) == kSettingsOk;
+  ok = SaveDword(key, "SelectedDevice", selected_) == kSettingsOk && ok;
+  key.Close();
+  if (device_) ok = device_->Save() && ok;
+  return ok;
+}
+
+void CDeviceSelector::OpenDevice(ICaptureUi* parent) {
+  if (device_ && device_->Open(parent)) return;
+  const std::string text =
+      Translate("There was an error while initializing capture device.", "Global");
+  const std::string caption = Translate("Warning", "Global");
+  if (parent != nullptr) {
+    parent->ShowTimedMessage(text, caption, kOpenErrorSeconds);
+  } else {
+    ShowMessage(text, kMbOk | kMbIconWarning, false);
+  }
+}
+
+int CDeviceSelector::GetWidth() const { return device_ ? device_->GetWidth() : 0; }
+int CDeviceSelector::GetHeight() const { return device_ ? device_->GetHeight() : 0; }
+bool CDeviceSelector::IsReady() const { return device_ && device_->IsReady(); }
+bool CDeviceSelector::HasSourceDialog() const { return device_ && device_->HasSourceDialog(); }
+bool CDeviceSelector::HasFormatDialog() const { return device_ && device_->HasFormatDialog(); }
+
+bool CDeviceSelector::SourceDialog(ICaptureUi* parent) {
+  return device_ && device_->SourceDialog(parent);
+}
+
+bool CDeviceSelector::FormatDialog(ICaptureUi* parent) {
+  return device_ && device_->FormatDialog(parent);
+}
+
+bool CDeviceSelector::RefreshFormat(ICaptureUi* parent) {
+  return device_ && device_->RefreshFormat(parent);
+}
+
+}  // namespace korvan

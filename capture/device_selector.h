@@ -1,0 +1,61 @@
+#pragma once
+// Owner of the camera's capture device: remembers which device the user chose ("DeviceType",
+// "SelectedDevice" in the "Capture" section), creates it, loads its settings, opens it and
+// replaces it when the user chooses another one. Main window thread only.
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "capture/capture_device.h"
+#include "capture/device_kinds.h"
+
+namespace korvan {
+
+class ICaptureUi;
+
+class CDeviceSelector {
+ public:
+  explicit CDeviceSelector(std::span<const DeviceKind> kinds = BuiltInDeviceKinds());
+  ~CDeviceSelector();
+  CDeviceSelector(const CDeviceSelector&) = delete;
+  CDeviceSelector& operator=(const CDeviceSelector&) = delete;
+
+  // Start-up: reads the stored choice (asking the user on the first start of the camera),
+  // creates and opens the device. False, with no device, when the settings section cannot be
+  // reached.
+  bool LoadAndOpen(ICaptureUi* parent);
+  // The selection dialog and the switch to the chosen device; a cancelled dialog changes nothing.
+  void ChooseDevice(ICaptureUi* parent);
+  // Builds the device of `type` (no settings loaded), or none for a type this station lacks.
+  void Create(int type);
+  // Deletes the current device without stopping or saving it.
+  void Destroy();
+  // Writes "DeviceType" and "SelectedDevice" and the device's own settings.
+  bool SaveSelection();
+  // Opens the device; when it cannot be used, says so in a message that closes by itself.
+  void OpenDevice(ICaptureUi* parent);
+  // One item per available device of every kind, in list order.
+  std::vector<DeviceListItem> BuildDeviceList() const;
+
+  // Forwarders to the device; 0 when there is none.
+  int GetWidth() const;
+  int GetHeight() const;
+  bool IsReady() const;
+  bool HasSourceDialog() const;
+  bool HasFormatDialog() const;
+  bool SourceDialog(ICaptureUi* parent);
+  bool FormatDialog(ICaptureUi* parent);
+  bool RefreshFormat(ICaptureUi* parent);
+
+  CCaptureDevice* Device() const { return device_.get(); }
+  int Type() const { return type_; }
+  int Selected() const { return selected_; }
+
+ private:
+  std::span<const DeviceKind> kinds_;
+  std::unique_ptr<CCaptureDevice> device_;
+  int type_ = -1;
+  int selected_ = -1;
+};
+
+}  // namespace korvan

@@ -1,0 +1,137 @@
+#include "capture/file_image_device.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "capture/capture_ui.h"
+#include "capture/device_kinds.h"
+#include "capture/frame_decode.h"
+#include "capture/frame_resolutions.h"
+#include "capture/inotify_file_watch.h"
+
+namespace korvan {
+namespace {
+
+// Wait after a missing file or one that did not decode, before it is tried again.
+constexpr int kRetryWaitMs = 100;
+// Longest single wait, so that a stop request is never kept waiting longer.
+constexpr int kLongestWaitMs = 500;
+// Shortest wait for an unchanged file, so that a refresh interval of 0 cannot spin.
+constexpr int kShortestIdleMs = 20;
+
+}  // namespace
+
+CFileImageDevice::CFileImageDevice(std::unique_ptr<IFileWatch> watch)
+    : watch_(watch ? std::move(watch) : std::make_unique<CInotifyFileWatch>()) {}
+
+CFileImageDevice::~CFileImageDevice() = default;
+
+void CFileImageDevice::SetDeviceInfo(const std::any& data) {
+  if (const auto* settings = std::any_cast<FileImageSettings>(&data)) settings_ = *settings;
+}
+
+bool CFileImageDevice::Open(ICaptureUi* /*parent*/) {
+  ready_ = true;
+  hasSourceDialog_ = true;
+  hasFormatDialog_ = true;
+  return true;
+}
+
+int CFileImageDevice::Enumerate(std::vector<DeviceListItem>& list) {
+  list.push_back({kListName, kDeviceTypeFileImage, FileImageSettings{}});
+  return 1;
+}
+
+bool CFileImageDevice::Start(const FrameBuffer& buffer, ICaptureUi* parent) {
+  if (!CanStart(buffer, parent)) return false;
+  buffer_ = buffer;
+  started_ = true;
+  lastReadMs_ = watch_->NowMs();
+  lastDecoded_.reset();
+  watch_->Watch(settings_.fileName);
+  return true;
+}
+
+int CFileImageDevice::Grab() {
+  if (!started_) return 1;
+  if (settings_.refreshType == FileRefreshType::kAtTimes) {
+    const std::int64_t now = watch_->NowMs();
+    const std::int64_t due = lastReadMs_ + settings_.refreshMs;
+    if (now < due) {
+      watch_->Sleep(static_cast<int>(std::min<std::int64_t>(due - now, kLongestWaitMs)));
+      return 1;
+    }
+    lastReadMs_ = now;
+  }
+
+  const auto idleMs = static_cast<int>(std::clamp<std::uint32_t>(
+      settings_.refreshMs, kShortestIdleMs, kLongestWaitMs));
+  FileIdentity identity;
+  const bool present = StatPictureFile(settings_.fileName, identity);
+  if (!present) lastDecoded_.reset();  // a file made again later is a new picture
+  if (present && lastDecoded_ == identity) {
+    AwaitChange(idleMs);
+    return 1;
+  }
+  if (!present ||
+      ReadPictureFile(settings_.fileName, fileBytes_, identity) != PictureFileState::kRead ||
+      !DecodePictureIntoFrame(fileBytes_, buffer_, width_, height_, scratch_)) {
+    // Missing, being written or damaged: the next grab reads it again.
+    AwaitChange(kRetryWaitMs);
+    return 1;
+  }
+  lastDecoded_ = identity;
+  if (settings_.deleteAfterLoad) DeleteDecodedFile();
+  return 0;
+}
+
+void CFileImageDevice::AwaitChange(int ms) { watch_->WaitForChange(ms); }
+
+void CFileImageDevice::DeleteDecodedFile() {
+  FileIdentity current;
+  if (!StatPictureFile(settings_.fileName, current) || !(current == *lastDecoded_)) return;
+  // A failure (the producer may hold the file) is no error: the picture is simply not read
+  // again until it changes.
+  if (::unlink(settings_.fileName.c_str()) == 0) lastDecoded_.reset();
+}
+
+bool CFileImageDevice::Stop() {
+  started_ = false;
+  watch_->Unwatch();
+  return true;
+}
+
+bool CFileImageDevice::Load() { return LoadFileImageSettings(settings_); }
+
+bool CFileImageDevice::Save() { return SaveFileImageSettings(settings_); }
+
+bool CFileImageDevice::SourceDialog(ICaptureUi* parent) {
+  if (!hasSourceDialog_ || parent == nullptr) return false;
+  FileImageSettings edited = settings_;
+  if (parent->EditFileCapture(edited)) {
+    settings_ = edited;
+    Save();
+  }
+  return true;
+}
+
+bool CFileImageDevice::FormatDialog(ICaptureUi* parent) {
+  if (parent == nullptr) return false;
+  int entry = ResolutionEntryForWidth(settings_.sizeX);
+  if (parent->ChooseResolution(entry) && entry >= 0 &&
+      static_cast<std::size_t>(entry) < kFrameResolutions.size()) {
+    settings_.sizeX = width_ = kFrameResolutions[static_cast<std::size_t>(entry)].width;
+    settings_.sizeY = height_ = kFrameResolutions[static_cast<std::size_t>(entry)].height;
+    Save();
+  }
+  return true;
+}
+
+bool CFileImageDevice::RefreshFormat(ICaptureUi* /*parent*/) {
+  width_ = settings_.sizeX;
+  height_ = settings_.sizeY;
+  return true;
+}
+
+}  // namespace korvan

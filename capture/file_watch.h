@@ -1,0 +1,25 @@
+#pragma once
+// Time and waiting of the file picture source: it waits for the picture file to change instead
+// of polling it at full speed. Tests replace it to run the source without real time passing.
+#include <cstdint>
+#include <string>
+
+namespace korvan {
+
+class IFileWatch {
+ public:
+  virtual ~IFileWatch() = default;
+
+  // The file whose changes end WaitForChange early; replaces an earlier one.
+  virtual void Watch(const std::string& path) = 0;
+  virtual void Unwatch() = 0;
+  // Waits at most `timeoutMs`; true when it ended because the watched file was written,
+  // replaced, created or touched.
+  virtual bool WaitForChange(int timeoutMs) = 0;
+  // Waits `ms` whatever happens to the file.
+  virtual void Sleep(int ms) = 0;
+  // Monotonic milliseconds.
+  virtual std::int64_t NowMs() const = 0;
+};
+
+}  // namespace korvan

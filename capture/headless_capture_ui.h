@@ -1,0 +1,17 @@
+#pragma once
+// The capture user interface of a station without a window: nobody answers dialogs, so every
+// dialog counts as cancelled, and messages go to the message presenter.
+#include "capture/capture_ui.h"
+
+namespace korvan {
+
+class CHeadlessCaptureUi final : public ICaptureUi {
+ public:
+  int SelectDevice(const std::vector<std::string>& names, int current) override;
+  bool ChooseResolution(int& entry) override;
+  bool EditFileCapture(FileImageSettings& settings) override;
+  void ShowTimedMessage(const std::string& text, const std::string& caption,
+                        int seconds) override;
+};
+
+}  // namespace korvan

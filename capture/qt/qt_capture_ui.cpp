@@ -1,0 +1,25 @@
+#include "capture/qt/qt_capture_ui.h"
+
+#include "capture/dialogs/file_capture_dialog.h"
+#include "capture/dialogs/resolution_dialog.h"
+#include "capture/dialogs/select_device_dialog.h"
+#include "capture/dialogs/timed_message_box.h"
+
+namespace korvan {
+
+int CQtCaptureUi::SelectDevice(const std::vector<std::string>& names, int current) {
+  return CSelectDeviceDialog::Run(names, current, parent_);
+}
+
+bool CQtCaptureUi::ChooseResolution(int& entry) { return CResolutionDialog::Run(entry, parent_); }
+
+bool CQtCaptureUi::EditFileCapture(FileImageSettings& settings) {
+  return CFileCaptureDialog::Run(settings, parent_);
+}
+
+void CQtCaptureUi::ShowTimedMessage(const std::string& text, const std::string& caption,
+                                    int seconds) {
+  CTimedMessageBox::Run(text, caption, seconds, parent_);
+}
+
+}  // namespace korvan

@@ -1,0 +1,23 @@
+#pragma once
+// The capture user interface of the desktop window: the capture dialogs over `parent`.
+#include "capture/capture_ui.h"
+
+class QWidget;
+
+namespace korvan {
+
+class CQtCaptureUi final : public ICaptureUi {
+ public:
+  explicit CQtCaptureUi(QWidget* parent = nullptr) : parent_(parent) {}
+
+  int SelectDevice(const std::vector<std::string>& names, int current) override;
+  bool ChooseResolution(int& entry) override;
+  bool EditFileCapture(FileImageSettings& settings) override;
+  void ShowTimedMessage(const std::string& text, const std::string& caption,
+                        int seconds) override;
+
+ private:
+  QWidget* parent_;
+};
+
+}  // namespace korvan

@@ -1,0 +1,134 @@
+#pragma once
+// Test helpers of the capture sources: a private settings store and text table, scripted
+// answers of the user interface, and JPEG pictures of known colours.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/korvan_app.h"
+#include "capture/capture_ui.h"
+#include "common/temp_dir.h"
+#include "platform/file_bytes.h"
+#include "platform/jpeg_codec.h"
+#include "support/text_table.h"
+
+namespace korvan::test {
+
+// Settings go to a private store and looked-up texts to a private "titles.txt" while it lives.
+class CCaptureTestEnv {
+ public:
+  CCaptureTestEnv() : saved_(std::move(App().textTable)) {
+    App().textTable = std::make_unique<CTextTable>(TitlesPath());
+  }
+  ~CCaptureTestEnv() { App().textTable = std::move(saved_); }
+  CCaptureTestEnv(const CCaptureTestEnv&) = delete;
+  CCaptureTestEnv& operator=(const CCaptureTestEnv&) = delete;
+
+  std::string TitlesPath() const { return files_.File("titles.txt"); }
+  // Replaces the text table with one holding `records` (key, text).
+  void UseTranslations(const std::vector<std::pair<std::string, std::string>>& records) {
+    std::string text;
+    for (const auto& [key, value] : records) text += CTextTable::EncodeRecord(key, value);
+    WriteTextFile(TitlesPath(), text);
+    App().textTable = std::make_unique<CTextTable>(TitlesPath());
+    App().textTable->Load();
+  }
+  const CTempDir& Files() const { return files_; }
+
+ private:
+  CTempEnvDir settings_{"KORVAN_SETTINGS_DIR"};
+  CTempDir files_;
+  std::unique_ptr<CTextTable> saved_;
+};
+
+// Answers every dialog as scripted and records what was asked.
+class CFakeCaptureUi final : public ICaptureUi {
+ public:
+  struct Message {
+    std::string text;
+    std::string caption;
+    int seconds = 0;
+  };
+
+  int SelectDevice(const std::vector<std::string>& names, int current) override {
+    ++selectCalls;
+    shownNames = names;
+    shownCurrent = current;
+    return selectAnswer;
+  }
+  bool ChooseResolution(int& entry) override {
+    offeredEntry = entry;
+    if (!resolutionAnswer) return false;
+    entry = *resolutionAnswer;
+    return true;
+  }
+  bool EditFileCapture(FileImageSettings& settings) override {
+    offeredFile = settings;
+    if (!fileAnswer) return false;
+    settings = *fileAnswer;
+    return true;
+  }
+  void ShowTimedMessage(const std::string& text, const std::string& caption,
+                        int seconds) override {
+    messages.push_back({text, caption, seconds});
+  }
+
+  int selectAnswer = kSelectionCancelled;
+  int selectCalls = 0;
+  std::vector<std::string> shownNames;
+  int shownCurrent = -99;
+  std::optional<int> resolutionAnswer;
+  int offeredEntry = -99;
+  std::optional<FileImageSettings> fileAnswer;
+  std::optional<FileImageSettings> offeredFile;
+  std::vector<Message> messages;
+};
+
+struct Bgr {
+  std::uint8_t b = 0;
+  std::uint8_t g = 0;
+  std::uint8_t r = 0;
+};
+
+using PixelColour = std::function<Bgr(int x, int y)>;
+
+inline PixelColour Solid(Bgr colour) {
+  return [colour](int, int) { return colour; };
+}
+
+// A JPEG of `width` x `height` pixels coloured by `colour`, at high quality.
+inline std::vector<std::uint8_t> EncodeTestPicture(int width, int height,
+                                                   const PixelColour& colour) {
+  const int stride = width * 3;
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Bgr c = colour(x, y);
+      std::uint8_t* p = pixels.data() + static_cast<std::size_t>(y) * stride + x * 3;
+      p[0] = c.b;
+      p[1] = c.g;
+      p[2] = c.r;
+    }
+  }
+  std::vector<std::uint8_t> jpeg;
+  EncodeJpeg({pixels.data(), width, height, stride}, 98, jpeg);
+  return jpeg;
+}
+
+// Puts a new picture in place the way a careful producer does: written aside, then renamed.
+inline bool ReplaceTestPicture(const std::string& path, int width, int height,
+                               const PixelColour& colour) {
+  return WriteFileReplacing(path, EncodeTestPicture(width, height, colour));
+}
+
+// True when the pixel is within `tolerance` of `colour` in every channel.
+inline bool Near(const std::uint8_t* pixel, Bgr colour, int tolerance = 12) {
+  auto close = [tolerance](int a, int b) { return a - b <= tolerance && b - a <= tolerance; };
+  return close(pixel[0], colour.b) && close(pixel[1], colour.g) && close(pixel[2], colour.r);
+}
+
+}  // namespace korvan::test

@@ -1,0 +1,230 @@
+#include "capture/device_selector.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "app/settings_section.h"
+#include "capture/capture_test_env.h"
+#include "capture/file_image_device.h"
+
+namespace korvan {
+namespace {
+
+constexpr const char* kOpenError = "There was an error while initializing capture device.";
+
+// What the fake devices did, in order.
+std::vector<std::string> journal;
+
+// A kind with `kCount` devices whose selection data is the device number.
+template <int kType, int kCount>
+class CFakeKindDevice final : public CCaptureDevice {
+ public:
+  CFakeKindDevice() { Note("new"); }
+  ~CFakeKindDevice() override { Note("delete"); }
+  int Enumerate(std::vector<DeviceListItem>& list) override {
+    for (int i = 0; i < kCount; ++i) {
+      list.push_back({"kind " + std::to_string(kType) + " #" + std::to_string(i), kType, i});
+    }
+    Note("enumerate");
+    return kCount;
+  }
+  void SetDeviceInfo(const std::any& data) override {
+    Note("info " + std::to_string(std::any_cast<int>(data)));
+  }
+  bool Open(ICaptureUi*) override {
+    Note("open");
+    ready_ = true;
+    return true;
+  }
+  bool Load() override {
+    Note("load");
+    return true;
+  }
+  bool Save() override {
+    Note("save");
+    return true;
+  }
+
+ private:
+  static void Note(const std::string& what) {
+    journal.push_back(what + " " + std::to_string(kType));
+  }
+};
+
+template <typename Device>
+std::unique_ptr<CCaptureDevice> Make() {
+  return std::make_unique<Device>();
+}
+
+// Two capture drivers, one pipeline device, none of the third kind.
+constexpr std::array kFakeKinds{
+    DeviceKind{1, &Make<CFakeKindDevice<1, 2>>},
+    DeviceKind{5, &Make<CFakeKindDevice<5, 1>>},
+    DeviceKind{10, &Make<CFakeKindDevice<10, 0>>},
+};
+
+class DeviceSelectorTest : public ::testing::Test {
+ protected:
+  void SetUp() override { journal.clear(); }
+
+  CSettingsKey& Section() {
+    if (!key_.IsOpen()) CreateSettingsSection(key_, App().appTitle, "Capture");
+    return key_;
+  }
+  std::optional<std::uint32_t> Stored(const char* name) {
+    std::uint32_t value = 0;
+    if (Section().QueryDword(name, value) != kSettingsOk) return std::nullopt;
+    return value;
+  }
+  void ExpectOpenError() {
+    ASSERT_FALSE(ui_.messages.empty());
+    EXPECT_EQ(ui_.messages.back().text, kOpenError);
+    EXPECT_EQ(ui_.messages.back().caption, "Warning");
+    EXPECT_EQ(ui_.messages.back().seconds, 10);
+  }
+
+  test::CCaptureTestEnv env_;
+  test::CFakeCaptureUi ui_;
+  CSettingsKey key_;
+};
+
+TEST_F(DeviceSelectorTest, FirstStartAsksStoresAndReopensTheChoice) {
+  CDeviceSelector selector(kFakeKinds);
+  ui_.selectAnswer = 2;  // the pipeline device
+  ASSERT_TRUE(selector.LoadAndOpen(&ui_));
+
+  EXPECT_EQ(ui_.shownNames, (std::vector<std::string>{"kind 1 #0", "kind 1 #1", "kind 5 #0"}));
+  EXPECT_EQ(ui_.shownCurrent, -1);
+  EXPECT_EQ(selector.Type(), 5);
+  EXPECT_EQ(selector.Selected(), 2);
+  EXPECT_EQ(Stored("DeviceType"), 5u);
+  EXPECT_EQ(Stored("SelectedDevice"), 2u);
+  EXPECT_TRUE(selector.IsReady());
+  EXPECT_TRUE(ui_.messages.empty());
+  const std::vector<std::string> expected{
+      "new 1", "enumerate 1", "delete 1", "new 5", "enumerate 5", "delete 5",
+      "new 10", "enumerate 10", "delete 10",
+      "new 5", "info 0 5", "save 5", "open 5", "delete 5",  // chosen, stored, opened, let go
+      "new 5", "load 5", "open 5"};                       // made again from the stored choice
+  EXPECT_EQ(journal, expected);
+}
+
+TEST_F(DeviceSelectorTest, OnlyTheFileSourceIsListedForNow) {
+  CDeviceSelector selector;
+  ui_.selectAnswer = 0;
+  ASSERT_TRUE(selector.LoadAndOpen(&ui_));
+  EXPECT_EQ(ui_.shownNames, std::vector<std::string>{"FILE Image Capture Version: 1.0.0"});
+  EXPECT_EQ(selector.Type(), kDeviceTypeFileImage);
+  EXPECT_NE(dynamic_cast<CFileImageDevice*>(selector.Device()), nullptr);
+  EXPECT_TRUE(selector.IsReady());
+  EXPECT_TRUE(selector.HasSourceDialog());
+  EXPECT_TRUE(selector.HasFormatDialog());
+  EXPECT_EQ(Stored("DeviceType"), 11u);
+  std::string name;
+  EXPECT_EQ(Section().QueryString("FILEImage", name, 1024), kSettingsOk)
+      << "the device's own settings are stored with the choice";
+  EXPECT_EQ(name, "image.jpg");
+  EXPECT_TRUE(ui_.messages.empty());
+}
+
+TEST_F(DeviceSelectorTest, CancelledFirstStartLeavesNoUsableDevice) {
+  CDeviceSelector selector;
+  ASSERT_TRUE(selector.LoadAndOpen(&ui_));
+  EXPECT_EQ(ui_.selectCalls, 1);
+  EXPECT_EQ(selector.Type(), kDeviceTypeNone);
+  ASSERT_NE(selector.Device(), nullptr);
+  EXPECT_FALSE(selector.IsReady());
+  EXPECT_FALSE(selector.Device()->Start({}, &ui_));
+  EXPECT_EQ(selector.Device()->Grab(), 1);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  ExpectOpenError();
+  EXPECT_FALSE(Stored("DeviceType").has_value()) << "the next start asks again";
+}
+
+TEST_F(DeviceSelectorTest, OkWithoutASelectionStoresTheEmptyDevice) {
+  CDeviceSelector selector;
+  ui_.selectAnswer = kNoDeviceSelected;
+  ASSERT_TRUE(selector.LoadAndOpen(&ui_));
+  EXPECT_EQ(selector.Type(), kDeviceTypeNone);
+  EXPECT_EQ(Stored("DeviceType"), 0u);
+  EXPECT_EQ(Stored("SelectedDevice"), 0xFFFFFFFFu);
+  EXPECT_FALSE(selector.IsReady());
+  ExpectOpenError();
+}
+
+TEST_F(DeviceSelectorTest, StoredKindsThisStationLacksGiveNoDevice) {
+  for (const std::uint32_t type : {1u, 5u, 10u, 99u}) {
+    SCOPED_TRACE(type);
+    Section().SetDword("DeviceType", type);
+    test::CFakeCaptureUi ui;
+    CDeviceSelector selector;
+    ASSERT_TRUE(selector.LoadAndOpen(&ui));
+    EXPECT_EQ(ui.selectCalls, 0);
+    EXPECT_EQ(selector.Device(), nullptr);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, kOpenError);
+    EXPECT_FALSE(selector.IsReady());
+    EXPECT_EQ(selector.GetWidth(), 0);
+    EXPECT_EQ(selector.GetHeight(), 0);
+    EXPECT_FALSE(selector.HasSourceDialog());
+    EXPECT_FALSE(selector.HasFormatDialog());
+    EXPECT_FALSE(selector.SourceDialog(&ui));
+    EXPECT_FALSE(selector.FormatDialog(&ui));
+    EXPECT_FALSE(selector.RefreshFormat(&ui));
+  }
+}
+
+TEST_F(DeviceSelectorTest, StoredFileSourceComesBackWithItsSettings) {
+  Section().SetDword("DeviceType", 11);
+  Section().SetDword("SelectedDevice", 0);
+  Section().SetDword("FILESizeX", 640);
+  Section().SetDword("FILESizeY", 480);
+  CDeviceSelector selector;
+  ASSERT_TRUE(selector.LoadAndOpen(&ui_));
+  EXPECT_EQ(ui_.selectCalls, 0);
+  EXPECT_TRUE(ui_.messages.empty());
+  EXPECT_TRUE(selector.IsReady());
+  EXPECT_EQ(selector.GetWidth(), 0) << "the size is learned when asked for";
+  EXPECT_TRUE(selector.RefreshFormat(&ui_));
+  EXPECT_EQ(selector.GetWidth(), 640);
+  EXPECT_EQ(selector.GetHeight(), 480);
+}
+
+TEST_F(DeviceSelectorTest, ChoosingAnotherDeviceReplacesAndStoresIt) {
+  Section().SetDword("DeviceType", 1);
+  Section().SetDword("SelectedDevice", 1);
+  CDeviceSelector selector(kFakeKinds);
+  ASSERT_TRUE(selector.LoadAndOpen(&ui_));
+  CCaptureDevice* before = selector.Device();
+  journal.clear();
+
+  selector.ChooseDevice(&ui_);  // cancelled
+  EXPECT_EQ(ui_.shownCurrent, 1);
+  EXPECT_EQ(selector.Device(), before);
+  EXPECT_EQ(Stored("SelectedDevice"), 1u);
+
+  ui_.selectAnswer = 0;
+  selector.ChooseDevice(&ui_);
+  EXPECT_EQ(selector.Type(), 1);
+  EXPECT_EQ(selector.Selected(), 0);
+  EXPECT_EQ(Stored("SelectedDevice"), 0u);
+  ASSERT_GE(journal.size(), 5u);
+  const std::vector<std::string> tail(journal.end() - 5, journal.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"delete 1", "new 1", "info 0 1", "save 1", "open 1"}));
+}
+
+TEST_F(DeviceSelectorTest, UnreachableSettingsGiveNoDevice) {
+  const std::string notADirectory = env_.Files().File("store-is-a-file");
+  ASSERT_TRUE(test::WriteTextFile(notADirectory, "x"));
+  test::CScopedEnv store("KORVAN_SETTINGS_DIR", notADirectory);
+  CDeviceSelector selector;
+  EXPECT_FALSE(selector.LoadAndOpen(&ui_));
+  EXPECT_EQ(selector.Device(), nullptr);
+  EXPECT_EQ(ui_.selectCalls, 0);
+}
+
+}  // namespace
+}  // namespace korvan

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include "capture/capture_test_env.h"
+#include "capture/dialogs/file_capture_dialog.h"
+#include "capture/dialogs/resolution_dialog.h"
+#include "capture/dialogs/select_device_dialog.h"
+#include "capture/dialogs/timed_message_box.h"
+#include "capture/qt/qt_capture_ui.h"
+
+namespace korvan {
+namespace {
+
+template <typename T>
+T* Control(const QWidget& dialog, const char* name) {
+  T* control = dialog.findChild<T*>(QString::fromLatin1(name));
+  EXPECT_NE(control, nullptr) << name;
+  return control;
+}
+
+QPushButton* Ok(const QWidget& dialog) { return Control<QPushButton>(dialog, "ctl1"); }
+QPushButton* Cancel(const QWidget& dialog) { return Control<QPushButton>(dialog, "ctl2"); }
+
+bool HasLabel(const QWidget& dialog, const QString& text) {
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+    if (label->text() == text) return true;
+  }
+  return false;
+}
+
+class CaptureDialogsTest : public ::testing::Test {
+ protected:
+  test::CCaptureTestEnv env_;
+};
+
+TEST_F(CaptureDialogsTest, SelectDeviceListsTheNamesAndAnswersTheChoice) {
+  const std::vector<std::string> names{"FILE Image Capture Version: 1.0.0", "second device"};
+  CSelectDeviceDialog dialog(names, 1);
+  EXPECT_EQ(dialog.windowTitle(), "Select Capture Device");
+  EXPECT_TRUE(HasLabel(dialog, "Installed Video Capture Devices:"));
+  EXPECT_EQ(dialog.property("helpTopic").toInt(), 600);
+  auto* list = Control<QListWidget>(dialog, "ctl1008");
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->item(0)->text(), "FILE Image Capture Version: 1.0.0");
+  EXPECT_EQ(dialog.SelectedIndex(), 1);
+  EXPECT_EQ(Ok(dialog)->text(), "OK");
+  EXPECT_EQ(Cancel(dialog)->text(), "Cancel");
+
+  list->setCurrentRow(0);
+  dialog.show();
+  Ok(dialog)->click();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.SelectedIndex(), 0);
+
+  CSelectDeviceDialog none(names, -1);
+  EXPECT_EQ(none.SelectedIndex(), kNoDeviceSelected);
+  CSelectDeviceDialog outside(names, 7);
+  EXPECT_EQ(outside.SelectedIndex(), kNoDeviceSelected);
+}
+
+TEST_F(CaptureDialogsTest, ResolutionOffersTheSixSizesWithThePreselection) {
+  CResolutionDialog dialog(3);
+  EXPECT_EQ(dialog.windowTitle(), "Image Resolution");
+  auto* sizes = Control<QComboBox>(dialog, "ctl1178");
+  QStringList texts;
+  for (int i = 0; i < sizes->count(); ++i) texts << sizes->itemText(i);
+  EXPECT_EQ(texts, (QStringList{"160 x 120", "176 x 144", "240 x 176", "320 x 240", "352 x 288",
+                                "640 x 480"}));
+  EXPECT_EQ(sizes->currentIndex(), 3);
+  EXPECT_TRUE(HasLabel(dialog, "Resolution:"));
+  EXPECT_TRUE(HasLabel(dialog, "Bits per pixel:"));
+  EXPECT_TRUE(HasLabel(dialog, "RGB 24"));
+  sizes->setCurrentIndex(5);
+  EXPECT_EQ(dialog.SelectedEntry(), 5);
+
+  CResolutionDialog unknown(-1);
+  EXPECT_EQ(unknown.SelectedEntry(), 0);
+}
+
+TEST_F(CaptureDialogsTest, FileCaptureShowsTheSettingsAndReturnsTheEdits) {
+  FileImageSettings settings;
+  settings.fileName = "/srv/cam/front.jpg";
+  settings.deleteAfterLoad = false;
+  settings.refreshMs = 2750;
+  settings.sizeX = 640;
+  settings.sizeY = 480;
+  CFileCaptureDialog dialog(settings);
+  EXPECT_EQ(dialog.windowTitle(), "File Capture Device");
+  EXPECT_EQ(dialog.property("helpTopic").toInt(), 680);
+  auto* name = Control<QLineEdit>(dialog, "ctl1126");
+  auto* remove = Control<QCheckBox>(dialog, "ctl1172");
+  auto* continuous = Control<QRadioButton>(dialog, "ctl1169");
+  auto* atTimes = Control<QRadioButton>(dialog, "ctl1170");
+  auto* seconds = Control<QSpinBox>(dialog, "ctl1175");
+  auto* milliseconds = Control<QSpinBox>(dialog, "ctl1174");
+  EXPECT_EQ(name->text(), "/srv/cam/front.jpg");
+  EXPECT_FALSE(remove->isChecked());
+  EXPECT_TRUE(continuous->isChecked());
+  EXPECT_EQ(seconds->value(), 2);
+  EXPECT_EQ(milliseconds->value(), 750);
+  EXPECT_EQ(seconds->maximum(), 60000);
+  EXPECT_EQ(milliseconds->maximum(), 1000);
+  EXPECT_EQ(remove->text(), "Delete file after it was loaded");
+  EXPECT_EQ(continuous->text(), "Continuous");
+  EXPECT_EQ(atTimes->text(), "At times");
+  EXPECT_TRUE(HasLabel(dialog, "Image file name:"));
+  EXPECT_TRUE(HasLabel(dialog, "sec"));
+  EXPECT_TRUE(HasLabel(dialog, "msec"));
+  EXPECT_FALSE(seconds->isEnabled()) << "the interval is for \"At times\" only";
+  EXPECT_FALSE(milliseconds->isEnabled());
+  EXPECT_EQ(dialog.EditedSettings(), settings) << "nothing edited yet";
+
+  atTimes->setChecked(true);
+  EXPECT_TRUE(seconds->isEnabled());
+  EXPECT_TRUE(milliseconds->isEnabled());
+  name->setText("incoming/cam.jpg");
+  remove->setChecked(true);
+  seconds->setValue(12);
+  milliseconds->setValue(1000);
+  const FileImageSettings edited = dialog.EditedSettings();
+  EXPECT_EQ(edited.fileName, "incoming/cam.jpg");
+  EXPECT_TRUE(edited.deleteAfterLoad);
+  EXPECT_EQ(edited.refreshType, FileRefreshType::kAtTimes);
+  EXPECT_EQ(edited.refreshMs, 13000u);
+  EXPECT_EQ(edited.sizeX, 640) << "fields the dialog does not show stay";
+
+  FileImageSettings opensAtTimes;
+  opensAtTimes.refreshType = FileRefreshType::kAtTimes;
+  CFileCaptureDialog second(opensAtTimes);
+  EXPECT_TRUE(Control<QRadioButton>(second, "ctl1170")->isChecked());
+  EXPECT_TRUE(Control<QSpinBox>(second, "ctl1175")->isEnabled());
+}
+
+TEST_F(CaptureDialogsTest, DialogsApplyTheTextTable) {
+  env_.UseTranslations({{"Dialog-Select Capture Device", "Kamera wählen"},
+                        {"Select Capture Device-Cancel", "Abbrechen"},
+                        {"File Capture Device-At times", "Zeitweise"},
+                        {"Image Resolution-OK", "Gut"}});
+  CSelectDeviceDialog select({}, -1);
+  EXPECT_EQ(select.windowTitle(), "Kamera wählen");
+  EXPECT_EQ(Cancel(select)->text(), "Abbrechen");
+  EXPECT_EQ(Ok(select)->text(), "OK");
+  CFileCaptureDialog file(FileImageSettings{});
+  EXPECT_EQ(Control<QRadioButton>(file, "ctl1170")->text(), "Zeitweise");
+  CResolutionDialog resolution(0);
+  EXPECT_EQ(Ok(resolution)->text(), "Gut");
+
+  // Every text met was recorded for translators.
+  CTextTable written(env_.TitlesPath());
+  written.Load();
+  std::vector<std::string> keys;
+  for (const auto& [key, text] : written.Entries()) keys.push_back(key);
+  for (const char* key : {"Dialog-File Capture Device", "File Capture Device-Continuous",
+                          "File Capture Device-Delete file after it was loaded",
+                          "Dialog-Image Resolution", "Image Resolution-Cancel"}) {
+    EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
+  }
+}
+
+TEST_F(CaptureDialogsTest, TimedMessageCountsDownAndClosesItself) {
+  std::int64_t now = 5000;
+  CTimedMessageBox box("There was an error while initializing capture device.", "Warning", 10,
+                       nullptr, [&now] { return now; });
+  EXPECT_EQ(box.windowTitle(), "Warning");
+  EXPECT_EQ(Control<QPlainTextEdit>(box, "ctl1063")->toPlainText(),
+            "There was an error while initializing capture device.");
+  EXPECT_TRUE(Control<QPlainTextEdit>(box, "ctl1063")->isReadOnly());
+  EXPECT_EQ(Ok(box)->text(), "OK (10)");
+  box.show();
+  now += 500;
+  box.Refresh();
+  EXPECT_EQ(Ok(box)->text(), "OK (10)");
+  now += 4000;
+  box.Refresh();
+  EXPECT_EQ(Ok(box)->text(), "OK (6)");
+  EXPECT_TRUE(box.isVisible());
+  now += 5500;
+  box.Refresh();
+  EXPECT_FALSE(box.isVisible());
+  EXPECT_EQ(box.result(), QDialog::Accepted);
+}
+
+TEST_F(CaptureDialogsTest, TimedMessageUsesTheTranslatedButtonText) {
+  env_.UseTranslations({{"Warning-OK", "Gut"}});
+  std::int64_t now = 0;
+  CTimedMessageBox box("text", "Warning", 3, nullptr, [&now] { return now; });
+  EXPECT_EQ(Ok(box)->text(), "Gut (3)");
+  box.show();
+  Ok(box)->click();
+  EXPECT_EQ(box.result(), QDialog::Accepted);
+}
+
+// Presses the button `name` of the next modal dialog once the event loop runs it.
+void PressInModal(const char* name, std::function<void(QWidget&)> before = {}) {
+  QTimer::singleShot(0, [name, before] {
+    QWidget* modal = QApplication::activeModalWidget();
+    ASSERT_NE(modal, nullptr);
+    if (before) before(*modal);
+    Control<QPushButton>(*modal, name)->click();
+  });
+}
+
+TEST_F(CaptureDialogsTest, DesktopUserInterfaceRunsTheDialogsModally) {
+  CQtCaptureUi ui;
+  PressInModal("ctl1", [](QWidget& dialog) {
+    Control<QListWidget>(dialog, "ctl1008")->setCurrentRow(1);
+  });
+  EXPECT_EQ(ui.SelectDevice({"a", "b"}, 0), 1);
+  PressInModal("ctl2");
+  EXPECT_EQ(ui.SelectDevice({"a", "b"}, 0), kSelectionCancelled);
+
+  int entry = 1;
+  PressInModal("ctl1", [](QWidget& dialog) {
+    Control<QComboBox>(dialog, "ctl1178")->setCurrentIndex(4);
+  });
+  EXPECT_TRUE(ui.ChooseResolution(entry));
+  EXPECT_EQ(entry, 4);
+  PressInModal("ctl2");
+  EXPECT_FALSE(ui.ChooseResolution(entry));
+  EXPECT_EQ(entry, 4);
+
+  FileImageSettings settings;
+  PressInModal("ctl2", [](QWidget& dialog) {
+    Control<QLineEdit>(dialog, "ctl1126")->setText("dropped.jpg");
+  });
+  EXPECT_FALSE(ui.EditFileCapture(settings));
+  EXPECT_EQ(settings.fileName, "image.jpg");
+  PressInModal("ctl1", [](QWidget& dialog) {
+    Control<QLineEdit>(dialog, "ctl1126")->setText("kept.jpg");
+  });
+  EXPECT_TRUE(ui.EditFileCapture(settings));
+  EXPECT_EQ(settings.fileName, "kept.jpg");
+
+  PressInModal("ctl1");
+  ui.ShowTimedMessage("text", "Warning", 10);
+}
+
+}  // namespace
+}  // namespace korvan

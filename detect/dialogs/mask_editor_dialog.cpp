@@ -1,6 +1,7 @@
 #include "detect/dialogs/mask_editor_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,9 +49,14 @@ CMaskEditorDlg::CMaskEditorDlg(CRegionMask& mask, const std::uint8_t* const* gre
   layout->setContentsMargins(12, 12, 12, 12);
   layout->setSpacing(8);
 
-  canvas_ = new CMaskCanvas(edited_, greyRows, AvailableForCanvas(parent), this);
+  auto* frame = new QFrame(this);
+  frame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  auto* frameLayout = new QVBoxLayout(frame);
+  frameLayout->setContentsMargins(frame->frameWidth(), frame->frameWidth(), frame->frameWidth(), frame->frameWidth());
+  canvas_ = new CMaskCanvas(edited_, greyRows, AvailableForCanvas(parent), frame);
   canvas_->setObjectName(QStringLiteral("maskCanvas"));
-  layout->addWidget(canvas_, 0, Qt::AlignHCenter);
+  frameLayout->addWidget(canvas_);
+  layout->addWidget(frame, 0, Qt::AlignHCenter);
 
   // No control id of its own: translated under the dialog's title like the controls are.
   std::string hint = kHint;

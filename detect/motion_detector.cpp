@@ -6,8 +6,10 @@
 #include <new>
 #include <stdexcept>
 
+#include "app/korvan_app.h"
 #include "detect/detector_arithmetic.h"
 #include "detect/detector_kernels.h"
+#include "detect/mask_file.h"
 
 namespace korvan {
 namespace {
@@ -61,10 +63,13 @@ void ColumnPrefix(const std::uint8_t* hits, int rows, int columns, int* prefix) 
 
 }  // namespace
 
-CMotionDetector::CMotionDetector() : params_(DefaultParameters()) {}
+CMotionDetector::CMotionDetector()
+    : params_(DefaultParameters()), maskFileName_(MaskFileToSave(App().appDir, App().cameraIndex)) {}
 
 CMotionDetector::CMotionDetector(CProfileSchedule schedule)
-    : schedule_(std::move(schedule)), params_(DefaultParameters()) {}
+    : schedule_(std::move(schedule)),
+      params_(DefaultParameters()),
+      maskFileName_(MaskFileToSave(App().appDir, App().cameraIndex)) {}
 
 bool CMotionDetector::SetParameters(const SensitivityProfile& profile) {
   if (IsRunning() || !IsValidProfile(profile)) return false;
@@ -84,7 +89,7 @@ int CMotionDetector::AttachFrame(const std::uint8_t* const* rows, int width, int
   width_ = width;
   height_ = height;
   mask_.Reset(width, height);
-  LoadMask(maskFileName_);
+  LoadMask(MaskFileToLoad(maskFileName_));
   return 1;
 }
 

@@ -81,7 +81,9 @@ class CMotionDetector {
   // 1 when a mask was taken from the file; the mask is all 0 otherwise.
   int LoadMask(const std::string& fileName);
   int SaveMask(const std::string& fileName) const;
-  // The file AttachFrame loads, "mask.dat" in the working directory unless changed.
+  // The camera's own mask file, which saves write: by default that of this process's camera in
+  // the station directory. AttachFrame reads it, or the shared "mask.dat" beside it while the
+  // camera has no file of its own yet.
   void SetMaskFileName(std::string fileName) { maskFileName_ = std::move(fileName); }
   const std::string& MaskFileName() const { return maskFileName_; }
 
@@ -112,7 +114,7 @@ class CMotionDetector {
   CProfileSchedule schedule_;
   SensitivityProfile params_;
   CRegionMask mask_;
-  std::string maskFileName_ = kMaskFileName;
+  std::string maskFileName_;
 
   const std::uint8_t* const* rows_ = nullptr;
   int width_ = -1;

@@ -50,7 +50,7 @@ bool CRegionMask::Load(const std::string& fileName) {
   // The header decides how much is allocated, so it must match what the file really holds.
   if (w <= 0 || h <= 0) return false;
   const std::int64_t storedCount = static_cast<std::int64_t>(w) * h;
-  if (storedCount > fileSize - kHeaderSize) return false;
+  if (storedCount > kMaxStoredMaskPixels || storedCount > fileSize - kHeaderSize) return false;
 
   if (w == width_ && h == height_) {
     if (!ReadExactly(in, bytes_.data(), bytes_.size())) {

@@ -10,6 +10,9 @@ namespace korvan {
 inline constexpr const char* kMaskFileName = "mask.dat";
 inline constexpr std::uint8_t kMaskIgnored = 255;
 inline constexpr std::uint8_t kMaskWatched = 0;
+// Largest stored mask a file may describe (pixels); far beyond any detection image, small enough
+// that a damaged or hostile header cannot make the station read a huge file.
+inline constexpr std::int64_t kMaxStoredMaskPixels = std::int64_t{1} << 26;
 
 class CRegionMask {
  public:
@@ -19,7 +22,7 @@ class CRegionMask {
 
   // Loads a stored mask into the current size, rescaling by nearest neighbour when the stored
   // size differs. False when the file is missing, its header is bad or its bytes are short; the
-  // mask is then all 0.
+  // mask is then all 0. A stored size above kMaxStoredMaskPixels counts as a bad header.
   bool Load(const std::string& fileName);
 
   // Writes width, height and the bytes; false when the file cannot be created or written.

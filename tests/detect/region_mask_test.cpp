@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "common/temp_dir.h"
@@ -106,6 +107,22 @@ TEST_F(RegionMaskTest, BadFilesAreRefusedAndLeaveTheMaskClear) {
   ASSERT_TRUE(m.Reset(8, 4));
   EXPECT_FALSE(m.Load(dir_.File("missing.dat")));
   EXPECT_FALSE(m.Save(dir_.File("no/dir/mask.dat")));
+}
+
+TEST_F(RegionMaskTest, StoredSizeAboveTheCapIsRefusedEvenWhenTheFileHoldsIt) {
+  // 9000 x 9000 bytes really follow the header (a sparse file, so the test stays cheap).
+  WriteFile(path_, 9000, 9000, 0);
+  std::filesystem::resize_file(path_, 8u + 9000u * 9000u);
+  ASSERT_GT(std::int64_t{9000} * 9000, kMaxStoredMaskPixels);
+  CRegionMask m;
+  ASSERT_TRUE(m.Reset(8, 4));
+  EXPECT_FALSE(m.Load(path_));
+
+  // The largest allowed stored size still loads.
+  WriteFile(path_, 8192, 8192, 0);
+  std::filesystem::resize_file(path_, 8u + 8192u * 8192u);
+  ASSERT_EQ(std::int64_t{8192} * 8192, kMaxStoredMaskPixels);
+  EXPECT_TRUE(m.Load(path_));
 }
 
 TEST_F(RegionMaskTest, SizesAreValidated) {

@@ -17,6 +17,7 @@ std::string MaskFileToLoad(std::string_view dir, int cameraIndex) {
 }
 
 std::string MaskFileToLoad(const std::string& ownFile) {
+  if (ownFile.empty()) return ownFile;  // no mask file at all
   std::error_code error;
   if (std::filesystem::exists(ownFile, error)) return ownFile;
   const std::string::size_type slash = ownFile.rfind('/');

@@ -19,7 +19,7 @@ std::string MaskFileToSave(std::string_view dir, int cameraIndex);
 std::string MaskFileToLoad(std::string_view dir, int cameraIndex);
 
 // The same for a camera file given by name: `ownFile` when it exists, else "mask.dat" in its
-// directory.
+// directory; an empty name stays empty (a detector without a mask file).
 std::string MaskFileToLoad(const std::string& ownFile);
 
 }  // namespace korvan

@@ -36,6 +36,7 @@ TEST(MaskFile, CameraWithoutItsOwnFileReadsTheSharedOne) {
   EXPECT_EQ(MaskFileToLoad(base, 2), base + "mask_CAM2.dat");
   EXPECT_EQ(MaskFileToLoad(base, 3), base + "mask.dat");  // never camera 2's
   EXPECT_EQ(MaskFileToLoad(std::string("mask_CAM7.dat")), "mask.dat");
+  EXPECT_EQ(MaskFileToLoad(std::string()), "");  // a detector told to use no mask file
 }
 
 // Makes this process a given camera in a given station directory for one test.

@@ -70,6 +70,7 @@ QSize CMaskCanvas::DisplaySize(QSize image, QSize available) {
 }
 
 MaskPoint CMaskCanvas::ToImage(QPointF position) const {
+  if (displaySize_.isEmpty()) return {};
   const double x = std::floor(position.x() * mask_.Width() / displaySize_.width());
   const double y = std::floor(position.y() * mask_.Height() / displaySize_.height());
   // The pointer can be far outside while a button is held; keep the numbers in int range.
@@ -78,6 +79,7 @@ MaskPoint CMaskCanvas::ToImage(QPointF position) const {
 }
 
 QRect CMaskCanvas::ToCanvas(const MaskRect& rect) const {
+  if (mask_.Empty()) return {};
   const auto cx = [this](int x) {
     return static_cast<int>(static_cast<std::int64_t>(x) * displaySize_.width() / mask_.Width());
   };

@@ -3,6 +3,7 @@
 // instead of showing, and a text table seeded with translations.
 #include <QWidget>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>

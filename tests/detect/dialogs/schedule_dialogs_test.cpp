@@ -127,9 +127,11 @@ TEST_F(ScheduleDialogTest, TheClockFacePaintsWholeHoursAndPicksTheBarsHour) {
   EXPECT_NEAR(face->HandMinute(), minute, 1);
   EXPECT_EQ(selected->text().left(3), "07:");
   EXPECT_EQ(face->MinuteAt(face->PointAt(0, 1.2)), -1) << "outside the face";
-  EXPECT_EQ(face->MinuteAt(face->PointAt(0, 0.5) + QPointF(0.5, 0)), 0) << "00:00 at the top";
-  EXPECT_EQ(face->MinuteAt(face->PointAt(360, 0.5) + QPointF(0, 0.5)), 360)
-      << "06:00 at three o'clock";
+  // 00:00 at the top, 06:00 at three o'clock, running clockwise.
+  EXPECT_EQ(face->MinuteAt(face->PointAt(0, 0.9) + QPointF(0.01, 0)), 0);
+  EXPECT_EQ(face->MinuteAt(face->PointAt(0, 0.9) - QPointF(0.01, 0)), kMinutesPerDay - 1);
+  EXPECT_EQ(face->MinuteAt(face->PointAt(360, 0.9) + QPointF(0, 0.01)), 360);
+  EXPECT_EQ(face->MinuteAt(face->PointAt(360, 0.9) - QPointF(0, 0.01)), 359);
 
   // Cleared "Select active hours": a drag from 10:xx to 12:xx switches those hours off whole.
   Control<QCheckBox>(dialog, "ctl1011")->setChecked(false);
@@ -138,7 +140,7 @@ TEST_F(ScheduleDialogTest, TheClockFacePaintsWholeHoursAndPicksTheBarsHour) {
   EXPECT_EQ(CountOn(dialog.ShownMinutes(), 0, kMinutesPerDay - 1), kMinutesPerDay - 180);
   EXPECT_EQ(CountOn(dialog.ShownMinutes(), 600, 779), 0);
   // Moving afterwards with the button up changes nothing.
-  SendMouse(face, QEvent::MouseMove, face->PointAt(15 * 60, 0.6), Qt::NoButton, Qt::NoButton);
+  SendMouse(face, QEvent::MouseMove, face->PointAt(15 * 60 + 30, 0.6), Qt::NoButton, Qt::NoButton);
   EXPECT_EQ(CountOn(dialog.ShownMinutes(), 900, 959), 60);
 
   // Ticked again: a click switches one hour back on.
@@ -179,7 +181,7 @@ TEST_F(ScheduleDialogTest, ADayOfItsOwnIsStoredWhenTheDateChangesAndOnOk) {
   DayMinutes minutes{};
   EXPECT_EQ(schedule_.GetDay(kChristmasEve, minutes), kDatedDayFound);
   Control<QCheckBox>(dialog, "ctl1011")->setChecked(false);
-  Drag(face, Qt::LeftButton, {face->PointAt(3 * 60, 0.5)});
+  Drag(face, Qt::LeftButton, {face->PointAt(3 * 60 + 30, 0.5)});
 
   // Another date: the edited day is kept, the new date shows its weekday default.
   date->setDate(QDate(2002, 12, 27));
@@ -190,7 +192,7 @@ TEST_F(ScheduleDialogTest, ADayOfItsOwnIsStoredWhenTheDateChangesAndOnOk) {
   EXPECT_EQ(CountOn(minutes, 180, 239), 0);
 
   // Edits of a default day are not kept unless the day gets its own record.
-  Drag(face, Qt::LeftButton, {face->PointAt(4 * 60, 0.5)});
+  Drag(face, Qt::LeftButton, {face->PointAt(4 * 60 + 30, 0.5)});
   date->setDate(QDate(2002, 12, 28));
   EXPECT_EQ(schedule_.GetDay({2002, 12, 27}, minutes), kWeekdayDefaultFound);
   EXPECT_EQ(CountOn(minutes, 0, kMinutesPerDay - 1), kMinutesPerDay);
@@ -204,7 +206,7 @@ TEST_F(ScheduleDialogTest, ADayOfItsOwnIsStoredWhenTheDateChangesAndOnOk) {
   EXPECT_EQ(CountOn(dialog.ShownMinutes(), 0, kMinutesPerDay - 1), kMinutesPerDay);
   date->setDate(QDate(2003, 1, 6));
   useDefault->setChecked(false);
-  Drag(face, Qt::LeftButton, {face->PointAt(22 * 60, 0.5)});
+  Drag(face, Qt::LeftButton, {face->PointAt(22 * 60 + 30, 0.5)});
   Control<QPushButton>(dialog, "ctl1")->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
 
@@ -222,7 +224,7 @@ TEST_F(ScheduleDialogTest, SetCopiesTheDayIntoAWeekdayAndCancelDropsEverything) 
   dialog.show();
   auto* face = Control<CClockFace>(dialog, "clockFace");
   Control<QCheckBox>(dialog, "ctl1011")->setChecked(false);
-  Drag(face, Qt::LeftButton, {face->PointAt(8 * 60, 0.5)});
+  Drag(face, Qt::LeftButton, {face->PointAt(8 * 60 + 30, 0.5)});
   Control<QComboBox>(dialog, "ctl1013")->setCurrentIndex(6);
   Control<QPushButton>(dialog, "ctl1014")->click();
   DayMinutes minutes{};
@@ -252,7 +254,7 @@ TEST_F(ScheduleDialogTest, EditRunsTheDialogAndItsChangesCountAtOnce) {
   InModal([](QWidget& dialog) {
     Control<QCheckBox>(dialog, "ctl1011")->setChecked(false);
     auto* face = Control<CClockFace>(dialog, "clockFace");
-    Drag(face, Qt::LeftButton, {face->PointAt(8 * 60, 0.5)});
+    Drag(face, Qt::LeftButton, {face->PointAt(8 * 60 + 30, 0.5)});
     Control<QPushButton>(dialog, "ctl1014")->click();
     Control<QPushButton>(dialog, "ctl1")->click();
   });

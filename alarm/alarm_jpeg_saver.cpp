@@ -1,0 +1,50 @@
+#include "alarm/alarm_jpeg_saver.h"
+
+#include "alarm/pre_alarm_ring.h"
+#include "alarm/still_picture.h"
+#include "platform/timer_host.h"
+
+namespace korvan {
+
+CAlarmJpegSaver::CAlarmJpegSaver(ITimerHost& timers, CStillPicture& still, WallClock wall)
+    : timers_(timers), still_(still), wall_(std::move(wall)) {}
+
+CAlarmJpegSaver::~CAlarmJpegSaver() { StopAlarmSaving(); }
+
+bool CAlarmJpegSaver::StartAlarmSaving(const std::string& jpgDir, std::uint32_t saveRateMs,
+                                       int quality, CPreAlarmRing* ring, PictureSaved saved) {
+  if (saving_) return true;
+  const std::string directory = AlarmDirectoryName(jpgDir, ToLocalStamp(wall_()));
+  failedSaves_ = 0;
+  if (!CreateAlarmDirectory(directory)) {
+    directory_.clear();
+    return false;
+  }
+  directory_ = directory;
+  quality_ = quality;
+  saved_ = std::move(saved);
+  saving_ = true;
+  if (ring != nullptr) ring->WriteAll(directory_);
+  timers_.SetTimer(kAlarmJpegTimerId, saveRateMs, [this] { SaveAlarmPicture(); });
+  return true;
+}
+
+void CAlarmJpegSaver::StopAlarmSaving() {
+  if (!saving_) return;
+  timers_.KillTimer(kAlarmJpegTimerId);
+  saving_ = false;
+  saved_ = {};
+}
+
+void CAlarmJpegSaver::SaveAlarmPicture() {
+  if (!saving_ || !still_.HasNew(StillConsumer::kJpeg)) return;
+  const std::string name = AlarmPictureName(directory_, ToLocalStamp(wall_()));
+  if (!still_.SaveStillImage(name, quality_)) {
+    ++failedSaves_;
+    return;
+  }
+  // A copy: the callback may end the alarm's saving, which drops saved_.
+  if (const PictureSaved saved = saved_) saved(name);
+}
+
+}  // namespace korvan

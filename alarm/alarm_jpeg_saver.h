@@ -1,0 +1,59 @@
+#pragma once
+// Saves the pictures of an alarm: at its beginning a new directory below the archive root named
+// by the local start time, the pre-alarm frames written into it, then the newest frame every
+// "JPGSaveRate" ms for as long as new frames arrive. Runs on the main window's thread.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "alarm/alarm_file_names.h"
+
+namespace korvan {
+
+class CPreAlarmRing;
+class CStillPicture;
+class ITimerHost;
+
+// The main window's timer that saves the alarm pictures.
+inline constexpr int kAlarmJpegTimerId = 1006;
+
+class CAlarmJpegSaver {
+ public:
+  // Told of every picture that is completely in place, newest last.
+  using PictureSaved = std::function<void(const std::string& path)>;
+
+  CAlarmJpegSaver(ITimerHost& timers, CStillPicture& still, WallClock wall = SystemWallNow);
+  ~CAlarmJpegSaver();
+  CAlarmJpegSaver(const CAlarmJpegSaver&) = delete;
+  CAlarmJpegSaver& operator=(const CAlarmJpegSaver&) = delete;
+
+  // Creates the alarm directory below `jpgDir` (ending in '/'), lets `ring` (may be null) write
+  // its frames there and starts saving every `saveRateMs` at `quality`. Does nothing and returns
+  // true while an alarm's saving runs already; false when the directory cannot be created, and
+  // then nothing is saved for this alarm.
+  bool StartAlarmSaving(const std::string& jpgDir, std::uint32_t saveRateMs, int quality,
+                        CPreAlarmRing* ring, PictureSaved saved);
+  // Ends the alarm's saving; the next alarm gets a directory of its own.
+  void StopAlarmSaving();
+
+  bool Saving() const { return saving_; }
+  // The current (or last) alarm directory, ending in '/'; "" before the first alarm.
+  const std::string& Directory() const { return directory_; }
+  // Pictures of the current alarm that could not be written.
+  int FailedSaves() const { return failedSaves_; }
+
+  // One timer tick: saves the newest frame when one arrived since the last picture.
+  void SaveAlarmPicture();
+
+ private:
+  ITimerHost& timers_;
+  CStillPicture& still_;
+  WallClock wall_;
+  bool saving_ = false;
+  std::string directory_;
+  int quality_ = 0;
+  int failedSaves_ = 0;
+  PictureSaved saved_;
+};
+
+}  // namespace korvan

@@ -1,0 +1,129 @@
+#include "alarm/pre_alarm_ring.h"
+
+#include <cstring>
+#include <new>
+
+#include "mainwnd/frame_image.h"
+#include "platform/jpeg_codec.h"
+#include "platform/monotonic_clock.h"
+
+namespace korvan {
+
+CPreAlarmRing::CPreAlarmRing() : CPreAlarmRing(MonotonicMs, SystemWallNow) {}
+
+CPreAlarmRing::CPreAlarmRing(MonotonicClock monotonic, WallClock wall)
+    : monotonic_(std::move(monotonic)), wall_(std::move(wall)) {}
+
+CPreAlarmRing::~CPreAlarmRing() { TearDown(); }
+
+bool CPreAlarmRing::SetUp(int count, std::uint32_t intervalMs, int quality, int width,
+                          int height, Overlay overlay) {
+  TearDown();
+  if (count < 1 || quality < 1 || quality > 100 || width <= 0 || height <= 0 ||
+      width > kJpegMaxSide || height > kJpegMaxSide ||
+      std::int64_t{width} * height > kJpegMaxPixels) {
+    return false;
+  }
+  std::lock_guard guard(slotsLock_);
+  try {
+    slots_.resize(static_cast<std::size_t>(count));
+    for (Slot& slot : slots_) slot.pixels.assign(static_cast<std::size_t>(width) * height * 3, 0);
+  } catch (const std::bad_alloc&) {
+    slots_ = {};
+    return false;
+  }
+  intervalMs_ = intervalMs;
+  quality_ = quality;
+  width_ = width;
+  height_ = height;
+  overlay_ = std::move(overlay);
+  lastStoredMs_.reset();
+  written_ = failed_ = 0;
+  enabled_.store(true, std::memory_order_release);
+  return true;
+}
+
+void CPreAlarmRing::Feed(const CFrameImage& frame) {
+  if (!Enabled() || Writing()) return;
+  std::lock_guard guard(slotsLock_);
+  // Checked again under the lock: WriteAll marks writing while holding it.
+  if (!Enabled() || Writing() || frame.Width() != width_ || frame.Height() != height_) return;
+  const std::int64_t now = monotonic_();
+  if (lastStoredMs_ && now - *lastStoredMs_ <= std::int64_t{intervalMs_}) return;
+
+  // An empty slot first, else the one holding the oldest frame; the lowest index among equals.
+  Slot* target = &slots_.front();
+  for (Slot& slot : slots_) {
+    if (!slot.filled) {
+      target = &slot;
+      break;
+    }
+    if (slot.storedMs < target->storedMs) target = &slot;
+  }
+  // Row by row: the frame's rows are padded, the slot's are not.
+  const std::size_t rowBytes = static_cast<std::size_t>(width_) * 3;
+  for (int y = 0; y < height_; ++y) {
+    std::memcpy(target->pixels.data() + static_cast<std::size_t>(y) * rowBytes, frame.Row(y),
+                rowBytes);
+  }
+  target->filled = true;
+  target->storedMs = now;
+  target->takenAt = wall_();
+  lastStoredMs_ = now;
+}
+
+bool CPreAlarmRing::WriteAll(const std::string& directory) {
+  {
+    std::lock_guard guard(slotsLock_);
+    if (!Enabled() || Writing()) return false;
+    writing_.store(true, std::memory_order_release);
+    directory_ = directory;
+  }
+  // A writer that has finished may not have returned yet.
+  if (writer_.joinable()) writer_.join();
+  stopRequest_ = false;
+  written_ = failed_ = 0;
+  writer_ = std::thread([this] { WriteSlots(); });
+  return true;
+}
+
+void CPreAlarmRing::WriteSlots() {
+  // Feed leaves the slots alone while writing is marked, so they need no lock here.
+  const int stride = width_ * 3;
+  for (Slot& slot : slots_) {
+    if (stopRequest_.load(std::memory_order_acquire)) break;
+    if (!slot.filled) continue;
+    const std::string name = AlarmPictureName(directory_, ToLocalStamp(slot.takenAt));
+    if (overlay_) overlay_(slot.pixels.data(), width_, height_);
+    const bool ok =
+        EncodeJpegToFile(BgrView{slot.pixels.data(), width_, height_, stride}, quality_, name);
+    ++(ok ? written_ : failed_);
+    slot.filled = false;
+  }
+  writing_.store(false, std::memory_order_release);
+}
+
+void CPreAlarmRing::WaitForWriter() {
+  if (writer_.joinable()) writer_.join();
+}
+
+void CPreAlarmRing::StopWriter() {
+  stopRequest_ = true;
+  WaitForWriter();
+  writing_.store(false, std::memory_order_release);
+}
+
+void CPreAlarmRing::TearDown() {
+  StopWriter();
+  std::lock_guard guard(slotsLock_);
+  enabled_.store(false, std::memory_order_release);
+  slots_ = {};
+  overlay_ = {};
+  lastStoredMs_.reset();
+}
+
+CPreAlarmRing::WriteReport CPreAlarmRing::LastWrite() const {
+  return WriteReport{written_.load(), failed_.load()};
+}
+
+}  // namespace korvan

@@ -1,0 +1,54 @@
+#pragma once
+// The newest camera frame as the alarm pictures, the web picture and the event pictures take it.
+// The processing thread offers every frame but never waits long for the lock, so a slow
+// consumer misses frames instead of stalling detection. Consumers copy the picture out under
+// the lock and stamp and encode their copy, so the lock is held only for one copy and a stamp
+// is never drawn twice on the shared picture.
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "mainwnd/frame_image.h"
+
+namespace korvan {
+
+enum class StillConsumer { kJpeg, kWeb };
+
+class CStillPicture {
+ public:
+  // Draws the timestamp and overlay into a copy about to be encoded.
+  using Stamp = std::function<void(CFrameImage&)>;
+
+  static constexpr std::chrono::milliseconds kOfferWait{5};
+
+  // Makes an empty (black) picture of the frame size; false when the size is unusable. Both
+  // new-picture flags are cleared.
+  bool Allocate(int width, int height);
+  // The stamp applied by SaveStillImage; empty for none. Set before the pictures are saved.
+  void SetStamp(Stamp stamp);
+
+  // Copies `frame` when the lock can be taken within `wait` and the sizes match, and marks the
+  // picture new for every consumer; false when the frame was not taken.
+  bool Offer(const CFrameImage& frame, std::chrono::milliseconds wait = kOfferWait);
+
+  // True when a frame arrived since `consumer` last took the picture.
+  bool HasNew(StillConsumer consumer);
+  // Copies the picture into `copy` (reallocated when its size differs) and clears the new
+  // flag of `consumer`. With `onlyIfNew`, false without copying when nothing new arrived;
+  // false too while no picture size is set.
+  bool CopyOut(CFrameImage& copy, StillConsumer consumer, bool onlyIfNew = false);
+
+  // Writes the picture, stamped, as a JPEG file at `path` with `quality`, through a temporary
+  // name: true only when the whole file is in place. Clears the JPEG consumer's flag.
+  bool SaveStillImage(const std::string& path, int quality, std::string* error = nullptr);
+
+ private:
+  std::timed_mutex lock_;
+  CFrameImage image_;
+  bool newForJpeg_ = false;
+  bool newForWeb_ = false;
+  Stamp stamp_;
+};
+
+}  // namespace korvan

@@ -1,0 +1,116 @@
+#include "alarm/alarm_jpeg_saver.h"
+
+#include <gtest/gtest.h>
+
+#include "alarm/archive_test_support.h"
+#include "alarm/pre_alarm_ring.h"
+#include "alarm/still_picture.h"
+#include "platform/manual_timer_host.h"
+
+namespace korvan {
+namespace {
+
+// The main window's clocks: the timer host's milliseconds, and a wall clock that moves with it.
+class AlarmJpegSaverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(frame_.Allocate(32, 24));
+    ASSERT_TRUE(still_.Allocate(32, 24));
+    timers_.Advance(10000);
+  }
+
+  WallTime Wall() const { return wallBase_ + std::chrono::milliseconds(timers_.NowMs()); }
+
+  // A frame reaches the processing thread's consumers.
+  void NewFrame(std::uint8_t shade) {
+    test::Paint(frame_, {shade, shade, shade});
+    ring_.Feed(frame_);
+    still_.Offer(frame_);
+  }
+
+  bool Start(const std::string& jpgDir, CPreAlarmRing* ring = nullptr) {
+    return saver_.StartAlarmSaving(jpgDir, 500, 60, ring,
+                                   [this](const std::string& path) { handedOn_.push_back(path); });
+  }
+
+  test::CScopedTimeZone zone_{"UTC0"};
+  test::CTempDir temp_;
+  const std::string jpgDir_ = temp_.File("jpg/CAM1") + "/";
+  const WallTime wallBase_ = test::UtcTime(2024, 5, 17, 9, 0, 0);
+  CManualTimerHost timers_;
+  CFrameImage frame_;
+  CStillPicture still_;
+  CPreAlarmRing ring_{[this] { return timers_.NowMs(); }, [this] { return Wall(); }};
+  CAlarmJpegSaver saver_{timers_, still_, [this] { return Wall(); }};
+  std::vector<std::string> handedOn_;
+};
+
+TEST_F(AlarmJpegSaverTest, SavesANewFramePerTickAfterThePreAlarmFrames) {
+  ASSERT_TRUE(ring_.SetUp(3, 100, 60, 32, 24));
+  for (int i = 0; i < 5; ++i) {
+    NewFrame(static_cast<std::uint8_t>(i * 20));
+    timers_.Advance(200);
+  }
+  ASSERT_TRUE(Start(jpgDir_, &ring_));  // at 09:00:11
+  const std::string dir = jpgDir_ + "20240517_090011/";
+  EXPECT_EQ(saver_.Directory(), dir);
+  EXPECT_EQ(timers_.TimerInterval(kAlarmJpegTimerId), 500u);
+  ring_.WaitForWriter();
+  EXPECT_EQ(ring_.LastWrite().written, 3);
+
+  // A camera with two frames a second: one picture per tick.
+  for (int i = 0; i < 4; ++i) {
+    NewFrame(200);
+    timers_.Advance(500);
+  }
+  ASSERT_EQ(handedOn_.size(), 4u);
+  EXPECT_EQ(handedOn_.front(), dir + "20240517_0900110500.jpg");
+  EXPECT_EQ(handedOn_.back(), dir + "20240517_0900130000.jpg");
+  // A stalled camera: nothing new, nothing saved.
+  timers_.Advance(1500);
+  EXPECT_EQ(handedOn_.size(), 4u);
+
+  const std::vector<std::string> files = test::FileNames(dir);
+  ASSERT_EQ(files.size(), 7u);
+  for (std::size_t i = 0; i < handedOn_.size(); ++i) {
+    EXPECT_EQ(dir + files[3 + i], handedOn_[i]) << "pre-alarm pictures sort first";
+    EXPECT_TRUE(test::InspectJpegFile(handedOn_[i]).baseline);
+  }
+
+  saver_.StopAlarmSaving();
+  EXPECT_FALSE(timers_.HasTimer(kAlarmJpegTimerId));
+  EXPECT_FALSE(saver_.Saving());
+}
+
+TEST_F(AlarmJpegSaverTest, EachAlarmGetsADirectoryOfItsOwn) {
+  ASSERT_TRUE(Start(jpgDir_));
+  const std::string first = saver_.Directory();
+  ASSERT_TRUE(Start(jpgDir_)) << "a running alarm keeps its directory";
+  EXPECT_EQ(saver_.Directory(), first);
+  saver_.StopAlarmSaving();
+  timers_.Advance(60000);
+  ASSERT_TRUE(Start(jpgDir_));
+  EXPECT_EQ(saver_.Directory(), jpgDir_ + "20240517_090110/");
+  EXPECT_NE(saver_.Directory(), first);
+  EXPECT_TRUE(std::filesystem::is_directory(first));
+  EXPECT_TRUE(std::filesystem::is_directory(saver_.Directory()));
+}
+
+TEST_F(AlarmJpegSaverTest, PicturesThatCannotBeWrittenAreNotHandedOn) {
+  ASSERT_TRUE(test::WriteTextFile(temp_.File("plain"), "x"));
+  EXPECT_FALSE(Start(temp_.File("plain") + "/"));
+  EXPECT_FALSE(saver_.Saving());
+  EXPECT_FALSE(timers_.HasTimer(kAlarmJpegTimerId));
+  EXPECT_EQ(saver_.Directory(), "");
+
+  ASSERT_TRUE(Start(jpgDir_));
+  std::filesystem::remove_all(saver_.Directory());
+  NewFrame(90);
+  timers_.Advance(500);
+  EXPECT_TRUE(handedOn_.empty());
+  EXPECT_EQ(saver_.FailedSaves(), 1);
+  EXPECT_FALSE(std::filesystem::exists(saver_.Directory()));
+}
+
+}  // namespace
+}  // namespace korvan

@@ -53,8 +53,9 @@ bool DecodeFile(const std::string& path, CFrameImage& image, std::string* error)
   image.Free();
   std::vector<std::uint8_t> data;
   JpegHeader header;
-  if (!ReadFileBytes(path, data, kJpegMaxFileBytes, error) ||
-      !ReadJpegHeader(data, header, error)) {
+  if (!ReadFileBytes(path, data, kJpegMaxFileBytes, error)) return false;
+  if (!ReadJpegHeader(data, header, error)) {
+    if (error != nullptr) *error = path + ": " + *error;
     return false;
   }
   if (!image.Allocate(header.width, header.height)) {
@@ -62,6 +63,7 @@ bool DecodeFile(const std::string& path, CFrameImage& image, std::string* error)
     return false;
   }
   if (!DecodeJpegInto(data, image.Pixels(), header.width, header.height, image.Stride(), error)) {
+    if (error != nullptr) *error = path + ": " + *error;
     image.Free();
     return false;
   }

@@ -1,9 +1,9 @@
 #include "app/cli_arguments.h"
 
-#include "app/command_line.h"
-
-#include <exception>
+#include <charconv>
 #include <string>
+
+#include "app/command_line.h"
 
 namespace korvan {
 
@@ -39,14 +39,10 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args) {
     } else if (arg == "--profile") {
       std::string value;
       if (!takeValue(i, value)) return result;
-      std::size_t used = 0;
       int number = -1;
-      try {
-        number = std::stoi(value, &used);
-      } catch (const std::exception&) {
-        used = 0;
-      }
-      if (used != value.size() || number < 0) {
+      const char* end = value.data() + value.size();
+      const auto [stop, failure] = std::from_chars(value.data(), end, number);
+      if (failure != std::errc() || stop != end || number < 0) {
         result.error = "--profile needs a profile number (0 or more), not " + value;
         return result;
       }
@@ -67,12 +63,7 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args) {
     } else if (arg == "--settings-export") {
       if (!setMode(RunMode::SettingsExport, arg)) return result;
     } else if (arg == "--settings-import") {
-      if (!setMode(RunMode::SettingsImport, arg)) return result;
-      if (i + 1 >= args.size()) {
-        result.error = "--settings-import needs the file to import";
-        return result;
-      }
-      out.importFile = args[++i];
+      if (!setMode(RunMode::SettingsImport, arg) || !takeValue(i, out.importFile)) return result;
     } else if (arg == "--help" || arg == "-h") {
       if (!setMode(RunMode::Help, arg)) return result;
     } else if (arg.rfind("--", 0) == 0) {

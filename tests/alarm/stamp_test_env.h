@@ -2,50 +2,27 @@
 // Test helpers of picture stamping: a private settings store and text table, recorded message
 // boxes, frames of one colour and bitmap files written byte by byte.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/korvan_app.h"
-#include "app/messages.h"
+#include "common/private_text_table.h"
+#include "common/recording_presenter.h"
 #include "common/temp_dir.h"
 #include "mainwnd/frame_image.h"
 #include "platform/file_bytes.h"
-#include "support/text_table.h"
 
 namespace korvan::test {
-
-class CRecordingPresenter final : public IMessagePresenter {
- public:
-  int Present(const std::string& text, unsigned) override {
-    shown.push_back(text);
-    return kIdOk;
-  }
-  std::vector<std::string> shown;
-};
 
 // Settings in a private store, texts in a private "titles.txt" and message boxes recorded while
 // it lives.
 class CStampTestEnv {
  public:
-  CStampTestEnv() : savedTable_(std::move(App().textTable)) {
-    App().textTable = std::make_unique<CTextTable>(files_.File("titles.txt"));
-    SetMessagePresenter(&messages);
-  }
-  ~CStampTestEnv() {
-    SetMessagePresenter(nullptr);
-    App().textTable = std::move(savedTable_);
-  }
-  CStampTestEnv(const CStampTestEnv&) = delete;
-  CStampTestEnv& operator=(const CStampTestEnv&) = delete;
-
-  const CTempDir& Files() const { return files_; }
+  const CTempDir& Files() const { return texts_.Dir(); }
   CRecordingPresenter messages;
 
  private:
   CTempEnvDir settings_{"KORVAN_SETTINGS_DIR"};
-  CTempDir files_;
-  std::unique_ptr<CTextTable> savedTable_;
+  CPrivateTextTable texts_;
 };
 
 struct Colour {

@@ -2,45 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/korvan_app.h"
-#include "common/temp_dir.h"
+#include "common/private_text_table.h"
+#include "common/recording_presenter.h"
 #include "support/text_table.h"
 
 namespace korvan {
 namespace {
 
-class RecordingPresenter final : public IMessagePresenter {
- public:
-  int Present(const std::string& text, unsigned style) override {
-    shown = text;
-    lastStyle = style;
-    return kIdNo;
-  }
-  std::string shown;
-  unsigned lastStyle = 0;
-};
-
 // Gives the application a text table of its own for each test and puts the old one back.
 class Messages : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = std::move(App().textTable);
-    App().textTable = std::make_unique<CTextTable>(dir_.File("titles.txt"));
-    SetMessagePresenter(&presenter_);
-  }
-  void TearDown() override {
-    SetMessagePresenter(nullptr);
-    App().textTable = std::move(saved_);
-  }
   void Translation(const std::string& key, const std::string& text) {
-    ASSERT_TRUE(test::WriteTextFile(dir_.File("titles.txt"), CTextTable::EncodeRecord(key, text)));
-    App().textTable = std::make_unique<CTextTable>(dir_.File("titles.txt"));
-    ASSERT_TRUE(App().textTable->Load());
+    ASSERT_TRUE(texts_.UseTranslations({{key, text}}));
   }
 
-  test::CTempDir dir_;
-  RecordingPresenter presenter_;
-  std::unique_ptr<CTextTable> saved_;
+  test::CPrivateTextTable texts_;
+  test::CRecordingPresenter presenter_{kIdNo};
 };
 
 TEST_F(Messages, TranslateUsesSectionKeysAndRecordsMisses) {
@@ -62,11 +44,11 @@ TEST_F(Messages, TranslateFormatKeepsTheOriginalWhenSpecifiersDiffer) {
 TEST_F(Messages, ShowMessageTranslatesUnderTheMessageKey) {
   Translation("Message-Disk full.", "Platte voll.");
   EXPECT_EQ(ShowMessage("Disk full.", kMbYesNo | kMbIconWarning, true), kIdNo);
-  EXPECT_EQ(presenter_.shown, "Platte voll.");
+  EXPECT_EQ(presenter_.shown, std::vector<std::string>{"Platte voll."});
   EXPECT_EQ(presenter_.lastStyle, unsigned{kMbYesNo | kMbIconWarning});
 
   ShowMessage("Disk full.", kMbOk, false);
-  EXPECT_EQ(presenter_.shown, "Disk full.");
+  EXPECT_EQ(presenter_.shown, (std::vector<std::string>{"Platte voll.", "Disk full."}));
 }
 
 }  // namespace

@@ -3,46 +3,29 @@
 // answers of the user interface, and JPEG pictures of known colours.
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "app/korvan_app.h"
 #include "capture/capture_ui.h"
+#include "common/private_text_table.h"
 #include "common/temp_dir.h"
 #include "platform/file_bytes.h"
 #include "platform/jpeg_codec.h"
-#include "support/text_table.h"
 
 namespace korvan::test {
 
 // Settings go to a private store and looked-up texts to a private "titles.txt" while it lives.
 class CCaptureTestEnv {
  public:
-  CCaptureTestEnv() : saved_(std::move(App().textTable)) {
-    App().textTable = std::make_unique<CTextTable>(TitlesPath());
-  }
-  ~CCaptureTestEnv() { App().textTable = std::move(saved_); }
-  CCaptureTestEnv(const CCaptureTestEnv&) = delete;
-  CCaptureTestEnv& operator=(const CCaptureTestEnv&) = delete;
-
-  std::string TitlesPath() const { return files_.File("titles.txt"); }
+  std::string TitlesPath() const { return texts_.TitlesPath(); }
   // Replaces the text table with one holding `records` (key, text).
-  void UseTranslations(const std::vector<std::pair<std::string, std::string>>& records) {
-    std::string text;
-    for (const auto& [key, value] : records) text += CTextTable::EncodeRecord(key, value);
-    WriteTextFile(TitlesPath(), text);
-    App().textTable = std::make_unique<CTextTable>(TitlesPath());
-    App().textTable->Load();
-  }
-  const CTempDir& Files() const { return files_; }
+  bool UseTranslations(const TextRecords& records) { return texts_.UseTranslations(records); }
+  const CTempDir& Files() const { return texts_.Dir(); }
 
  private:
   CTempEnvDir settings_{"KORVAN_SETTINGS_DIR"};
-  CTempDir files_;
-  std::unique_ptr<CTextTable> saved_;
+  CPrivateTextTable texts_;
 };
 
 // Answers every dialog as scripted and records what was asked.

@@ -3,40 +3,22 @@
 // clock the test sets.
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "app/korvan_app.h"
-#include "common/temp_dir.h"
+#include "common/private_text_table.h"
 #include "detect/local_date_time.h"
-#include "support/text_table.h"
 
 namespace korvan::test {
 
 class CScheduleTestEnv {
  public:
-  CScheduleTestEnv() : saved_(std::move(App().textTable)) {
-    App().textTable = std::make_unique<CTextTable>(TitlesPath());
-  }
-  ~CScheduleTestEnv() { App().textTable = std::move(saved_); }
-  CScheduleTestEnv(const CScheduleTestEnv&) = delete;
-  CScheduleTestEnv& operator=(const CScheduleTestEnv&) = delete;
-
-  std::string TitlesPath() const { return files_.File("titles.txt"); }
-  std::string File(const std::string& name) const { return files_.File(name); }
+  std::string TitlesPath() const { return texts_.TitlesPath(); }
+  std::string File(const std::string& name) const { return texts_.Dir().File(name); }
 
   // Replaces the text table with one holding `records` (key, text).
-  void UseTranslations(const std::vector<std::pair<std::string, std::string>>& records) {
-    std::string text;
-    for (const auto& [key, value] : records) text += CTextTable::EncodeRecord(key, value);
-    WriteTextFile(TitlesPath(), text);
-    App().textTable = std::make_unique<CTextTable>(TitlesPath());
-    App().textTable->Load();
-  }
+  bool UseTranslations(const TextRecords& records) { return texts_.UseTranslations(records); }
 
  private:
-  CTempDir files_;
-  std::unique_ptr<CTextTable> saved_;
+  CPrivateTextTable texts_;
 };
 
 // A local clock standing at `now` until the test moves it.

@@ -10,16 +10,12 @@
 
 #include "alarm/dialogs/colour_swatch.h"
 #include "alarm/stamp_test_env.h"
+#include "common/dialog_controls.h"
 
 namespace korvan {
 namespace {
 
-template <typename T>
-T* Control(const QWidget& dialog, const char* name) {
-  T* control = dialog.findChild<T*>(QString::fromLatin1(name));
-  EXPECT_NE(control, nullptr) << name;
-  return control;
-}
+using test::Control;
 
 bool Checked(const QWidget& dialog, const char* name) {
   return Control<QAbstractButton>(dialog, name)->isChecked();

@@ -12,17 +12,13 @@
 #include <QTimer>
 
 #include "alarm/archive_test_support.h"
-#include "support/text_table.h"
+#include "common/dialog_controls.h"
+#include "common/private_text_table.h"
 
 namespace korvan {
 namespace {
 
-template <typename T>
-T* Control(const QWidget& dialog, const char* name) {
-  T* control = dialog.findChild<T*>(QString::fromLatin1(name));
-  EXPECT_NE(control, nullptr) << name;
-  return control;
-}
+using test::Control;
 
 bool HasLabel(const QWidget& dialog, const QString& text) {
   for (const QLabel* label : dialog.findChildren<QLabel*>()) {
@@ -33,11 +29,6 @@ bool HasLabel(const QWidget& dialog, const QString& text) {
 
 class JpgArchiveDialogTest : public ::testing::Test {
  protected:
-  JpgArchiveDialogTest() : savedTable_(std::move(App().textTable)) {
-    App().textTable = std::make_unique<CTextTable>(files_.File("titles.txt"));
-  }
-  ~JpgArchiveDialogTest() override { App().textTable = std::move(savedTable_); }
-
   static JpgArchiveSettings Sample() {
     JpgArchiveSettings settings;
     settings.dir = "/srv/archive/";
@@ -50,9 +41,8 @@ class JpgArchiveDialogTest : public ::testing::Test {
   }
 
   test::CTempEnvDir settingsDir_{"KORVAN_SETTINGS_DIR"};
-  test::CTempDir files_;
+  test::CPrivateTextTable texts_;
   test::CScopedStation station_{"/srv/korvan/", 1};
-  std::unique_ptr<CTextTable> savedTable_;
 };
 
 TEST_F(JpgArchiveDialogTest, ShowsTheSettingsWithTheirTextsAndRanges) {
@@ -178,14 +168,10 @@ TEST_F(JpgArchiveDialogTest, OkStoresAndSavesCancelDropsTheEdits) {
 }
 
 TEST_F(JpgArchiveDialogTest, TextsGoThroughTheTextTable) {
-  std::string records = CTextTable::EncodeRecord("Dialog-JPG Archive", "JPG-Archiv") +
-                        CTextTable::EncodeRecord("JPG Archive-Save latest images",
-                                                 "Letzte Bilder speichern") +
-                        CTextTable::EncodeRecord("JPG Archive-Please select directory for JPG files",
-                                                 "Verzeichnis für JPG-Dateien wählen");
-  ASSERT_TRUE(test::WriteTextFile(files_.File("titles.txt"), records));
-  App().textTable = std::make_unique<CTextTable>(files_.File("titles.txt"));
-  App().textTable->Load();
+  ASSERT_TRUE(texts_.UseTranslations(
+      {{"Dialog-JPG Archive", "JPG-Archiv"},
+       {"JPG Archive-Save latest images", "Letzte Bilder speichern"},
+       {"JPG Archive-Please select directory for JPG files", "Verzeichnis für JPG-Dateien wählen"}}));
   QString askedTitle;
   CJpgArchiveDialog dialog(Sample(), nullptr, [&](QWidget*, const QString& title, const QString&) {
     askedTitle = title;

@@ -18,16 +18,12 @@
 #include "capture/dialogs/select_device_dialog.h"
 #include "capture/dialogs/timed_message_box.h"
 #include "capture/qt/qt_capture_ui.h"
+#include "common/dialog_controls.h"
 
 namespace korvan {
 namespace {
 
-template <typename T>
-T* Control(const QWidget& dialog, const char* name) {
-  T* control = dialog.findChild<T*>(QString::fromLatin1(name));
-  EXPECT_NE(control, nullptr) << name;
-  return control;
-}
+using test::Control;
 
 QPushButton* Ok(const QWidget& dialog) { return Control<QPushButton>(dialog, "ctl1"); }
 QPushButton* Cancel(const QWidget& dialog) { return Control<QPushButton>(dialog, "ctl2"); }

@@ -18,11 +18,12 @@
 
 #include "app/korvan_app.h"
 #include "app/settings_section.h"
+#include "common/dialog_controls.h"
+#include "common/private_text_table.h"
+#include "common/temp_dir.h"
 #include "detect/dialogs/sensitivity_profiles_dialog.h"
 #include "detect/motion_detector.h"
 #include "detect/qt/range_slider.h"
-#include "tests/common/temp_dir.h"
-#include "tests/detect/dialogs/dialog_test_support.h"
 
 namespace korvan {
 namespace {

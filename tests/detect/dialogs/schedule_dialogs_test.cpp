@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/dialog_controls.h"
 #include "detect/arming_countdown.h"
 #include "detect/dialogs/clock_face.h"
 #include "detect/dialogs/countdown_window.h"
@@ -26,15 +27,10 @@
 namespace korvan {
 namespace {
 
+using test::Control;
+
 constexpr CalendarDate kChristmasEve{2002, 12, 24};  // a Tuesday
 constexpr int kTuesday = 2;
-
-template <typename T>
-T* Control(const QWidget& dialog, const char* name) {
-  T* control = dialog.findChild<T*>(QString::fromLatin1(name));
-  EXPECT_NE(control, nullptr) << name;
-  return control;
-}
 
 QStringList GroupTitles(const QWidget& dialog) {
   QStringList titles;

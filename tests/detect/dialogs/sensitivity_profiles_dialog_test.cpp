@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/temp_dir.h"
-#include "tests/detect/dialogs/dialog_test_support.h"
+#include "common/dialog_controls.h"
+#include "common/private_text_table.h"
+#include "common/recording_presenter.h"
+#include "common/temp_dir.h"
 
 namespace korvan {
 namespace {
@@ -143,7 +145,7 @@ TEST_F(SensitivityProfilesDialogTest, StoreRenamesAndOkWritesOnlyStoredUserProfi
   SetText(*dialog, 1049, QStringLiteral("99"));  // edited but never stored
   Click(*dialog, 1);
   EXPECT_EQ(dialog->result(), QDialog::Accepted);
-  EXPECT_TRUE(presenter_.messages.empty());
+  EXPECT_TRUE(presenter_.shown.empty());
 
   const auto written = FileProfiles();
   ASSERT_EQ(written.size(), 2u);
@@ -187,16 +189,16 @@ TEST_F(SensitivityProfilesDialogTest, ValuesOutsideTheirRangesAreRefusedWithAMes
     Combo(*dialog)->setCurrentIndex(5);
     Click(*dialog, 1079);
     SetText(*dialog, c.id, QString::fromUtf8(c.text));
-    presenter_.messages.clear();
+    presenter_.shown.clear();
     Click(*dialog, 1143);
-    ASSERT_EQ(presenter_.messages.size(), 1u);
-    EXPECT_EQ(presenter_.messages[0], c.message);
+    ASSERT_EQ(presenter_.shown.size(), 1u);
+    EXPECT_EQ(presenter_.shown[0], c.message);
     EXPECT_EQ(Combo(*dialog)->itemText(5), QStringLiteral("Garage"));
     EXPECT_EQ(dialog->focusWidget(), Control<QLineEdit>(*dialog, c.id));
     EXPECT_EQ(dialog->Profiles()[5].learning, 40);
 
     Click(*dialog, 1);  // OK validates as well and keeps the dialog open
-    EXPECT_EQ(presenter_.messages.size(), 2u);
+    EXPECT_EQ(presenter_.shown.size(), 2u);
     EXPECT_NE(dialog->result(), QDialog::Accepted);
     EXPECT_FALSE(std::filesystem::exists(ProfilePath()));
   }
@@ -211,7 +213,7 @@ TEST_F(SensitivityProfilesDialogTest, RangeLimitsThemselvesAreAccepted) {
   SetText(*dialog, 1057, QStringLiteral("0"));
   Click(*dialog, 1143);
   Click(*dialog, 1);
-  EXPECT_TRUE(presenter_.messages.empty());
+  EXPECT_TRUE(presenter_.shown.empty());
   const auto written = FileProfiles();
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(written[0].blockSize, 1000);
@@ -261,8 +263,8 @@ TEST_F(SensitivityProfilesDialogTest, AppliesTheTextTableIncludingControlsABuilt
   EXPECT_EQ(Combo(*dialog)->itemText(5), QStringLiteral("Eigenes Profil 2"));
   SetText(*dialog, 1045, QStringLiteral("0"));
   Click(*dialog, 1143);
-  ASSERT_EQ(presenter_.messages.size(), 1u);
-  EXPECT_EQ(presenter_.messages[0], "Zwischen 1 und 1000!");
+  ASSERT_EQ(presenter_.shown.size(), 1u);
+  EXPECT_EQ(presenter_.shown[0], "Zwischen 1 und 1000!");
 }
 
 }  // namespace

@@ -18,11 +18,13 @@
 #include <utility>
 #include <vector>
 
+#include "common/dialog_controls.h"
 #include "support/text_table.h"
 
 namespace korvan {
 namespace {
 
+using test::Control;
 using Records = std::vector<std::pair<std::string, std::string>>;
 
 template <typename T>
@@ -122,18 +124,13 @@ TEST_F(LocaliseDialogTest, TranslatedTableReplacesTexts) {
   LocaliseDialog(dialog.get(), table);
 
   EXPECT_EQ(dialog->windowTitle().toStdString(), "Alarmeinstellungen");
-  EXPECT_EQ(dialog->findChild<QGroupBox*>(QStringLiteral("ctl1002"))->title().toStdString(),
-            "Optionen");
-  EXPECT_EQ(dialog->findChild<QCheckBox*>(QStringLiteral("ctl1003"))->text().toStdString(),
-            "Ton &abspielen");
-  EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("ctl1001"))->text().toStdString(),
-            "Sound file:");
+  EXPECT_EQ(Control<QGroupBox>(*dialog, "ctl1002")->title().toStdString(), "Optionen");
+  EXPECT_EQ(Control<QCheckBox>(*dialog, "ctl1003")->text().toStdString(), "Ton &abspielen");
+  EXPECT_EQ(Control<QLabel>(*dialog, "ctl1001")->text().toStdString(), "Sound file:");
   // Disabled and id-less controls keep their texts even when the table knows them.
-  EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("ctl1005"))->text().toStdString(),
-            "Browse");
+  EXPECT_EQ(Control<QPushButton>(*dialog, "ctl1005")->text().toStdString(), "Browse");
   EXPECT_EQ(LabelWithoutName(*dialog)->text().toStdString(), "No id");
-  EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("ctl1007"))->text().toStdString(),
-            "an edit field");
+  EXPECT_EQ(Control<QLineEdit>(*dialog, "ctl1007")->text().toStdString(), "an edit field");
 }
 
 TEST_F(LocaliseDialogTest, MenuItemsAreTranslatedAndKeepTheirActions) {

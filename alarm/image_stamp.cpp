@@ -68,7 +68,11 @@ bool CImageStamp::StampFrame(const CFrameImage& source, CFrameImage& stamped) co
     if (!stamped.Allocate(source.Width(), source.Height())) return false;
   }
   stamped.CopyPixelsFrom(source);
+  return StampInPlace(stamped);
+}
 
+bool CImageStamp::StampInPlace(CFrameImage& copy) const {
+  if (copy.Empty()) return false;
   // One snapshot for both drawings, so a change in between cannot mix old and new settings.
   ImageSettings settings;
   OverlaySnapshot overlay;
@@ -77,7 +81,7 @@ bool CImageStamp::StampFrame(const CFrameImage& source, CFrameImage& stamped) co
     settings = settings_;
     overlay = SnapshotLocked();
   }
-  const BgrSurface surface = SurfaceOf(stamped);
+  const BgrSurface surface = SurfaceOf(copy);
   if (settings.stampEnable) DrawTimestamp(surface, settings, clock_());
   return DrawLogo(surface, overlay);
 }

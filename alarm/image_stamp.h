@@ -39,6 +39,9 @@ class CImageStamp {
   // `source` is empty or no copy could be made (`stamped` is then empty).
   bool StampFrame(const CFrameImage& source, CFrameImage& stamped) const;
 
+  // Draws the same into `copy` itself, a picture already copied out for encoding.
+  bool StampInPlace(CFrameImage& copy) const;
+
   // The overlay settings with the current logo, for frames stamped away from this object.
   OverlaySnapshot Overlay() const;
 

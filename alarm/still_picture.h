@@ -25,6 +25,9 @@ class CStillPicture {
   // Makes an empty (black) picture of the frame size; false when the size is unusable. Both
   // new-picture flags are cleared.
   bool Allocate(int width, int height);
+  // The picture's size; changed only by Allocate, on the thread that owns the pipeline.
+  int Width() const { return image_.Width(); }
+  int Height() const { return image_.Height(); }
   // The stamp applied by SaveStillImage; empty for none. Set before the pictures are saved.
   void SetStamp(Stamp stamp);
 

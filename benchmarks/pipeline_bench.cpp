@@ -1,0 +1,126 @@
+// Cost of the frame pipeline from a delivered BGR frame to the motion hold counter: the copy into
+// the capture buffer, the copies for the still and video pictures, the grey reduction, the
+// detection and, with a live view, the tinted display copy. A synthetic camera paints a scene with
+// a moving square, either as fast as the pipeline takes frames (throughput) or paced at 30 frames
+// per second (the share of one core a real camera stream costs).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "alarm/image_stamp.h"
+#include "capture/capture_device.h"
+#include "capture/headless_capture_ui.h"
+#include "mainwnd/frame_pipeline.h"
+#include "mainwnd/live_frame.h"
+
+namespace korvan {
+namespace {
+
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// A camera with a grey gradient background and a bright square crossing it.
+class SyntheticCamera : public CCaptureDevice {
+ public:
+  SyntheticCamera(int width, int height, int framesPerSecond) : fps_(framesPerSecond) {
+    width_ = width;
+    height_ = height;
+    ready_ = true;
+  }
+  bool Start(const FrameBuffer& buffer, ICaptureUi* parent) override {
+    if (!CanStart(buffer, parent)) return false;
+    buffer_ = buffer;
+    started_ = true;
+    next_ = std::chrono::steady_clock::now();
+    return true;
+  }
+  bool Stop() override {
+    started_ = false;
+    return true;
+  }
+  int Grab() override {
+    if (fps_ > 0) {
+      next_ += std::chrono::microseconds(1000000 / fps_);
+      std::this_thread::sleep_until(next_);
+    }
+    const int square = height_ / 4;
+    const int left = (frame_ * 7) % std::max(1, width_ - square);
+    for (int y = 0; y < height_; ++y) {
+      std::uint8_t* row = buffer_.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(buffer_.stride);
+      std::memset(row, 60 + y % 64, static_cast<std::size_t>(width_) * 3);
+      if (y >= height_ / 3 && y < height_ / 3 + square) {
+        std::memset(row + left * 3, 230, static_cast<std::size_t>(square) * 3);
+      }
+    }
+    ++frame_;
+    return 0;
+  }
+
+ private:
+  int fps_;
+  int frame_ = 0;
+  FrameBuffer buffer_;
+  std::chrono::steady_clock::time_point next_;
+};
+
+// Arguments: width, height, frames per second (0: unpaced), live view (0/1), small image (0/1).
+void BM_Pipeline(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  const bool showLive = state.range(3) != 0;
+  CHeadlessCaptureUi ui;
+  CImageStamp stamp;
+  CLiveFrame live;
+  // The view paints at once, so every frame is copied and tinted for it: the worst case.
+  live.SetNotify([&live] { live.Take([](const CFrameImage&, bool) {}); });
+  SyntheticCamera camera(width, height, static_cast<int>(state.range(2)));
+  CFramePipeline pipeline(&ui, stamp, &live);
+  pipeline.Detector().SetMaskFileName("/nonexistent/mask.dat");
+  pipeline.StartThreads("/nonexistent/detection.sch");
+  pipeline.ApplyFrameSize(camera, state.range(4) != 0);
+  pipeline.Detector().EditableMask()->FillRect(0, 0, width / 8, height / 8, kMaskIgnored);
+
+  std::int64_t frames = 0;
+  double cpu = 0;
+  double wall = 0;
+  for (auto _ : state) {
+    PipelineRun run;
+    run.showLive = showLive;
+    pipeline.BeginPipeline(camera, run);
+    pipeline.WaitForFrames(std::chrono::seconds(10));
+    const std::int64_t first = pipeline.Proc().ProcessedFrames();
+    const double cpuStart = ProcessCpuSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
+    pipeline.Proc().WaitProcessed(first + 60, std::chrono::seconds(60));
+    cpu += ProcessCpuSeconds() - cpuStart;
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    frames += pipeline.Proc().ProcessedFrames() - first;
+    pipeline.HaltPipeline();
+  }
+  state.counters["fps"] = static_cast<double>(frames) / wall;
+  state.counters["cpu_us_per_frame"] = cpu * 1e6 / static_cast<double>(frames);
+  state.counters["core_share_pct"] = 100.0 * cpu / wall;
+}
+
+BENCHMARK(BM_Pipeline)
+    ->ArgNames({"w", "h", "fps", "live", "small"})
+    ->Args({640, 480, 0, 0, 0})
+    ->Args({640, 480, 0, 1, 0})
+    ->Args({1280, 720, 0, 0, 0})
+    ->Args({1280, 720, 0, 1, 0})
+    ->Args({640, 480, 30, 0, 0})
+    ->Args({640, 480, 30, 1, 0})
+    ->Args({640, 480, 30, 0, 1})
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace korvan

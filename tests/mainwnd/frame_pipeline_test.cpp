@@ -1,0 +1,297 @@
+#include "mainwnd/frame_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "alarm/image_stamp.h"
+#include "capture/headless_capture_ui.h"
+#include "common/temp_dir.h"
+#include "detect/day_record.h"
+#include "mainwnd/live_frame.h"
+#include "mainwnd/scripted_device.h"
+
+namespace korvan {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Only guards against a hang; no test depends on how fast anything is.
+constexpr auto kPatience = 20s;
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+class FramePipelineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pipeline_.Detector().SetMaskFileName(dir_.File("mask.dat"));
+    pipeline_.StartThreads(dir_.File("detection.sch"));
+    pipeline_.ApplyFrameSize(device_, false);
+  }
+  void TearDown() override {
+    device_.RunFree();
+    pipeline_.EndThreads();
+  }
+
+  CProcThread& Proc() { return pipeline_.Proc(); }
+
+  // Starts a run and lets three dark frames through (the first two never reach processing).
+  void Begin(bool showLive = false) {
+    PipelineRun run;
+    run.showLive = showLive;
+    // The detector learns its background from the detection picture of the last run.
+    CFrameImage& small = Proc().SmallImage();
+    for (int y = 0; y < small.Height(); ++y) {
+      for (int x = 0; x < small.Width(); ++x) small.GreyRow(y)[x] = Texture(x, y);
+    }
+    ASSERT_TRUE(pipeline_.BeginPipeline(device_, run));
+    for (int i = 0; i < 3; ++i) device_.Push(0, Scene(false));
+    ASSERT_TRUE(Proc().WaitProcessed(1, kPatience));
+    processed_ = 1;
+  }
+  // Hands over one frame and waits until it has been processed.
+  void Deliver(int result, test::CScriptedDevice::Painter painter) {
+    device_.Push(result, std::move(painter));
+    ASSERT_TRUE(Proc().WaitProcessed(++processed_, kPatience));
+  }
+  void DeliverUniform(std::uint8_t value) {
+    device_.PushUniform(value);
+    ASSERT_TRUE(Proc().WaitProcessed(++processed_, kPatience));
+  }
+  // A textured scene (the detector's light test needs a background that is not black), with
+  // an intruder: a high-contrast pattern over the middle blocks.
+  static std::uint8_t Texture(int x, int y) { return static_cast<std::uint8_t>(40 + (x * 7 + y * 13) % 81); }
+  static test::CScriptedDevice::Painter Scene(bool intruder) {
+    return [intruder](std::uint8_t* pixels, int width, int height, int stride) {
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          const bool inside = intruder && x >= 16 && x < 48 && y >= 8 && y < 40;
+          const std::uint8_t value = inside ? ((x + y) % 2 == 0 ? 20 : 230) : Texture(x, y);
+          std::memset(pixels + y * stride + x * 3, value, 3);
+        }
+      }
+    };
+  }
+  std::uint8_t StillValue() {
+    CFrameImage copy;
+    EXPECT_TRUE(pipeline_.Still().CopyOut(copy, StillConsumer::kWeb));
+    return copy.Empty() ? 0 : copy.Row(kHeight / 2)[kWidth / 2 * 3];
+  }
+
+  test::CTempDir dir_;
+  CHeadlessCaptureUi ui_;
+  CImageStamp stamp_;
+  CLiveFrame live_;
+  test::CScriptedDevice device_{kWidth, kHeight};
+  CFramePipeline pipeline_{&ui_, stamp_, &live_};
+  std::int64_t processed_ = 0;
+};
+
+TEST_F(FramePipelineTest, EveryNewFrameReachesTheConsumersOnce) {
+  Begin();
+  for (int value = 4; value <= 12; ++value) {
+    DeliverUniform(static_cast<std::uint8_t>(value));
+    EXPECT_TRUE(pipeline_.Still().HasNew(StillConsumer::kJpeg));
+    CFrameImage copy;
+    ASSERT_TRUE(pipeline_.Still().CopyOut(copy, StillConsumer::kJpeg, /*onlyIfNew=*/true));
+    EXPECT_EQ(copy.Row(5)[7], value);
+    EXPECT_FALSE(pipeline_.Still().HasNew(StillConsumer::kJpeg));
+    std::lock_guard video(pipeline_.Video().Lock());
+    EXPECT_TRUE(pipeline_.Video().IsNew());
+    EXPECT_EQ(pipeline_.Video().Image().Row(47)[191], value);
+  }
+  // Twelve frames were grabbed and the capture thread waits for the next: each frame from the
+  // third on was processed exactly once.
+  device_.WaitEntered(13);
+  EXPECT_EQ(Proc().ProcessedFrames(), 10);
+  EXPECT_EQ(Proc().DetectedFrames(), 10);
+  device_.RunFree();
+  pipeline_.HaltPipeline();
+  EXPECT_FALSE(Proc().LoopRunning());
+  EXPECT_FALSE(pipeline_.Capture().LoopRunning());
+}
+
+TEST_F(FramePipelineTest, FirstTwoGrabsDoNotWakeTheProcessingThread) {
+  ASSERT_TRUE(pipeline_.BeginPipeline(device_, PipelineRun{}));
+  for (int grab = 1; grab <= 3; ++grab) {
+    device_.WaitEntered(grab);
+    EXPECT_FALSE(Proc().FramesFlowing().IsSet()) << "before grab " << grab;
+    device_.PushUniform(0);
+  }
+  device_.WaitEntered(4);
+  EXPECT_TRUE(Proc().FramesFlowing().IsSet());
+  EXPECT_TRUE(pipeline_.WaitForFrames(0ms));
+  device_.RunFree();
+  pipeline_.HaltPipeline();
+  EXPECT_FALSE(Proc().FramesFlowing().IsSet()) << "reset when the capture loop ends";
+}
+
+TEST_F(FramePipelineTest, SlowConsumerMissesFramesWhileDetectionGoesOn) {
+  Begin();
+  DeliverUniform(5);
+  {
+    // The video log is busy with the picture for as long as this lock is held.
+    std::lock_guard busy(pipeline_.Video().Lock());
+    for (int value = 6; value <= 9; ++value) DeliverUniform(static_cast<std::uint8_t>(value));
+    EXPECT_EQ(pipeline_.Video().Image().Row(0)[0], 5);
+  }
+  EXPECT_EQ(Proc().DetectedFrames(), 6);
+  EXPECT_EQ(StillValue(), 9) << "the other consumers got every frame";
+  DeliverUniform(10);
+  std::lock_guard video(pipeline_.Video().Lock());
+  EXPECT_EQ(pipeline_.Video().Image().Row(0)[0], 10);
+}
+
+TEST_F(FramePipelineTest, HoldCounterFollowsTheMotionRegions) {
+  Begin();
+  int expected = 0;
+  bool sawMotion = false;
+  // Quiet, a bright square appears and stays for two frames, then quiet again.
+  for (int i = 0; i < 16; ++i) {
+    Deliver(0, Scene(i >= 4 && i < 6));
+    // The processing thread waits for the next frame, so its detector can be read here.
+    const int regions = pipeline_.Detector().CountRegions();
+    sawMotion = sawMotion || regions > 0;
+    expected = regions > 0 ? kMotionHoldFrames : std::max(expected - 1, 0);
+    ASSERT_EQ(Proc().motionHold.load(), expected) << "frame " << i;
+    EXPECT_TRUE(Proc().detecting.load());
+  }
+  EXPECT_TRUE(sawMotion);
+  EXPECT_EQ(expected, 0);
+}
+
+TEST_F(FramePipelineTest, FailedGrabHandsNothingOnAndCountsTheHoldDown) {
+  Begin();
+  Deliver(0, Scene(false));
+  Deliver(0, Scene(true));
+  ASSERT_EQ(Proc().motionHold.load(), kMotionHoldFrames) << "the square is motion";
+  const std::int64_t detected = Proc().DetectedFrames();
+  CFrameImage taken;
+  pipeline_.Still().CopyOut(taken, StillConsumer::kJpeg);
+  for (int failure = 1; failure <= 4; ++failure) {
+    Deliver(1, {});
+    EXPECT_EQ(Proc().motionHold.load(), kMotionHoldFrames - failure);
+  }
+  EXPECT_FALSE(pipeline_.Still().HasNew(StillConsumer::kJpeg)) << "no stale picture handed on";
+  EXPECT_EQ(Proc().DetectedFrames(), detected);
+  Deliver(1, {});
+  EXPECT_EQ(Proc().motionHold.load(), 0) << "a dead camera lets the alarm end";
+}
+
+TEST_F(FramePipelineTest, SwitchesStopDetectionAndClearTheHold) {
+  Begin();
+  Deliver(0, Scene(true));
+  ASSERT_GT(Proc().motionHold.load(), 0);
+  const std::int64_t detected = Proc().DetectedFrames();
+
+  Proc().motionEnabled = false;
+  Deliver(0, Scene(false));
+  EXPECT_EQ(Proc().motionHold.load(), 0);
+  EXPECT_TRUE(Proc().detecting.load()) << "detection switched off by hand still counts as detecting";
+  EXPECT_EQ(Proc().DetectedFrames(), detected);
+
+  Proc().motionEnabled = true;
+  Proc().detectionEnabled = false;
+  Deliver(0, Scene(true));
+  EXPECT_FALSE(Proc().detecting.load());
+  EXPECT_EQ(Proc().motionHold.load(), 0);
+  EXPECT_EQ(Proc().DetectedFrames(), detected);
+}
+
+TEST_F(FramePipelineTest, OutsideTheDetectionScheduleNothingIsDetected) {
+  pipeline_.EndThreads();
+  CWeekSchedule off;
+  DayMinutes none{};
+  for (int day = 0; day < kWeekdayCount; ++day) ASSERT_TRUE(off.SetWeekday(day, none));
+  ASSERT_TRUE(off.Save(dir_.File("off.sch")));
+  pipeline_.StartThreads(dir_.File("off.sch"));
+  pipeline_.ApplyFrameSize(device_, false);
+  Begin();
+  Deliver(0, Scene(true));
+  EXPECT_FALSE(Proc().detecting.load());
+  EXPECT_EQ(Proc().motionHold.load(), 0);
+  EXPECT_EQ(Proc().DetectedFrames(), 0);
+  EXPECT_EQ(StillValue(), 20) << "pictures are still taken";
+}
+
+TEST_F(FramePipelineTest, LiveViewGetsATintedCopyAtItsOwnPace) {
+  pipeline_.Detector().EditableMask()->FillRect(0, 0, 8, 8, kMaskIgnored);
+  Begin(/*showLive=*/true);
+  live_.Take([](const CFrameImage&, bool) {});
+  DeliverUniform(200);
+  DeliverUniform(201);  // the view has not painted yet: this frame is not copied for it
+  int painted = 0;
+  EXPECT_TRUE(live_.Take([&](const CFrameImage& picture, bool) {
+    ++painted;
+    EXPECT_EQ(picture.Row(2)[2 * 3], 0) << "ignored region tinted";
+    EXPECT_EQ(picture.Row(2)[2 * 3 + 1], 200);
+    EXPECT_EQ(picture.Row(20)[20 * 3], 200);
+  }));
+  EXPECT_FALSE(live_.Take([&](const CFrameImage&, bool) { ++painted; }));
+  EXPECT_EQ(painted, 1);
+  CFrameImage still;
+  ASSERT_TRUE(pipeline_.Still().CopyOut(still, StillConsumer::kJpeg));
+  EXPECT_EQ(still.Row(2)[2 * 3], 201) << "saved pictures are never tinted";
+
+  pipeline_.SetPreviewVisible(false);
+  DeliverUniform(202);
+  EXPECT_FALSE(live_.Take([](const CFrameImage&, bool) {}));
+}
+
+TEST_F(FramePipelineTest, StopEndsBothLoopsAtAnyMoment) {
+  device_.RunFree();
+  for (int round = 0; round < 24; ++round) {
+    ASSERT_TRUE(pipeline_.BeginPipeline(device_, PipelineRun{}));
+    switch (round % 4) {
+      case 0: break;  // before either loop has begun
+      case 1: pipeline_.WaitForFrames(kPatience); break;
+      case 2: Proc().WaitProcessed(3, kPatience); break;
+      case 3:
+        pipeline_.EndThreads();
+        pipeline_.StartThreads(dir_.File("detection.sch"));
+        pipeline_.ApplyFrameSize(device_, false);
+        continue;
+    }
+    pipeline_.HaltPipeline();
+    EXPECT_FALSE(Proc().LoopRunning());
+    EXPECT_FALSE(pipeline_.Capture().LoopRunning());
+  }
+}
+
+TEST_F(FramePipelineTest, StopWhileWaitingForFramesThatNeverCome) {
+  CCaptureDevice none;  // cannot start: its grabs fail slowly
+  ASSERT_TRUE(pipeline_.BeginPipeline(none, PipelineRun{}));
+  pipeline_.HaltPipeline();
+  EXPECT_FALSE(Proc().LoopRunning());
+  EXPECT_EQ(Proc().ProcessedFrames(), 0);
+}
+
+TEST(FramePipelineSizeTest, DetectionScaleFollowsFrameWidthAndSetting) {
+  struct Case {
+    int width;
+    bool smallImage;
+    int scale;
+  };
+  test::CTempDir dir;
+  CHeadlessCaptureUi ui;
+  CImageStamp stamp;
+  CFramePipeline pipeline(&ui, stamp, nullptr);
+  pipeline.Detector().SetMaskFileName(dir.File("mask.dat"));
+  pipeline.StartThreads(dir.File("detection.sch"));
+  for (const Case& c : {Case{319, true, 1}, Case{320, true, 2}, Case{639, true, 2},
+                        Case{640, true, 4}, Case{1280, false, 1}, Case{320, false, 1}}) {
+    test::CScriptedDevice device(c.width, 240);
+    pipeline.ApplyFrameSize(device, c.smallImage);
+    EXPECT_EQ(pipeline.Proc().Scale(), c.scale) << c.width;
+    EXPECT_EQ(pipeline.Proc().SmallImage().Width(), c.width / c.scale);
+    EXPECT_EQ(pipeline.Detector().Width(), c.width / c.scale);
+    EXPECT_EQ(pipeline.Detector().Height(), 240 / c.scale);
+    EXPECT_EQ(pipeline.Capture().SizeTemplate().Width(), c.width);
+  }
+  pipeline.SetPreviewVisible(true);
+  EXPECT_FALSE(pipeline.Proc().previewVisible.load()) << "nothing is copied for display without a view";
+}
+
+}  // namespace
+}  // namespace korvan

@@ -10,8 +10,9 @@
 
 namespace korvan {
 
-CFramePipeline::CFramePipeline(ICaptureUi* ui, const CImageStamp& stamp, CLiveFrame* live)
-    : ui_(ui), stamp_(stamp), live_(live) {
+CFramePipeline::CFramePipeline(ICaptureUi* ui, const CImageStamp& stamp, CLiveFrame* live,
+                               PipelineClocks clocks)
+    : ui_(ui), stamp_(stamp), live_(live), ring_(std::move(clocks.monotonic), std::move(clocks.wall)) {
   still_.SetStamp([this](CFrameImage& copy) { stamp_.StampInPlace(copy); });
 }
 

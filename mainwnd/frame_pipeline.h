@@ -20,6 +20,7 @@
 #include "mainwnd/capture_thread.h"
 #include "mainwnd/proc_thread.h"
 #include "mainwnd/video_picture.h"
+#include "platform/monotonic_clock.h"
 
 namespace korvan {
 
@@ -38,12 +39,20 @@ struct PipelineRun {
   JpgArchiveSettings archive;
 };
 
+// Clocks of the pre-alarm ring: monotonic milliseconds for its interval, the wall clock for the
+// names of its pictures.
+struct PipelineClocks {
+  CPreAlarmRing::MonotonicClock monotonic = MonotonicMs;
+  WallClock wall = SystemWallNow;
+};
+
 class CFramePipeline {
  public:
   // `ui` is the parent of the device's dialogs and messages; `stamp` draws the timestamp and logo
   // into every encoded picture; `live` receives the live view's pictures (null: nothing is
   // displayed, and nothing is copied for display).
-  CFramePipeline(ICaptureUi* ui, const CImageStamp& stamp, CLiveFrame* live);
+  CFramePipeline(ICaptureUi* ui, const CImageStamp& stamp, CLiveFrame* live,
+                 PipelineClocks clocks = {});
   // Ends the threads if they still run.
   ~CFramePipeline();
   CFramePipeline(const CFramePipeline&) = delete;

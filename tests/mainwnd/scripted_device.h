@@ -22,6 +22,13 @@ class CScriptedDevice : public CCaptureDevice {
     ready_ = true;
   }
 
+  bool Open(ICaptureUi*) override {
+    ready_ = true;
+    return true;
+  }
+  bool Load() override { return true; }
+  bool Save() override { return true; }
+
   bool Start(const FrameBuffer& buffer, ICaptureUi* parent) override {
     if (!CanStart(buffer, parent)) return false;
     buffer_ = buffer;

@@ -1,0 +1,357 @@
+#include "mainwnd/korvan_dlg.h"
+
+#include "app/camera_suffix.h"
+#include "app/korvan_app.h"
+#include "capture/capture_device.h"
+#include "detect/detection_settings.h"
+#include "detect/week_schedule.h"
+#include "mainwnd/main_view.h"
+#include "platform/timer_host.h"
+
+namespace korvan {
+
+namespace {
+
+constexpr const char* kClearAlarmMessage = "Korvan Clear Alarm Message #CAM";
+constexpr const char* kDialUpMessage = "Korvan Dial-up Message #CAM";
+constexpr const char* kDialUpConnectedMessage = "Korvan Dial-up Connected Message #CAM";
+constexpr const char* kCaption = "Tessaro 3.0 #CAM";
+constexpr const char* kAlarmLogFile = "alarm#_CAM.log";
+
+std::string ResolvedMessageName(const char* name) {
+  return ResolveCameraSuffix(name, App().cameraIndex);
+}
+
+}  // namespace
+
+CKorvanDlg::CKorvanDlg(ITimerHost& timers, IMainView& view, KorvanDlgOptions options)
+    : timers_(timers),
+      view_(view),
+      options_(options),
+      bus_(options.bus != nullptr ? *options.bus : CMessageBus::Process()),
+      sequencerTimers_(timers, kSequencerTimerOffset),
+      devices_(options.deviceKinds),
+      pipeline_(options.captureUi, stamp_, options.liveView ? &live_ : nullptr),
+      countdown_(timers, options.countdownView),
+      jpegSaver_(timers, pipeline_.Still()),
+      sequencer_(sequencerTimers_, log_) {}
+
+CKorvanDlg::~CKorvanDlg() { Close(); }
+
+bool CKorvanDlg::Initialise() {
+  // The three messages of this camera; only the clear-alarm one has work here, the dial-up
+  // ones belong to the dial-up channel.
+  clearAlarmMessage_ = bus_.Subscribe(bus_.RegisterMessage(ResolvedMessageName(kClearAlarmMessage)),
+                                      [this](MessageWParam, MessageLParam) -> MessageResult {
+                                        if (running_) StopMonitoring();
+                                        return 0;
+                                      });
+  bus_.RegisterMessage(ResolvedMessageName(kDialUpMessage));
+  sequencer_.SubscribeDialUpMessages(bus_);
+  bus_.RegisterMessage(ResolvedMessageName(kDialUpConnectedMessage));
+
+  if (!view_.LoadSkin()) {
+    view_.CloseSplash();
+    return false;
+  }
+  initialised_ = true;
+
+  log_.SetFilePath(App().appDir + ResolveCameraSuffix(kAlarmLogFile, App().cameraIndex));
+  log_.SetEchoToStderr(options_.headless);
+  pipeline_.StartThreads(ScheduleFilePath(kDetectionScheduleFile));
+  LoadSettings();
+  view_.SetButtonInactive(kButtonStart, !DeviceReady());
+  for (int id : {kButtonMotion, kButtonLive, kButtonSound, kButtonClearAlarm}) {
+    view_.SetButtonInactive(id, true);
+  }
+  videoLogOn_ = archive_.aviEnable;
+  if (devices_.Device() != nullptr) pipeline_.ApplyFrameSize(*devices_.Device(), alarm_.smallImage);
+
+  timers_.SetTimer(kAlarmDecisionTimer, kAlarmDecisionMs, [this] { AlarmDecisionTick(); });
+  timers_.SetTimer(kButtonStateTimer, kButtonStateMs, [this] { ButtonStateTick(); });
+  timers_.SetTimer(kAutoStartTimer, 50, [this] { AutoStartTick(); });
+  view_.SetCaption(ResolveCameraSuffix(kCaption, App().cameraIndex));
+  timers_.SetTimer(kSplashTimer, 500, [this] {
+    timers_.KillTimer(kSplashTimer);
+    view_.CloseSplash();
+  });
+  return true;
+}
+
+void CKorvanDlg::LoadSettings() {
+  devices_.LoadAndOpen(options_.captureUi);
+  LoadPreferences(prefs_);
+  LoadProfileSchedule(*pipeline_.Detector().EditableSchedule(), App());
+  LoadAlarmSettings(alarm_);
+  ApplyAlarmSettings(alarm_);
+  LoadJpgArchiveSettings(jpg_);
+  LoadArchiveSwitches(archive_);
+  ImageSettings image;
+  LoadImageSettings(image);
+  stamp_.SetSettings(image);
+  if (image.overlayEnable) stamp_.LoadLogo();
+}
+
+void CKorvanDlg::ApplyAlarmSettings(const AlarmSettings& settings) {
+  alarm_ = settings;
+  ClampAlarmSettings(alarm_);
+  sequencer_.SetSettings(alarm_);
+  if (pipeline_.ThreadsStarted()) pipeline_.Proc().detectionEnabled.store(alarm_.enableMotion);
+}
+
+bool CKorvanDlg::DeviceReady() const { return devices_.IsReady(); }
+
+void CKorvanDlg::Close() {
+  if (closed_ || !initialised_) return;
+  closed_ = true;
+  for (int id : {kAlarmDecisionTimer, kButtonStateTimer, kAutoStartTimer, kSplashTimer,
+                 kAlarmHoldTimer, kFramesWaitTimer, kSecondPictureTimer}) {
+    timers_.KillTimer(id);
+  }
+  countdown_.Cancel();
+  jpegSaver_.StopAlarmSaving();
+  if (running_) sequencer_.TerminateAlarm(1, 1, 1);
+  running_ = alarmOn_ = startPending_ = false;
+  pipeline_.EndThreads();
+  clearAlarmMessage_.Reset();
+}
+
+void CKorvanDlg::StartMonitoring(bool showLive) {
+  if (!DeviceReady() || running_ || closed_) return;
+  view_.SetButtonAlternate(kButtonStart, true);
+  view_.SetButtonAlternate(kButtonMotion, false);
+  pipeline_.Proc().motionEnabled.store(true);
+  armed_ = false;
+  running_ = true;
+  SetRunButtons();
+  PipelineRun run;
+  run.showLive = showLive;
+  run.keepPreAlarm = archive_.jpgEnable && jpg_.keepPreAlarm;
+  run.archive = jpg_;
+  if (!pipeline_.BeginPipeline(*devices_.Device(), run)) {
+    StopMonitoring();
+    return;
+  }
+  if (showLive) {
+    liveShown_ = true;
+    view_.ShowLive(true, pipeline_.FrameWidth(), pipeline_.FrameHeight());
+    view_.SetButtonInactive(kButtonLive, true);
+  }
+  // The rest of the start waits for the first frames, without holding up this thread.
+  startPending_ = true;
+  startAtMs_ = timers_.NowMs();
+  timers_.SetTimer(kFramesWaitTimer, kFramesPollMs, [this] {
+    if (pipeline_.Proc().FramesFlowing().IsSet()) {
+      timers_.KillTimer(kFramesWaitTimer);
+      startPending_ = false;
+      ContinueStart();
+    } else if (timers_.NowMs() - startAtMs_ >= kFirstFramesWaitMs) {
+      timers_.KillTimer(kFramesWaitTimer);
+      startPending_ = false;
+      StopMonitoring();
+      view_.Notify(kNoFramesMessage);
+    }
+  });
+}
+
+void CKorvanDlg::ContinueStart() {
+  // The video log, the remote archive and the web picture join here once they exist.
+  if (!alarm_.screenSaverTrigger) StartArming();
+  quietStart_ = false;
+}
+
+void CKorvanDlg::StartArming() {
+  CProcThread& proc = pipeline_.Proc();
+  if (alarm_.downcount && proc.detectionEnabled.load() && proc.motionEnabled.load()) {
+    countdown_.Start(static_cast<int>(alarm_.downTime), armed_, !view_.InTray() && !quietStart_);
+  } else {
+    armed_ = true;
+  }
+}
+
+void CKorvanDlg::SetRunButtons() {
+  for (int id : {kButtonLogs, kButtonPreferences, kButtonAlarm, kButtonDevices}) {
+    view_.SetButtonInactive(id, running_);
+  }
+  view_.SetButtonInactive(kButtonMotion, !running_);
+  view_.SetButtonInactive(kButtonLive, !running_ || liveShown_);
+  view_.SetButtonInactive(kButtonClearAlarm, true);
+}
+
+void CKorvanDlg::StopMonitoring() {
+  if (!DeviceReady() || !running_) return;
+  view_.SetButtonAlternate(kButtonStart, false);
+  countdown_.Cancel();
+  running_ = false;
+  alarmOn_ = false;
+  startPending_ = false;
+  armed_ = false;
+  for (int id : {kAlarmHoldTimer, kFramesWaitTimer, kSecondPictureTimer}) timers_.KillTimer(id);
+  jpegSaver_.StopAlarmSaving();
+  if (liveShown_) {
+    liveShown_ = false;
+    view_.ShowLive(false, 0, 0);
+  }
+  SetRunButtons();
+  view_.SetButtonInactive(kButtonLive, true);
+  pipeline_.HaltPipeline();
+  sequencer_.TerminateAlarm(1, 1, 1);
+}
+
+void CKorvanDlg::AlarmDecisionTick() {
+  if (!armed_ || !running_) return;
+  const bool previous = previousMotion_;
+  const bool motion = pipeline_.Proc().motionHold.load() > 0;
+  previousMotion_ = motion;
+  bool trigger = false;
+  const std::int64_t now = timers_.NowMs();
+  if (alarm_.minimum && motion) {
+    if (previous && now - motionBeganMs_ >= alarm_.minimumLength) trigger = true;
+    if (!previous) motionBeganMs_ = now;
+  }
+  if (alarmRequest_) trigger = true;
+  if (!alarm_.minimum && motion) trigger = true;
+  if (!alarmOn_ && trigger) BeginAlarm();
+  if (alarmOn_ && (motion || alarmRequest_)) {
+    alarmRequest_ = false;
+    if (alarm_.marginType == kMarginAfterLastMotion) {
+      timers_.SetTimer(kAlarmHoldTimer, alarm_.MarginPeriodMs(), [this] { AlarmHoldTick(); });
+    }
+  }
+}
+
+void CKorvanDlg::BeginAlarm() {
+  alarmOn_ = true;
+  std::optional<std::string> jpegDir;
+  if (archive_.jpgEnable && !jpegSaver_.Saving()) {
+    CPreAlarmRing* ring = jpg_.keepPreAlarm ? &pipeline_.Ring() : nullptr;
+    if (jpegSaver_.StartAlarmSaving(jpg_.dir, jpg_.saveRateMs, static_cast<int>(jpg_.quality), ring,
+                                    [this](const std::string& path) { sequencer_.SetNewestPicture(path); })) {
+      jpegDir = jpegSaver_.Directory();
+    }
+  } else if (archive_.jpgEnable) {
+    jpegDir = jpegSaver_.Directory();
+  }
+  timers_.SetTimer(kSecondPictureTimer, 1000, [this] { SecondPictureTick(); });
+  // Decided once for the whole alarm: the second event picture follows the same answer even
+  // when the sequence below sets the once latch.
+  alarmMayStartAtBegin_ = sequencer_.AlarmMayStart() != 0;
+  // The event list and its pages join here once they exist.
+  sequencer_.StartAlarm(std::string(), {}, jpegDir);
+}
+
+void CKorvanDlg::SecondPictureTick() {
+  timers_.KillTimer(kSecondPictureTimer);
+  // The second event picture is written here once the event pages exist, when
+  // alarmMayStartAtBegin_ says this alarm records an event.
+}
+
+void CKorvanDlg::AlarmHoldTick() {
+  // The timer keeps its period; it only has to decide whether the alarm is over.
+  if (sequencer_.IsRunning() || pipeline_.Proc().motionHold.load() > 0) return;
+  EndAlarm(false, false);
+}
+
+void CKorvanDlg::EndAlarm(bool byUser, bool byRemote) {
+  if (pipeline_.ThreadsStarted()) pipeline_.Proc().motionHold.store(0);
+  alarmOn_ = false;
+  timers_.KillTimer(kAlarmHoldTimer);
+  jpegSaver_.StopAlarmSaving();
+  if (byUser || byRemote) {
+    sequencer_.TerminateAlarm(1, 1, byRemote ? 0 : 1);
+  } else {
+    sequencer_.TerminateAlarm(0, 1, 0);
+  }
+}
+
+void CKorvanDlg::ToggleMotionDetection() {
+  CProcThread& proc = pipeline_.Proc();
+  const bool enabled = !proc.motionEnabled.load();
+  proc.motionEnabled.store(enabled);
+  view_.SetButtonAlternate(kButtonMotion, !enabled);
+  if (enabled) {
+    armed_ = false;
+    if (alarm_.downcount) {
+      countdown_.Start(static_cast<int>(alarm_.downTime), armed_, !view_.InTray());
+    } else {
+      armed_ = true;
+    }
+  }
+}
+
+void CKorvanDlg::ToggleLive() {
+  if (!running_) return;
+  liveShown_ = !liveShown_;
+  pipeline_.SetPreviewVisible(liveShown_);
+  view_.ShowLive(liveShown_, pipeline_.FrameWidth(), pipeline_.FrameHeight());
+  view_.SetButtonInactive(kButtonLive, liveShown_);
+}
+
+void CKorvanDlg::OnLiveClosed() {
+  if (liveShown_) ToggleLive();
+}
+
+void CKorvanDlg::ButtonStateTick() {
+  view_.SetButtonInactive(kButtonSound, true);  // no sound plays without a sound channel
+  view_.SetButtonInactive(kButtonClearAlarm, !alarmOn_);
+  view_.SetButtonOn(kButtonStatus, alarmOn_);
+  if (!running_) return;
+  const CProcThread& proc = pipeline_.Proc();
+  if (!proc.detecting.load()) {
+    view_.SetButtonInactive(kButtonMotion, true);
+    view_.SetButtonAlternate(kButtonMotion, true);
+  } else {
+    view_.SetButtonInactive(kButtonMotion, false);
+    view_.SetButtonAlternate(kButtonMotion, !proc.motionEnabled.load());
+  }
+}
+
+void CKorvanDlg::AutoStartTick() {
+  timers_.KillTimer(kAutoStartTimer);
+  if (prefs_.autoStart && DeviceReady()) StartMonitoring(prefs_.autoLive && options_.liveView);
+  if (prefs_.autoHide) view_.GoToTray();
+  alarmRequest_ = prefs_.autoAlarming;
+}
+
+void CKorvanDlg::OnCommand(int id) {
+  switch (id) {
+    case kButtonLive: ToggleLive(); break;
+    case kButtonStart:
+      if (running_) {
+        StopMonitoring();
+      } else {
+        StartMonitoring(false);
+      }
+      break;
+    case kButtonLogs: view_.ShowLogMenu(); break;
+    case kButtonDevices:
+      view_.RunDevices();
+      LoadArchiveSwitches(archive_);
+      videoLogOn_ = archive_.aviEnable;
+      if (devices_.Device() != nullptr) pipeline_.ApplyFrameSize(*devices_.Device(), alarm_.smallImage);
+      view_.SetButtonInactive(kButtonStart, !DeviceReady());
+      break;
+    case kButtonPreferences: view_.RunPreferences(); break;
+    case kButtonAlarm:
+      for (int other : {kButtonLive, kButtonMotion, kButtonStart, kButtonLogs, kButtonSettingsReport,
+                        kButtonClearAlarm, kButtonDevices, kButtonPreferences, kButtonMainPage,
+                        kButtonSound, kButtonStatus}) {
+        view_.SetButtonInactive(other, true);
+      }
+      view_.ShowAlarmSettings();
+      break;
+    case kButtonClearAlarm: EndAlarm(true, false); break;
+    case kButtonMotion: if (running_) ToggleMotionDetection(); break;
+    case kButtonMainPage: view_.OpenMainPage(); break;
+    default: break;
+  }
+}
+
+void CKorvanDlg::OnAlarmSettingsClosed() {
+  for (int id : {kButtonStart, kButtonSettingsReport, kButtonMainPage}) view_.SetButtonInactive(id, false);
+  view_.SetButtonInactive(kButtonStart, !DeviceReady());
+  SetRunButtons();
+  ButtonStateTick();
+}
+
+}  // namespace korvan

@@ -1,0 +1,294 @@
+#include "mainwnd/korvan_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "alarm/archive_test_support.h"
+#include "app/korvan_app.h"
+#include "app/settings_key.h"
+#include "app/settings_section.h"
+#include "capture/headless_capture_ui.h"
+#include "common/temp_dir.h"
+#include "mainwnd/recording_main_view.h"
+#include "mainwnd/scripted_device.h"
+#include "platform/manual_timer_host.h"
+
+namespace korvan {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kScriptedType = 99;
+test::CScriptedDevice* g_device = nullptr;  // the device the station made last
+
+std::unique_ptr<CCaptureDevice> MakeScriptedDevice() {
+  auto device = std::make_unique<test::CScriptedDevice>(64, 48);
+  g_device = device.get();
+  return device;
+}
+constexpr DeviceKind kScriptedKinds[] = {{kScriptedType, MakeScriptedDevice}};
+
+class KorvanDlgTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CSettingsKey key;
+    ASSERT_EQ(CreateSettingsSection(key, App().appTitle, "Capture"), kSettingsOk);
+    SaveDword(key, "DeviceType", kScriptedType);
+    SaveDword(key, "SelectedDevice", 0);
+    prefs_.autoStart = false;
+    alarm_.downcount = false;
+    archive_.jpgEnable = false;
+    archive_.aviEnable = false;
+  }
+  void TearDown() override {
+    if (g_device != nullptr) g_device->RunFree();
+    dlg_.reset();
+    g_device = nullptr;
+  }
+
+  // Stores the settings of the fixture and opens the window.
+  void Open() {
+    ASSERT_TRUE(SavePreferences(prefs_));
+    ASSERT_TRUE(SaveAlarmSettings(alarm_));
+    ASSERT_TRUE(SaveArchiveSwitches(archive_));
+    ASSERT_TRUE(SaveJpgArchiveSettings(jpg_));
+    KorvanDlgOptions options;
+    options.captureUi = &ui_;
+    options.bus = &bus_;
+    options.deviceKinds = kScriptedKinds;
+    dlg_ = std::make_unique<CKorvanDlg>(timers_, view_, options);
+    ASSERT_TRUE(dlg_->Initialise());
+    ASSERT_NE(g_device, nullptr);
+  }
+  // Starts a run and lets the first frames through; the motion hold is then set by hand, as
+  // the processing thread waits for the next frame.
+  void Start() {
+    dlg_->StartMonitoring(false);
+    ASSERT_TRUE(dlg_->Running());
+    for (int i = 0; i < 3; ++i) g_device->PushUniform(50);
+    ASSERT_TRUE(dlg_->Pipeline().Proc().WaitProcessed(1, 20s));
+    timers_.Advance(kFramesPollMs);
+    ASSERT_FALSE(dlg_->StartPending());
+  }
+  void SetHold(int hold) { dlg_->Pipeline().Proc().motionHold.store(hold); }
+  bool Logged(const std::string& text) const {
+    const auto& lines = dlg_->Log().Lines();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0;
+    });
+  }
+
+  test::CTempEnvDir settings_{"KORVAN_SETTINGS_DIR"};
+  test::CTempDir station_;
+  test::CScopedStation scoped_{station_.Path() + "/", kNoCamera};
+  CManualTimerHost timers_;
+  test::CRecordingMainView view_;
+  CHeadlessCaptureUi ui_;
+  CMessageBus bus_;
+  Preferences prefs_;
+  AlarmSettings alarm_;
+  ArchiveSwitches archive_;
+  JpgArchiveSettings jpg_;
+  std::unique_ptr<CKorvanDlg> dlg_;
+};
+
+TEST_F(KorvanDlgTest, MotionRaisesAnAlarmThatEndsAfterTheMargin) {
+  alarm_.marginTime = 2;
+  Open();
+  Start();
+  EXPECT_TRUE(dlg_->Armed()) << "no countdown: armed at once";
+  EXPECT_TRUE(view_.alternate[kButtonStart]) << "the start button shows Stop";
+  SetHold(5);
+  timers_.Advance(50);
+  EXPECT_TRUE(dlg_->AlarmOn());
+  EXPECT_TRUE(Logged("Start alarming..."));
+  timers_.Advance(100);
+  EXPECT_FALSE(view_.inactive[kButtonClearAlarm]);
+  EXPECT_TRUE(view_.on[kButtonStatus]);
+  SetHold(0);
+  timers_.Advance(1900);
+  EXPECT_TRUE(dlg_->AlarmOn()) << "the margin runs from the last tick with motion";
+  timers_.Advance(200);
+  EXPECT_FALSE(dlg_->AlarmOn());
+  EXPECT_TRUE(Logged("Alarming finished!"));
+  timers_.Advance(100);
+  EXPECT_TRUE(view_.inactive[kButtonClearAlarm]);
+}
+
+TEST_F(KorvanDlgTest, MinimumLengthIgnoresShortMotion) {
+  alarm_.minimum = true;
+  alarm_.minimumLength = 1000;
+  Open();
+  Start();
+  SetHold(5);
+  timers_.Advance(50);
+  SetHold(0);
+  timers_.Advance(2000);
+  EXPECT_FALSE(dlg_->AlarmOn()) << "one frame of motion is not enough";
+  SetHold(5);
+  timers_.Advance(1000);
+  EXPECT_FALSE(dlg_->AlarmOn()) << "950 ms since motion began";
+  timers_.Advance(50);
+  EXPECT_TRUE(dlg_->AlarmOn());
+}
+
+TEST_F(KorvanDlgTest, ContinueMarginHoldsTheAlarmUntilCleared) {
+  alarm_.marginType = 1;
+  Open();
+  Start();
+  SetHold(5);
+  timers_.Advance(50);
+  SetHold(0);
+  timers_.Advance(600000);
+  EXPECT_TRUE(dlg_->AlarmOn());
+  dlg_->OnCommand(kButtonClearAlarm);
+  EXPECT_FALSE(dlg_->AlarmOn());
+  EXPECT_TRUE(Logged("Alarming terminated!")) << "cleared by the user: the sequence is aborted";
+}
+
+TEST_F(KorvanDlgTest, ZeroMarginEndsOnceMotionAndTheSequenceHaveStopped) {
+  alarm_.marginTime = 0;
+  Open();
+  Start();
+  SetHold(5);
+  timers_.Advance(50);
+  ASSERT_TRUE(dlg_->AlarmOn());
+  SetHold(0);
+  std::int64_t waited = 0;
+  while (dlg_->AlarmOn() && waited < 2000) {
+    timers_.Advance(50);
+    waited += 50;
+    if (dlg_->AlarmOn()) continue;
+    EXPECT_FALSE(dlg_->Sequencer().IsRunning()) << "never before the sequence has finished";
+  }
+  EXPECT_FALSE(dlg_->AlarmOn());
+  EXPECT_LE(waited, 500);
+}
+
+TEST_F(KorvanDlgTest, AlarmRequestWaitsUntilTheRunIsArmed) {
+  alarm_.downcount = true;
+  alarm_.downTime = 5;
+  Open();
+  Start();
+  EXPECT_FALSE(dlg_->Armed());
+  dlg_->RequestAlarm();
+  timers_.Advance(4000);
+  EXPECT_FALSE(dlg_->AlarmOn());
+  EXPECT_TRUE(dlg_->AlarmRequested());
+  timers_.Advance(1200);
+  ASSERT_TRUE(dlg_->Armed());
+  timers_.Advance(50);
+  EXPECT_TRUE(dlg_->AlarmOn());
+  EXPECT_FALSE(dlg_->AlarmRequested()) << "consumed by the alarm";
+}
+
+TEST_F(KorvanDlgTest, StopDuringAnAlarmTerminatesTheSequenceInstead) {
+  Open();
+  Start();
+  SetHold(5);
+  timers_.Advance(50);
+  ASSERT_TRUE(dlg_->AlarmOn());
+  g_device->RunFree();
+  dlg_->OnCommand(kButtonStart);
+  EXPECT_FALSE(dlg_->Running());
+  EXPECT_FALSE(dlg_->AlarmOn());
+  EXPECT_TRUE(Logged("Start terminate alarming!"));
+  EXPECT_FALSE(dlg_->Sequencer().IsRunning());
+  EXPECT_FALSE(dlg_->Pipeline().Proc().LoopRunning());
+  EXPECT_FALSE(view_.alternate[kButtonStart]);
+}
+
+TEST_F(KorvanDlgTest, MotionSwitchedOffLetsTheAlarmEndByItsMargin) {
+  alarm_.marginTime = 1;
+  Open();
+  Start();
+  SetHold(5);
+  timers_.Advance(50);
+  ASSERT_TRUE(dlg_->AlarmOn());
+  dlg_->OnCommand(kButtonMotion);
+  EXPECT_FALSE(dlg_->Pipeline().Proc().motionEnabled.load());
+  SetHold(0);  // what the processing thread does with detection off
+  timers_.Advance(1200);
+  EXPECT_FALSE(dlg_->AlarmOn());
+  EXPECT_TRUE(dlg_->Running()) << "the run goes on";
+  dlg_->RequestAlarm();
+  timers_.Advance(50);
+  EXPECT_TRUE(dlg_->AlarmOn()) << "only a request raises alarms now";
+}
+
+TEST_F(KorvanDlgTest, StartGivesUpWhenTheDeviceDeliversNoFrames) {
+  Open();
+  dlg_->StartMonitoring(false);
+  ASSERT_TRUE(dlg_->StartPending());
+  timers_.Advance(kFirstFramesWaitMs - 100);
+  EXPECT_TRUE(dlg_->Running());
+  EXPECT_TRUE(view_.notices.empty());
+  g_device->RunFree();  // frames come too late: the start gave up already
+  timers_.Advance(100);
+  EXPECT_FALSE(dlg_->Running());
+  ASSERT_EQ(view_.notices.size(), 1u);
+  EXPECT_EQ(view_.notices[0], kNoFramesMessage);
+}
+
+TEST_F(KorvanDlgTest, AutoStartArmsAndAutoAlarmingRaisesAnAlarm) {
+  prefs_.autoStart = true;
+  prefs_.autoAlarming = true;
+  Open();
+  for (int i = 0; i < 3; ++i) g_device->PushUniform(50);
+  timers_.Advance(50);
+  ASSERT_TRUE(dlg_->Running());
+  ASSERT_TRUE(dlg_->Pipeline().WaitForFrames(20s));
+  timers_.Advance(50);
+  EXPECT_TRUE(dlg_->Armed());
+  timers_.Advance(50);
+  EXPECT_TRUE(dlg_->AlarmOn());
+  timers_.Advance(500);
+  EXPECT_EQ(view_.splashClosed, 1);
+  EXPECT_EQ(view_.caption, "Tessaro 3.0");
+}
+
+TEST_F(KorvanDlgTest, ClearAlarmMessageStopsARun) {
+  Open();
+  Start();
+  g_device->RunFree();
+  bus_.Send(bus_.RegisterMessage("Korvan Clear Alarm Message"), 0, 0);
+  EXPECT_FALSE(dlg_->Running());
+}
+
+TEST_F(KorvanDlgTest, AlarmPicturesGoIntoOneDirectoryPerAlarm) {
+  archive_.jpgEnable = true;
+  jpg_.dir = station_.File("jpg") + "/";
+  jpg_.saveRateMs = 500;
+  Open();
+  Start();
+  SetHold(5);
+  timers_.Advance(50);
+  ASSERT_TRUE(dlg_->AlarmOn());
+  const std::string dir = dlg_->AlarmJpegDir();
+  EXPECT_EQ(dir.rfind(jpg_.dir, 0), 0u) << dir;
+  for (int i = 0; i < 3; ++i) {
+    g_device->PushUniform(static_cast<std::uint8_t>(60 + i));
+    ASSERT_TRUE(dlg_->Pipeline().Proc().WaitProcessed(2 + i, 20s));
+    timers_.Advance(500);
+  }
+  EXPECT_EQ(test::FileNames(dir).size(), 3u);
+  dlg_->EndAlarm(true, false);
+  EXPECT_FALSE(dlg_->AlarmOn());
+}
+
+TEST_F(KorvanDlgTest, MissingSkinEndsTheWindowAfterClosingTheSplash) {
+  view_.skinLoads = false;
+  ASSERT_TRUE(SavePreferences(prefs_));
+  KorvanDlgOptions options;
+  options.captureUi = &ui_;
+  options.bus = &bus_;
+  options.deviceKinds = kScriptedKinds;
+  CKorvanDlg dlg(timers_, view_, options);
+  EXPECT_FALSE(dlg.Initialise());
+  EXPECT_EQ(view_.splashClosed, 1);
+}
+
+}  // namespace
+}  // namespace korvan

@@ -346,7 +346,9 @@ TEST_F(AlarmSequencerTest, TerminatingHandlesTheDialUpLineAsAsked) {
     expected.push_back("Alarming terminated!");
     EXPECT_EQ(LogTexts(), expected);
     EXPECT_EQ(dialUp_.connected, c.connected && !c.disconnect);
-    if (c.disconnect) EXPECT_TRUE(Happened(c.disconnect));
+    if (c.disconnect) {
+      EXPECT_TRUE(Happened(c.disconnect));
+    }
     for (const char* stop : {"sound:stop", "phone:hangup", "mail:stop", "ftp:stop"}) {
       EXPECT_TRUE(Happened(stop)) << stop;
     }

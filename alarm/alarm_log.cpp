@@ -1,0 +1,69 @@
+#include "alarm/alarm_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "app/camera_suffix.h"
+#include "app/korvan_app.h"
+
+namespace korvan {
+
+std::string DefaultAlarmLogPath() { return ResolveCameraSuffix(GetAppDir() + "alarm#_CAM.log"); }
+
+std::string FormatAlarmLogLine(const LocalStamp& s, std::string_view text) {
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d.%02d  ", s.year, s.month, s.day,
+                s.hour, s.minute, s.second);
+  std::string line(stamp);
+  line.append(text);
+  return line;
+}
+
+CAlarmLog::CAlarmLog(WallClock wall, std::size_t capacity)
+    : wall_(wall ? std::move(wall) : WallClock(SystemWallNow)),
+      capacity_(capacity == 0 ? 1 : capacity) {}
+
+std::string CAlarmLog::Append(std::string_view text) {
+  std::string flat(text);
+  for (char& c : flat) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  std::string line = FormatAlarmLogLine(ToLocalStamp(wall_()), flat);
+  lines_.push_back(line);
+  while (lines_.size() > capacity_) lines_.pop_front();
+  if (!filePath_.empty()) fileWritable_ = WriteToFile(line);
+  if (echo_) std::fprintf(stderr, "%s\n", line.c_str());
+  // A listener may unsubscribe itself or others while being called.
+  std::vector<int> ids;
+  for (const auto& entry : listeners_) ids.push_back(entry.first);
+  for (int id : ids) {
+    auto it = listeners_.find(id);
+    if (it != listeners_.end()) it->second(line);
+  }
+  return line;
+}
+
+int CAlarmLog::Subscribe(Listener listener) {
+  const int id = nextListenerId_++;
+  listeners_.emplace(id, std::move(listener));
+  return id;
+}
+
+bool CAlarmLog::WriteToFile(const std::string& line) const {
+  const int fd = ::open(filePath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const std::string record = line + '\n';
+  // One write per line, so lines of concurrent writers never interleave.
+  ssize_t written = -1;
+  do {
+    written = ::write(fd, record.data(), record.size());
+  } while (written < 0 && errno == EINTR);
+  ::close(fd);
+  return written == static_cast<ssize_t>(record.size());
+}
+
+}  // namespace korvan

@@ -1,0 +1,68 @@
+#include "alarm/alarm_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "alarm/archive_test_support.h"
+
+namespace korvan {
+namespace {
+
+class AlarmLogTest : public ::testing::Test {
+ protected:
+  test::CScopedTimeZone zone_{"KVT-1"};  // one hour east of UTC
+  test::CTempDir dir_;
+  WallTime now_ = test::UtcTime(2023, 12, 31, 23, 5, 7, 900);
+};
+
+TEST_F(AlarmLogTest, LinesCarryTheLocalTimeAndGoToMemoryFileAndListeners) {
+  CAlarmLog log([this] { return now_; });
+  log.SetFilePath(dir_.File("alarm_CAM1.log"));
+  std::vector<std::string> heard;
+  const int id = log.Subscribe([&](const std::string& line) { heard.push_back(line); });
+
+  EXPECT_EQ(log.Append("Start alarming..."), "2024-01-01 00:05.07  Start alarming...");
+  now_ += std::chrono::seconds(62);
+  log.Append("two\r\nlines");
+  log.Unsubscribe(id);
+  log.Append("Alarming finished!");
+
+  const std::vector<std::string> expected{"2024-01-01 00:05.07  Start alarming...",
+                                          "2024-01-01 00:06.09  two  lines",
+                                          "2024-01-01 00:06.09  Alarming finished!"};
+  EXPECT_EQ(std::vector<std::string>(log.Lines().begin(), log.Lines().end()), expected);
+  EXPECT_EQ(heard, std::vector<std::string>(expected.begin(), expected.begin() + 2));
+  EXPECT_EQ(test::ReadTextFile(log.FilePath()),
+            expected[0] + "\n" + expected[1] + "\n" + expected[2] + "\n");
+  EXPECT_TRUE(log.FileWritable());
+
+  log.Clear();
+  EXPECT_TRUE(log.Lines().empty());
+  log.Append("again");
+  EXPECT_EQ(test::ReadTextFile(log.FilePath()).size(),
+            expected[0].size() + expected[1].size() + expected[2].size() + 3 +
+                std::string("2024-01-01 00:06.09  again\n").size())
+      << "the file keeps what the window cleared";
+}
+
+TEST_F(AlarmLogTest, MemoryKeepsTheNewestLinesAndAnUnwritableFileLosesNone) {
+  CAlarmLog log([this] { return now_; }, 3);
+  log.SetFilePath(dir_.File("missing/alarm.log"));
+  for (int i = 1; i <= 5; ++i) log.Append("line " + std::to_string(i));
+  ASSERT_EQ(log.Lines().size(), 3u);
+  EXPECT_EQ(log.Lines().front().substr(21), "line 3");
+  EXPECT_EQ(log.Lines().back().substr(21), "line 5");
+  EXPECT_FALSE(log.FileWritable());
+}
+
+TEST_F(AlarmLogTest, DefaultFileIsPerCameraInTheStationDirectory) {
+  test::CScopedStation station("/srv/korvan/", 3);
+  EXPECT_EQ(DefaultAlarmLogPath(), "/srv/korvan/alarm_CAM3.log");
+  test::CScopedStation single("/srv/korvan/", kNoCamera);
+  EXPECT_EQ(DefaultAlarmLogPath(), "/srv/korvan/alarm.log");
+}
+
+}  // namespace
+}  // namespace korvan

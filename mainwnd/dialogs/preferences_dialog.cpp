@@ -94,7 +94,6 @@ CPreferencesDlg::CPreferencesDlg(const Preferences& prefs, PreferencesDialogHook
                        static_cast<QWidget*>(autoHide_), static_cast<QWidget*>(autoAlarming_)}) {
     startupBox->addWidget(box);
   }
-  startupBox->addStretch(1);
 
   // Computer restart.
   auto* restart = new QGroupBox(QStringLiteral("Maintenance"), this);
@@ -149,12 +148,14 @@ CPreferencesDlg::CPreferencesDlg(const Preferences& prefs, PreferencesDialogHook
   phoneGrid->setColumnStretch(0, 1);
 
   auto* left = new QVBoxLayout;
-  left->addWidget(startup, 1);
+  left->addWidget(startup);
+  left->addWidget(security);
   left->addWidget(restart);
+  left->addStretch(1);
   auto* right = new QVBoxLayout;
   right->addWidget(network);
-  right->addWidget(security);
   right->addWidget(phone);
+  right->addStretch(1);
   auto* columns = new QHBoxLayout;
   columns->addLayout(left);
   columns->addLayout(right, 1);
@@ -168,11 +169,12 @@ CPreferencesDlg::CPreferencesDlg(const Preferences& prefs, PreferencesDialogHook
   layout->setSizeConstraint(QLayout::SetFixedSize);
   identity->setMinimumWidth(480);
 
-  QWidget* order[] = {name_,         description_,    autoStart_,      autoLive_,    autoHide_,
-                      autoAlarming_, restartComputer_, restartSettings, webServer_,  httpSettings,
-                      networkControl_, networkPassword, networkSecurity_, imagePassword, polling_,
-                      pollingPort_,  shellSecurity_,  shellPassword,   phoneControl_, dtmfPassword,
-                      rings_,        buttons.ok,      buttons.cancel};
+  QWidget* order[] = {name_,           description_,    autoStart_,       autoLive_,
+                      autoHide_,       autoAlarming_,   shellSecurity_,   shellPassword,
+                      restartComputer_, restartSettings, webServer_,      httpSettings,
+                      networkControl_, networkPassword, networkSecurity_, imagePassword,
+                      polling_,        pollingPort_,    phoneControl_,    dtmfPassword,
+                      rings_,          buttons.ok,      buttons.cancel};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
   name_->setFocus();
 

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/korvan_app.h"
@@ -23,7 +24,7 @@ CTrayNoticeDlg::CTrayNoticeDlg(QWidget* parent) : QDialog(parent) {
   auto* text = new QLabel(QStringLiteral("The program will be minimized into tray bar."), this);
   text->setObjectName(QStringLiteral("ctl1179"));
   text->setWordWrap(true);
-  text->setMinimumWidth(240);
+  text->setMinimumWidth(300);
   dontShow_ = new QCheckBox(QStringLiteral("Don't show me this message again"), this);
   dontShow_->setObjectName(QStringLiteral("ctl1169"));
 

@@ -8,6 +8,7 @@
 #include "app/messages.h"
 #include "mainwnd/frame_image.h"
 #include "mainwnd/qt/skin_button.h"
+#include "mainwnd/qt/tray_icon.h"
 
 namespace korvan {
 namespace {
@@ -26,6 +27,7 @@ CSkinWindow::CSkinWindow(QWidget* parent) : QWidget(parent) {
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFocusPolicy(Qt::StrongFocus);
   setProperty("helpTopic", kHelpTopic);
+  setWindowIcon(ProgramIcon());
   // The whole client area is painted from the background picture.
   setAttribute(Qt::WA_OpaquePaintEvent);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "alarm/frame_jpeg.h"
@@ -13,7 +14,10 @@
 namespace korvan {
 namespace {
 
-const std::string kSkinDir = std::string(KORVAN_TEST_DATA_DIR) + "/../../resources/station/skin/";
+// The shipped skin in the source tree (the data directory is tests/data there).
+const std::string kSkinDir =
+    std::filesystem::path(KORVAN_TEST_DATA_DIR).parent_path().parent_path().string() +
+    "/resources/station/skin/";
 
 struct Placed {
   int x, y, w, h;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 
 #include "app/korvan_app.h"
 #include "app/settings_section.h"
@@ -47,7 +48,12 @@ class TrayNoticeTest : public ::testing::Test {
 };
 
 TEST_F(TrayNoticeTest, ShowsItsTexts) {
+  // The program icon of the shipped station directory.
+  const std::string savedDir = App().appDir;
+  App().appDir = std::filesystem::path(KORVAN_TEST_DATA_DIR).parent_path().parent_path().string() +
+                 "/resources/station/";
   CTrayNoticeDlg notice;
+  App().appDir = savedDir;
   EXPECT_EQ(notice.windowTitle(), "Attention");
   EXPECT_EQ(Control<QLabel>(notice, 1179)->text(), "The program will be minimized into tray bar.");
   auto* box = Control<QCheckBox>(notice, 1169);

@@ -15,7 +15,10 @@
 namespace korvan {
 namespace {
 
-const std::string kSkinDir = std::string(KORVAN_TEST_DATA_DIR) + "/../../resources/station/skin/";
+// The shipped skin in the source tree (the data directory is tests/data there).
+const std::string kSkinDir =
+    std::filesystem::path(KORVAN_TEST_DATA_DIR).parent_path().parent_path().string() +
+    "/resources/station/skin/";
 
 // A point of the button's active area, relative to the button.
 QPoint ActivePoint(const CSkinButton& button) {
@@ -76,10 +79,12 @@ TEST_F(SkinWindowTest, ClickOnStartEmitsItsCommandAndInactiveButtonsStayQuiet) {
   ASSERT_EQ(commands.count(), 1);
   EXPECT_EQ(commands.takeFirst().at(0).toInt(), kCmdStart);
 
-  // A corner of the frame lies outside the round button.
-  QTest::mouseClick(start, Qt::LeftButton, Qt::NoModifier, QPoint(0, 0));
+  // A corner of the frame lies outside the round button (QTest takes (0, 0) for the centre).
+  QTest::mouseClick(start, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+  EXPECT_EQ(commands.count(), 0) << "corner";
   CSkinButton* live = window.Button(kCmdLive);
   QTest::mouseClick(live, Qt::LeftButton, Qt::NoModifier, ActivePoint(*live));
+  EXPECT_EQ(commands.count(), 0) << "live";
   CSkinButton* status = window.Button(kCmdStatus);
   QTest::mouseClick(status, Qt::LeftButton, Qt::NoModifier, ActivePoint(*status));
   EXPECT_EQ(commands.count(), 0);

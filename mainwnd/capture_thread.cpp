@@ -24,6 +24,7 @@ bool CCaptureThread::Run() {
 void CCaptureThread::CaptureLoop() {
   if (!loop_.Enter()) return;
   grabs_.store(0, std::memory_order_relaxed);
+  frames_.store(0, std::memory_order_relaxed);
   const int width = sizeTemplate_.Width();
   const int height = sizeTemplate_.Height();
   {
@@ -45,7 +46,10 @@ void CCaptureThread::CaptureLoop() {
     const int result = started ? device_->Grab() : -1;
     {
       std::lock_guard guard(frameLock_);
-      if (result == 0) captureBuffer_.CopyPixelsFrom(grabBuffer_);
+      if (result == 0) {
+        captureBuffer_.CopyPixelsFrom(grabBuffer_);
+        frames_.fetch_add(1, std::memory_order_relaxed);
+      }
       grabResult_ = result;
       newFrame_ = true;
       grabs_.store(i + 1, std::memory_order_relaxed);

@@ -54,8 +54,9 @@ class CCaptureThread {
   void ClearNewFrame() { newFrame_ = false; }
   int GrabResult() const { return grabResult_; }
 
-  // Grabs of the current or last run.
+  // Grabs of the current or last run, and those of them that delivered a frame.
   long long Grabs() const { return grabs_.load(std::memory_order_relaxed); }
+  long long Frames() const { return frames_.load(std::memory_order_relaxed); }
 
  private:
   void CaptureLoop();
@@ -71,6 +72,7 @@ class CCaptureThread {
   bool newFrame_ = false;
   int grabResult_ = -1;
   std::atomic<long long> grabs_{0};
+  std::atomic<long long> frames_{0};
   CLoopControl loop_;
   CWorkerThread worker_;  // last: the thread starts once everything above exists
 };

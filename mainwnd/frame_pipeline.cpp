@@ -98,6 +98,10 @@ bool CFramePipeline::WaitForFrames(std::chrono::milliseconds timeout) {
   return proc_ != nullptr && proc_->FramesFlowing().WaitFor(timeout);
 }
 
+bool CFramePipeline::PicturesArriving() const {
+  return proc_ != nullptr && proc_->FramesFlowing().IsSet() && capture_->Frames() > 0;
+}
+
 void CFramePipeline::SetPreviewVisible(bool visible) {
   if (proc_ != nullptr) proc_->previewVisible.store(visible && live_ != nullptr);
 }

@@ -74,6 +74,8 @@ class CFramePipeline {
   void HaltPipeline();
   // Waits until the capture thread reports frames (its third grab), a bounded time.
   bool WaitForFrames(std::chrono::milliseconds timeout);
+  // Frames flow and at least one of them was a picture, not a failed grab.
+  bool PicturesArriving() const;
   // Shows or hides the live view's feed.
   void SetPreviewVisible(bool visible);
 

@@ -31,9 +31,9 @@ CKorvanDlg::CKorvanDlg(ITimerHost& timers, IMainView& view, KorvanDlgOptions opt
       bus_(options.bus != nullptr ? *options.bus : CMessageBus::Process()),
       sequencerTimers_(timers, kSequencerTimerOffset),
       devices_(options.deviceKinds),
-      pipeline_(options.captureUi, stamp_, options.liveView ? &live_ : nullptr),
+      pipeline_(options.captureUi, stamp_, options.liveView ? &live_ : nullptr, options.clocks),
       countdown_(timers, options.countdownView),
-      jpegSaver_(timers, pipeline_.Still()),
+      jpegSaver_(timers, pipeline_.Still(), options.clocks.wall),
       sequencer_(sequencerTimers_, log_) {}
 
 CKorvanDlg::~CKorvanDlg() { Close(); }
@@ -137,11 +137,12 @@ void CKorvanDlg::StartMonitoring(bool showLive) {
     view_.ShowLive(true, pipeline_.FrameWidth(), pipeline_.FrameHeight());
     view_.SetButtonInactive(kButtonLive, true);
   }
-  // The rest of the start waits for the first frames, without holding up this thread.
+  // The rest of the start waits for the first picture, without holding up this thread; a
+  // device that only fails is reported instead of watched blind.
   startPending_ = true;
   startAtMs_ = timers_.NowMs();
   timers_.SetTimer(kFramesWaitTimer, kFramesPollMs, [this] {
-    if (pipeline_.Proc().FramesFlowing().IsSet()) {
+    if (pipeline_.PicturesArriving()) {
       timers_.KillTimer(kFramesWaitTimer);
       startPending_ = false;
       ContinueStart();

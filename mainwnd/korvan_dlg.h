@@ -43,7 +43,7 @@ enum MainTimer : int {
 
 inline constexpr std::uint32_t kAlarmDecisionMs = 50;
 inline constexpr std::uint32_t kButtonStateMs = 100;
-// How long a start waits for the device's first frames before it gives up.
+// How long a start waits for the device's first picture before it gives up.
 inline constexpr std::int64_t kFirstFramesWaitMs = 10000;
 inline constexpr std::uint32_t kFramesPollMs = 50;
 // The alarm sequencer numbers its timers like a window of its own; they live here on the host.
@@ -59,6 +59,7 @@ struct KorvanDlgOptions {
   bool headless = false;                    // alarm log lines also go to standard error
   CMessageBus* bus = nullptr;               // the process's bus when null
   std::span<const DeviceKind> deviceKinds = BuiltInDeviceKinds();
+  PipelineClocks clocks;                     // intervals and picture names
 };
 
 class CKorvanDlg {

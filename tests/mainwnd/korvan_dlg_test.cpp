@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "alarm/archive_test_support.h"
+#include "app/camera_suffix.h"
 #include "app/korvan_app.h"
 #include "app/settings_key.h"
 #include "app/settings_section.h"
@@ -58,6 +60,7 @@ class KorvanDlgTest : public ::testing::Test {
     options.captureUi = &ui_;
     options.bus = &bus_;
     options.deviceKinds = kScriptedKinds;
+    options.clocks.wall = [this] { return wallStart_ + std::chrono::milliseconds(wallMs_ += 20); };
     dlg_ = std::make_unique<CKorvanDlg>(timers_, view_, options);
     ASSERT_TRUE(dlg_->Initialise());
     ASSERT_NE(g_device, nullptr);
@@ -91,6 +94,10 @@ class KorvanDlgTest : public ::testing::Test {
   AlarmSettings alarm_;
   ArchiveSwitches archive_;
   JpgArchiveSettings jpg_;
+  // Picture names are told apart by the millisecond: every look at this clock is 20 ms later.
+  // Read by the processing thread too (the pre-alarm ring names its frames).
+  const WallTime wallStart_ = std::chrono::system_clock::now();
+  std::atomic<std::int64_t> wallMs_{0};
   std::unique_ptr<CKorvanDlg> dlg_;
 };
 
@@ -220,12 +227,14 @@ TEST_F(KorvanDlgTest, MotionSwitchedOffLetsTheAlarmEndByItsMargin) {
 
 TEST_F(KorvanDlgTest, StartGivesUpWhenTheDeviceDeliversNoFrames) {
   Open();
+  g_device->RunFailing();
   dlg_->StartMonitoring(false);
   ASSERT_TRUE(dlg_->StartPending());
+  ASSERT_TRUE(dlg_->Pipeline().WaitForFrames(20s)) << "grabs go on, but every one fails";
   timers_.Advance(kFirstFramesWaitMs - 100);
   EXPECT_TRUE(dlg_->Running());
+  EXPECT_FALSE(dlg_->Armed());
   EXPECT_TRUE(view_.notices.empty());
-  g_device->RunFree();  // frames come too late: the start gave up already
   timers_.Advance(100);
   EXPECT_FALSE(dlg_->Running());
   ASSERT_EQ(view_.notices.size(), 1u);
@@ -246,14 +255,14 @@ TEST_F(KorvanDlgTest, AutoStartArmsAndAutoAlarmingRaisesAnAlarm) {
   EXPECT_TRUE(dlg_->AlarmOn());
   timers_.Advance(500);
   EXPECT_EQ(view_.splashClosed, 1);
-  EXPECT_EQ(view_.caption, "Tessaro 3.0");
+  EXPECT_EQ(view_.caption, ResolveCameraSuffix("Tessaro 3.0 #CAM", kNoCamera));
 }
 
 TEST_F(KorvanDlgTest, ClearAlarmMessageStopsARun) {
   Open();
   Start();
   g_device->RunFree();
-  bus_.Send(bus_.RegisterMessage("Korvan Clear Alarm Message"), 0, 0);
+  bus_.Send(bus_.RegisterMessage(ResolveCameraSuffix("Korvan Clear Alarm Message #CAM", kNoCamera)), 0, 0);
   EXPECT_FALSE(dlg_->Running());
 }
 

@@ -45,7 +45,8 @@ class CScriptedDevice : public CCaptureDevice {
     std::unique_lock lock(mutex_);
     ++entered_;
     changed_.notify_all();
-    changed_.wait(lock, [this] { return freeRun_ || !script_.empty(); });
+    changed_.wait(lock, [this] { return freeRun_ || failing_ || !script_.empty(); });
+    if (script_.empty() && failing_) return 1;
     if (script_.empty()) {
       PaintUniform(static_cast<std::uint8_t>(++freeFrames_));
       return 0;
@@ -76,6 +77,14 @@ class CScriptedDevice : public CCaptureDevice {
     }
     changed_.notify_all();
   }
+  // From now on Grab fails at once whenever nothing is scripted, as a camera that has gone.
+  void RunFailing() {
+    {
+      std::lock_guard guard(mutex_);
+      failing_ = true;
+    }
+    changed_.notify_all();
+  }
   // Waits until Grab has been entered `count` times in all (the capture thread then waits in
   // its next grab, so everything it does after a grab is done).
   void WaitEntered(int count) {
@@ -92,6 +101,7 @@ class CScriptedDevice : public CCaptureDevice {
   std::condition_variable changed_;
   std::deque<std::pair<int, Painter>> script_;
   bool freeRun_ = false;
+  bool failing_ = false;
   int entered_ = 0;
   int freeFrames_ = 0;
   FrameBuffer buffer_;

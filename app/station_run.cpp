@@ -9,6 +9,9 @@
 #include "app/replay_command.h"
 #include "app/settings_transfer.h"
 #include "app/station_startup.h"
+#include "capture/headless_capture_ui.h"
+#include "mainwnd/headless_main_view.h"
+#include "mainwnd/korvan_dlg.h"
 #include "platform/headless_loop.h"
 
 namespace korvan {
@@ -48,8 +51,19 @@ int RunHeadlessStation(const CliArguments& args) {
     process.End();
     return ReportRefusal("cannot catch termination signals: " + error);
   }
+  CHeadlessMainView view;
+  CHeadlessCaptureUi captureUi;
+  KorvanDlgOptions dlgOptions;
+  dlgOptions.captureUi = &captureUi;
+  dlgOptions.headless = true;
+  CKorvanDlg station(loop, view, dlgOptions);
+  if (!station.Initialise()) {
+    process.End();
+    return ReportRefusal("the station could not be set up");
+  }
   AnnounceRunningStation();
   const int status = loop.Run();
+  station.Close();
   process.End();
   return status;
 }

@@ -61,7 +61,10 @@ bool CKorvanDlg::Initialise() {
   pipeline_.StartThreads(ScheduleFilePath(kDetectionScheduleFile));
   LoadSettings();
   view_.SetButtonInactive(kButtonStart, !DeviceReady());
-  for (int id : {kButtonMotion, kButtonLive, kButtonSound, kButtonClearAlarm}) {
+  // The settings report and the web pages are not part of this station yet: their buttons stay
+  // inactive rather than do nothing when clicked.
+  for (int id : {kButtonMotion, kButtonLive, kButtonSound, kButtonClearAlarm, kButtonSettingsReport,
+                 kButtonMainPage}) {
     view_.SetButtonInactive(id, true);
   }
   videoLogOn_ = archive_.aviEnable;
@@ -334,9 +337,8 @@ void CKorvanDlg::OnCommand(int id) {
       break;
     case kButtonPreferences: view_.RunPreferences(); break;
     case kButtonAlarm:
-      for (int other : {kButtonLive, kButtonMotion, kButtonStart, kButtonLogs, kButtonSettingsReport,
-                        kButtonClearAlarm, kButtonDevices, kButtonPreferences, kButtonMainPage,
-                        kButtonSound, kButtonStatus}) {
+      for (int other : {kButtonLive, kButtonMotion, kButtonStart, kButtonLogs, kButtonClearAlarm,
+                        kButtonDevices, kButtonPreferences, kButtonSound, kButtonStatus}) {
         view_.SetButtonInactive(other, true);
       }
       view_.ShowAlarmSettings();
@@ -349,7 +351,7 @@ void CKorvanDlg::OnCommand(int id) {
 }
 
 void CKorvanDlg::OnAlarmSettingsClosed() {
-  for (int id : {kButtonStart, kButtonSettingsReport, kButtonMainPage}) view_.SetButtonInactive(id, false);
+  view_.SetButtonInactive(kButtonStatus, false);
   view_.SetButtonInactive(kButtonStart, !DeviceReady());
   SetRunButtons();
   ButtonStateTick();

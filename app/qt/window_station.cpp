@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <csignal>
 
 #include "app/messages.h"
@@ -10,16 +9,14 @@
 #include "app/qt/splash_screen.h"
 #include "app/station_run.h"
 #include "app/station_startup.h"
+#include "app/korvan_app.h"
+#include "capture/qt/qt_capture_ui.h"
+#include "mainwnd/korvan_dlg.h"
+#include "mainwnd/qt/qt_main_view.h"
+#include "platform/qt/qt_timer_host.h"
 #include "platform/signal_catcher.h"
 
 namespace korvan {
-namespace {
-
-// The main window closes the splash screen this long after it has come up.
-constexpr int kSplashCloseDelayMs = 500;
-
-}  // namespace
-
 int RunWindowStation(int& argc, char** argv, const CliArguments& args) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("korvan");
@@ -50,10 +47,25 @@ int RunWindowStation(int& argc, char** argv, const CliArguments& args) {
         catcher->TakeSignals();
         QApplication::quit();
       });
-      QTimer::singleShot(kSplashCloseDelayMs, [&splash] { splash.Close(); });
-      AnnounceRunningStation();
-      status = QApplication::exec();
-      process.End();
+      CQtTimerHost timers;
+      CQtCaptureUi captureUi(nullptr);
+      CQtMainView view(&splash, &captureUi);
+      KorvanDlgOptions dlgOptions;
+      dlgOptions.captureUi = &captureUi;
+      dlgOptions.countdownView = view.CountdownView();
+      dlgOptions.liveView = true;
+      CKorvanDlg station(timers, view, dlgOptions);
+      view.Attach(station);
+      QObject::connect(&view, &CQtMainView::exitRequested, [] { QApplication::quit(); });
+      if (!station.Initialise()) {
+        process.End();
+        status = ReportRefusal("the skin could not be loaded from " + App().appDir + "skin/");
+      } else {
+        AnnounceRunningStation();
+        status = QApplication::exec();
+        station.Close();
+        process.End();
+      }
     }
   }
   SetMessagePresenter(nullptr);

@@ -1,10 +1,11 @@
 #pragma once
 // A synthetic camera picture for trying the station without a camera: a small shop room seen
-// from the ceiling, with a little sensor noise, through which a person walks now and then. Every
-// 30 seconds the room stays still for 8 seconds, a person crosses it in 6 seconds (alternately
-// left to right and right to left) and the room is still again for 16 seconds, so a motion
-// detector watching it raises an alarm, holds it and ends it. Time comes from the caller, so the
-// same time and seed always give the same picture.
+// by a camera high on the wall, with a little sensor noise, through which a person walks now and
+// then. Every 30 seconds the room stays still for 24 seconds, then a person crosses it in 6
+// seconds (alternately left to right and right to left), so that a motion detector watching it
+// raises an alarm, holds it and ends it. The first person comes only after 24 seconds, once a
+// detector that started with the scene has learnt the room's noise. Time comes from the caller,
+// so the same time and seed always give the same picture.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -19,7 +20,7 @@ inline constexpr int kDemoSceneDefaultHeight = 480;
 inline constexpr std::uint32_t kDemoSceneDefaultSeed = 2024;
 
 inline constexpr std::int64_t kDemoCycleMs = 30000;
-inline constexpr std::int64_t kDemoWalkStartMs = 8000;  // into each cycle
+inline constexpr std::int64_t kDemoWalkStartMs = 24000;  // into each cycle
 inline constexpr std::int64_t kDemoWalkMs = 6000;
 // Noise added to every colour value lies within +-kDemoNoiseAmplitude.
 inline constexpr int kDemoNoiseAmplitude = 3;

@@ -10,6 +10,8 @@ constexpr DemoColour kHair{72, 48, 32};
 constexpr DemoColour kShirt{196, 62, 54};
 constexpr DemoColour kTrousers{52, 64, 96};
 constexpr DemoColour kShoes{36, 32, 32};
+constexpr DemoColour kStripe{240, 232, 210};
+constexpr DemoColour kBelt{58, 40, 28};
 
 // Proportions as shares of the walker's height.
 constexpr float kLegLength = 0.46f;
@@ -68,8 +70,24 @@ void PaintDemoWalker(CDemoCanvas& canvas, const DemoWalkerPose& pose) {
   const DemoPoint neck{pose.centreX, body.shoulderY - 0.03f * u};
   canvas.FillCapsule({pose.centreX, body.hipY - 0.01f * u}, {pose.centreX, body.shoulderY + 0.04f * u}, 0.085f * u,
                      kTrousers);
-  canvas.FillCapsule({pose.centreX, body.hipY - 0.06f * u}, {pose.centreX, body.shoulderY + 0.045f * u}, 0.09f * u,
-                     kShirt);
+  const float torsoRadius = 0.09f * u;
+  const float torsoTop = body.shoulderY + 0.045f * u;
+  const float torsoBottom = body.hipY - 0.06f * u;
+  canvas.FillCapsule({pose.centreX, torsoBottom}, {pose.centreX, torsoTop}, torsoRadius, kShirt);
+  // A checked shirt. A flat colour would let a block inside the body look unchanged from one
+  // picture to the next, and a detector soon takes such a block for background; real cloth has
+  // a pattern that moves with the person.
+  for (float x = pose.centreX - torsoRadius * 0.8f; x < pose.centreX + torsoRadius * 0.85f; x += 0.04f * u) {
+    canvas.FillCapsule({x, torsoTop - 0.02f * u}, {x, torsoBottom + 0.05f * u}, 0.008f * u, Scaled(kShirt, 0.55f));
+  }
+  for (float y = torsoTop + 0.02f * u; y < torsoBottom + 0.05f * u; y += 0.05f * u) {
+    canvas.FillCapsule({pose.centreX - torsoRadius * 0.82f, y}, {pose.centreX + torsoRadius * 0.82f, y}, 0.011f * u,
+                       kStripe);
+  }
+  canvas.FillRect(pose.centreX - torsoRadius * 0.95f, body.hipY - 0.035f * u, pose.centreX + torsoRadius * 0.95f,
+                  body.hipY - 0.012f * u, kBelt);
+  canvas.FillRect(pose.centreX - 0.012f * u, body.hipY - 0.033f * u, pose.centreX + 0.012f * u,
+                  body.hipY - 0.014f * u, {200, 170, 90});
   canvas.FillCapsule(neck, {pose.centreX, body.shoulderY}, 0.03f * u, Scaled(kSkin, 0.9f));
   PaintLeg(canvas, pose, body, kLegSwing * swing, 1.0f);
 

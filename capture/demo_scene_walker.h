@@ -5,17 +5,17 @@
 namespace korvan {
 
 struct DemoWalkerPose {
-  float centreX = 0;     // pixels; the hips
-  float feetY = 0;       // pixels; where the shoes touch the floor
-  float height = 0;      // pixels from the soles to the top of the head
+  float centreX = 0;      // pixels; the hips
+  float feetY = 0;        // pixels; where the shoes touch the floor
+  float height = 0;       // pixels from the soles to the top of the head
   float stridePhase = 0;  // radians; one full turn is two steps
-  int direction = 1;     // +1 walking right, -1 walking left
+  int direction = 1;      // +1 walking right, -1 walking left
 };
 
 struct DemoRect {
   int left = 0;
   int top = 0;
-  int right = 0;  // excluded
+  int right = 0;   // excluded
   int bottom = 0;  // excluded
 
   bool Empty() const { return right <= left || bottom <= top; }

@@ -2,10 +2,36 @@
 
 #include <charconv>
 #include <string>
+#include <string_view>
 
 #include "app/command_line.h"
+#include "capture/frame_resolutions.h"
 
 namespace korvan {
+namespace {
+
+bool ReadNumber(std::string_view text, int& number) {
+  const char* end = text.data() + text.size();
+  const auto [stop, failure] = std::from_chars(text.data(), end, number);
+  return failure == std::errc() && stop == end;
+}
+
+// "WxH" with a usable frame size.
+bool ParseFrameSize(const std::string& text, int& width, int& height) {
+  const std::size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  int w = 0;
+  int h = 0;
+  if (!ReadNumber(std::string_view(text).substr(0, x), w) || !ReadNumber(std::string_view(text).substr(x + 1), h) ||
+      !IsUsableFrameSize(w, h)) {
+    return false;
+  }
+  width = w;
+  height = h;
+  return true;
+}
+
+}  // namespace
 
 CliParseResult ParseCliArguments(const std::vector<std::string>& args) {
   CliParseResult result;
@@ -23,6 +49,7 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args) {
 
   std::vector<std::string> stationArgs;
   bool replayOptionSeen = false;
+  bool sizeSeen = false;
   // The value of an option that needs one; false (with the error set) when it is missing.
   auto takeValue = [&](std::size_t& i, std::string& value) {
     if (i + 1 >= args.size()) {
@@ -58,6 +85,16 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args) {
       out.replay.smallImage = replayOptionSeen = true;
     } else if (arg == "--map") {
       out.replay.printMap = replayOptionSeen = true;
+    } else if (arg == "--demo-feeder") {
+      if (!setMode(RunMode::DemoFeeder, arg) || !takeValue(i, out.demoFeeder.path)) return result;
+    } else if (arg == "--size") {
+      std::string value;
+      if (!takeValue(i, value)) return result;
+      if (!ParseFrameSize(value, out.demoFeeder.width, out.demoFeeder.height)) {
+        result.error = "--size needs a picture size such as 640x480, not " + value;
+        return result;
+      }
+      sizeSeen = true;
     } else if (arg == "--headless") {
       if (!setMode(RunMode::Headless, arg)) return result;
     } else if (arg == "--settings-export") {
@@ -76,6 +113,15 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args) {
 
   if (replayOptionSeen && out.mode != RunMode::Replay) {
     result.error = "--profile, --small, --mask, --custom and --map go with --replay";
+    return result;
+  }
+
+  if (sizeSeen && out.mode != RunMode::DemoFeeder) {
+    result.error = "--size goes with --demo-feeder";
+    return result;
+  }
+  if (out.mode == RunMode::DemoFeeder && !stationArgs.empty()) {
+    result.error = "--demo-feeder takes no station arguments, not " + stationArgs.front();
     return result;
   }
 
@@ -99,6 +145,9 @@ const char* UsageText() {
          "       korvan --replay DIR [--profile N] [--small] [--mask FILE] [--custom FILE] [--map]\n"
          "                                          run the JPEG pictures of DIR through the motion\n"
          "                                          detector and print the regions of each frame\n"
+         "       korvan --demo-feeder FILE [--size WxH]\n"
+         "                                          keep FILE rewritten with a demo scene (ten JPEG\n"
+         "                                          pictures a second) for a picture-file source\n"
          "Without /c the station uses the settings and files that carry no camera number.\n";
 }
 

@@ -7,7 +7,7 @@
 
 namespace korvan {
 
-enum class RunMode { Window, Headless, SettingsExport, SettingsImport, Replay, Help };
+enum class RunMode { Window, Headless, SettingsExport, SettingsImport, Replay, DemoFeeder, Help };
 
 // --replay: runs recorded pictures through the motion detector for tuning.
 struct ReplayOptions {
@@ -19,10 +19,18 @@ struct ReplayOptions {
   bool printMap = false;       // --map
 };
 
+// --demo-feeder: keeps a picture file rewritten with the demo scene.
+struct DemoFeederArguments {
+  std::string path;  // the JPEG file to keep rewriting
+  int width = 640;   // --size WxH
+  int height = 480;
+};
+
 struct CliArguments {
   RunMode mode = RunMode::Window;
   std::string importFile;      // --settings-import FILE
   ReplayOptions replay;
+  DemoFeederArguments demoFeeder;
   std::string commandLine;     // every other argument, joined with blanks
   std::optional<int> camera;   // from the "/c" option of commandLine
 };

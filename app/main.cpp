@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     case RunMode::SettingsExport: return RunSettingsExport(parsed.arguments);
     case RunMode::SettingsImport: return RunSettingsImport(parsed.arguments);
     case RunMode::Replay: return RunReplayCommand(parsed.arguments);
+    case RunMode::DemoFeeder: return RunDemoFeederCommand(parsed.arguments);
     case RunMode::Window: break;
   }
   return RunWindowStation(argc, argv, parsed.arguments);

@@ -21,6 +21,9 @@ int RunSettingsImport(const CliArguments& args);
 // Runs recorded pictures through the motion detector (korvan --replay).
 int RunReplayCommand(const CliArguments& args);
 
+// Keeps a picture file rewritten with the demo scene until SIGINT or SIGTERM (korvan --demo-feeder).
+int RunDemoFeederCommand(const CliArguments& args);
+
 // The line a station prints on standard error once it runs.
 void AnnounceRunningStation();
 

@@ -32,6 +32,17 @@ TEST(CliArguments, SplitsRunModeFromStationCommandLine) {
   EXPECT_EQ(r.arguments.replay.maskFile, "m.dat");
   EXPECT_EQ(r.arguments.replay.customFile, "c.mdp");
 
+  r = ParseCliArguments({"--demo-feeder", "demo/frame.jpg", "--size", "320x240"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.arguments.mode, RunMode::DemoFeeder);
+  EXPECT_EQ(r.arguments.demoFeeder.path, "demo/frame.jpg");
+  EXPECT_EQ(r.arguments.demoFeeder.width, 320);
+  EXPECT_EQ(r.arguments.demoFeeder.height, 240);
+  r = ParseCliArguments({"--demo-feeder", "f.jpg"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.arguments.demoFeeder.width, 640);
+  EXPECT_EQ(r.arguments.demoFeeder.height, 480);
+
   r = ParseCliArguments({});
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.arguments.mode, RunMode::Window);
@@ -43,7 +54,11 @@ TEST(CliArguments, RefusesUnusableArguments) {
            {"/c", "-1"}, {"--headless", "/c -7"}, {"--settings-import"}, {"--bogus"},
            {"--headless", "--settings-export"}, {"--replay"}, {"--replay", "d", "--profile", "x"},
            {"--replay", "d", "--profile", "-1"}, {"--replay", "d", "--profile", "2x"}, {"--map"},
-           {"--headless", "--small"}}) {
+           {"--headless", "--small"}, {"--demo-feeder"}, {"--demo-feeder", "f.jpg", "/c", "1"},
+           {"--demo-feeder", "f.jpg", "--headless"}, {"--headless", "--size", "320x240"},
+           {"--demo-feeder", "f.jpg", "--size", "320"}, {"--demo-feeder", "f.jpg", "--size", "0x240"},
+           {"--demo-feeder", "f.jpg", "--size", "320x-2"}, {"--demo-feeder", "f.jpg", "--size", "99999x99999"},
+           {"--demo-feeder", "f.jpg", "--size", "32ox240"}}) {
     EXPECT_NE(ParseCliArguments(args).error, "") << args.front();
   }
 }

@@ -56,6 +56,15 @@ int RunHeadlessStation(const CliArguments& args) {
   KorvanDlgOptions dlgOptions;
   dlgOptions.captureUi = &captureUi;
   dlgOptions.headless = true;
+  dlgOptions.alarmChanged = [](bool on, const std::string& pictureDir) {
+    if (!on) {
+      std::fprintf(stderr, "korvan: alarm ended\n");
+    } else if (pictureDir.empty()) {
+      std::fprintf(stderr, "korvan: alarm began\n");
+    } else {
+      std::fprintf(stderr, "korvan: alarm began, pictures in %s\n", pictureDir.c_str());
+    }
+  };
   CKorvanDlg station(loop, view, dlgOptions);
   if (!station.Initialise()) {
     process.End();

@@ -187,6 +187,7 @@ void CKorvanDlg::StopMonitoring() {
   view_.SetButtonAlternate(kButtonStart, false);
   countdown_.Cancel();
   running_ = false;
+  if (alarmOn_ && options_.alarmChanged) options_.alarmChanged(false, std::string());
   alarmOn_ = false;
   startPending_ = false;
   armed_ = false;
@@ -242,6 +243,7 @@ void CKorvanDlg::BeginAlarm() {
   alarmMayStartAtBegin_ = sequencer_.AlarmMayStart() != 0;
   // The event list and its pages join here once they exist.
   sequencer_.StartAlarm(std::string(), {}, jpegDir);
+  if (options_.alarmChanged) options_.alarmChanged(true, jpegDir.value_or(std::string()));
 }
 
 void CKorvanDlg::SecondPictureTick() {
@@ -258,6 +260,7 @@ void CKorvanDlg::AlarmHoldTick() {
 
 void CKorvanDlg::EndAlarm(bool byUser, bool byRemote) {
   if (pipeline_.ThreadsStarted()) pipeline_.Proc().motionHold.store(0);
+  if (alarmOn_ && options_.alarmChanged) options_.alarmChanged(false, std::string());
   alarmOn_ = false;
   timers_.KillTimer(kAlarmHoldTimer);
   jpegSaver_.StopAlarmSaving();

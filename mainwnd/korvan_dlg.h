@@ -5,6 +5,7 @@
 // headless station and the tests run the very same logic. Main window thread only; other threads
 // reach it through the timer host's Post.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,8 @@ struct KorvanDlgOptions {
   CMessageBus* bus = nullptr;               // the process's bus when null
   std::span<const DeviceKind> deviceKinds = BuiltInDeviceKinds();
   PipelineClocks clocks;                     // intervals and picture names
+  // Told when an alarm begins (with its picture directory, "" without one) and when it ends.
+  std::function<void(bool on, const std::string& pictureDir)> alarmChanged;
 };
 
 class CKorvanDlg {

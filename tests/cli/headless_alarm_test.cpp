@@ -1,0 +1,164 @@
+// A headless station on the picture-file source, end to end: a person walks through a quiet
+// scene, the station raises an alarm, saves the frames from before it and its own pictures into
+// one alarm directory, ends the alarm after the margin and closes cleanly.
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "alarm/frame_jpeg.h"
+#include "common/child_process.h"
+#include "common/temp_dir.h"
+#include "mainwnd/frame_image.h"
+
+namespace korvan {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kSettings =
+    "REGEDIT4\n\n"
+    "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0]\n\"Version\"=\"V3.0_S\"\n\n"
+    "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Capture]\n"
+    "\"DeviceType\"=dword:0000000b\n\"SelectedDevice\"=dword:00000000\n"
+    "\"FILEImage\"=\"camera.jpg\"\n\"FILEDelFile\"=dword:00000000\n\"FILERefresh\"=dword:00000064\n"
+    "\"FILEType\"=dword:00000000\n\"FILESizeX\"=dword:00000140\n\"FILESizeY\"=dword:000000f0\n\n"
+    "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Archive]\n"
+    "\"JPGEnable\"=dword:00000001\n\"JPGSaveRate\"=dword:000000c8\n\"JPGEnablePrev\"=dword:00000001\n"
+    "\"JPGMaxImages\"=dword:00000003\n\"JPGTimeBetween\"=dword:00000064\n\n"
+    "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Alarm]\n"
+    "\"Downcount\"=dword:00000000\n\"AlarmMarginTime\"=dword:00000002\n";
+
+// Local time as the station names its pictures, to the millisecond.
+std::string PictureName(std::chrono::system_clock::time_point when) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
+  char name[64];
+  std::snprintf(name, sizeof name, "%04d%02d%02d_%02d%02d%02d%04d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                static_cast<int>(ms));
+  return name;
+}
+
+class HeadlessAlarm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    station_ = temp_.Path() + "/station";
+    fs::create_directories(station_);
+    fs::create_directories(temp_.Path() + "/settings");
+    fs::create_directories(temp_.Path() + "/runtime");
+    fs::permissions(temp_.Path() + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
+    env_ = {{"KORVAN_SETTINGS_DIR", temp_.Path() + "/settings"},
+            {"XDG_RUNTIME_DIR", temp_.Path() + "/runtime"}};
+    const std::string file = temp_.Path() + "/settings.reg";
+    std::ofstream(file) << kSettings;
+    std::string err;
+    ASSERT_EQ(test::RunToEnd(KORVAN_BINARY, {"--settings-import", file}, env_, station_, nullptr, &err), 0) << err;
+  }
+  void TearDown() override {
+    stop_ = true;
+    if (camera_.joinable()) camera_.join();
+  }
+
+  // The camera: a textured room, rewritten every 100 ms; while `walking` a bright figure moves.
+  void StartCamera() {
+    camera_ = std::thread([this] {
+      CFrameImage frame;
+      frame.Allocate(320, 240);
+      for (int tick = 0; !stop_; ++tick) {
+        const int figure = walking_ ? 40 + (tick * 12) % 200 : -1000;
+        for (int y = 0; y < 240; ++y) {
+          std::uint8_t* row = frame.Row(y);
+          for (int x = 0; x < 320; ++x) {
+            const bool inside = x >= figure && x < figure + 50 && y >= 60 && y < 200;
+            const auto value = static_cast<std::uint8_t>(inside ? ((x / 4 + y / 4) % 2 ? 235 : 30) : 60 + (x * 7 + y * 13) % 81);
+            row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = value;
+          }
+        }
+        EncodeToFile(frame, station_ + "/camera.jpg", 80);
+        std::this_thread::sleep_for(100ms);
+      }
+    });
+  }
+
+  test::CTempDir temp_;
+  std::string station_;
+  std::map<std::string, std::string> env_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> walking_{false};
+  std::thread camera_;
+};
+
+TEST_F(HeadlessAlarm, WalkThroughRaisesOneAlarmWithPicturesAndEndsAfterTheMargin) {
+  StartCamera();
+  while (!fs::exists(station_ + "/camera.jpg")) std::this_thread::yield();
+  test::ChildProcess station(KORVAN_BINARY, {"--headless"}, env_, station_);
+  // Waits below end at the latest when the station is gone: never let it run for ever.
+  std::thread watchdog([&, pid = station.Pid()] {
+    for (int i = 0; i < 1200 && !stop_; ++i) std::this_thread::sleep_for(100ms);
+    if (!stop_) kill(pid, SIGKILL);
+  });
+  struct Join {
+    std::thread& thread;
+    std::atomic<bool>& stop;
+    ~Join() {
+      stop = true;
+      thread.join();
+    }
+  } join{watchdog, stop_};
+  ASSERT_TRUE(station.WaitForStderrLine("running in")) << station.Stderr();
+  // Quiet for a while: a detector that starts from a black picture needs about twenty seconds to
+  // learn the noise of the room.
+  std::this_thread::sleep_for(22s);
+  EXPECT_EQ(station.Stderr().find("alarm began"), std::string::npos) << station.Stderr();
+
+  const auto walkStart = std::chrono::system_clock::now();
+  walking_ = true;
+  ASSERT_TRUE(station.WaitForStderrLine("alarm began, pictures in ")) << station.Stderr();
+  ASSERT_TRUE(station.WaitForStderrLine("Start alarming...")) << station.Stderr();
+  ASSERT_TRUE(station.WaitForStderrLine("Alarming finished!")) << station.Stderr();
+  std::this_thread::sleep_for(1500ms);
+  walking_ = false;
+  EXPECT_EQ(station.Stderr().find("alarm ended"), std::string::npos) << "not while the walk goes on";
+  ASSERT_TRUE(station.WaitForStderrLine("alarm ended")) << station.Stderr();
+
+  station.Signal(SIGTERM);
+  EXPECT_EQ(station.Wait(), 0) << station.Stderr();
+
+  // One alarm directory below jpg/ with the frames of before the alarm and its own pictures.
+  std::vector<fs::path> alarms;
+  for (const auto& entry : fs::directory_iterator(station_ + "/jpg")) alarms.push_back(entry.path());
+  ASSERT_EQ(alarms.size(), 1u);
+  std::vector<std::string> pictures;
+  for (const auto& entry : fs::directory_iterator(alarms[0])) pictures.push_back(entry.path().filename().string());
+  std::sort(pictures.begin(), pictures.end());
+  const std::string walkStartName = PictureName(walkStart) + ".jpg";
+  const auto before = std::count_if(pictures.begin(), pictures.end(),
+                                    [&](const std::string& name) { return name < walkStartName; });
+  EXPECT_GE(before, 1) << "frames from before the alarm";
+  EXPECT_LE(before, 3) << "at most JPGMaxImages of them";
+  // About every 200 ms while the alarm lasted (1.5 s of walking and 2 s of margin at least).
+  EXPECT_GE(pictures.size() - static_cast<std::size_t>(before), 8u);
+  for (const std::string& name : pictures) {
+    CFrameImage picture;
+    EXPECT_TRUE(DecodeFile(alarms[0].string() + "/" + name, picture)) << name;
+    EXPECT_EQ(picture.Width(), 320);
+  }
+  std::ifstream log(station_ + "/alarm.log");
+  std::stringstream text;
+  text << log.rdbuf();
+  EXPECT_NE(text.str().find("  Start alarming...\n"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("  Alarming finished!\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvan

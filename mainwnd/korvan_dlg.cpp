@@ -16,7 +16,6 @@ constexpr const char* kClearAlarmMessage = "Korvan Clear Alarm Message #CAM";
 constexpr const char* kDialUpMessage = "Korvan Dial-up Message #CAM";
 constexpr const char* kDialUpConnectedMessage = "Korvan Dial-up Connected Message #CAM";
 constexpr const char* kCaption = "Tessaro 3.0 #CAM";
-constexpr const char* kAlarmLogFile = "alarm#_CAM.log";
 
 std::string ResolvedMessageName(const char* name) {
   return ResolveCameraSuffix(name, App().cameraIndex);
@@ -56,7 +55,7 @@ bool CKorvanDlg::Initialise() {
   }
   initialised_ = true;
 
-  log_.SetFilePath(App().appDir + ResolveCameraSuffix(kAlarmLogFile, App().cameraIndex));
+  log_.SetFilePath(DefaultAlarmLogPath());
   log_.SetEchoToStderr(options_.headless);
   pipeline_.StartThreads(ScheduleFilePath(kDetectionScheduleFile));
   LoadSettings();

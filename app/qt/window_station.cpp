@@ -45,7 +45,7 @@ int RunWindowStation(int& argc, char** argv, const CliArguments& args) {
       QSocketNotifier notifier(catcher->ReadFd(), QSocketNotifier::Read);
       QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
         catcher->TakeSignals();
-        QApplication::quit();
+        QApplication::exit(kExitOk);
       });
       CQtTimerHost timers;
       CQtCaptureUi captureUi(nullptr);
@@ -56,14 +56,16 @@ int RunWindowStation(int& argc, char** argv, const CliArguments& args) {
       dlgOptions.liveView = true;
       CKorvanDlg station(timers, view, dlgOptions);
       view.Attach(station);
-      QObject::connect(&view, &CQtMainView::exitRequested, [] { QApplication::quit(); });
+      QObject::connect(&view, &CQtMainView::exitRequested, [] { QApplication::exit(kExitOk); });
       if (!station.Initialise()) {
+        view.Detach();
         process.End();
         status = ReportRefusal("the skin could not be loaded from " + App().appDir + "skin/");
       } else {
         AnnounceRunningStation();
         status = QApplication::exec();
         station.Close();
+        view.Detach();
         process.End();
       }
     }

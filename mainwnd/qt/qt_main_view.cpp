@@ -75,6 +75,14 @@ void CQtMainView::Attach(CKorvanDlg& dlg) {
   connect(window_.get(), &CSkinWindow::closeRequested, this, [this] { Q_EMIT exitRequested(); });
 }
 
+void CQtMainView::Detach() {
+  if (tray_) tray_->Remove();
+  tray_.reset();
+  alarmSettings_.reset();
+  live_.reset();
+  dlg_ = nullptr;
+}
+
 bool CQtMainView::LoadSkin() {
   if (!window_->LoadSkin(App().appDir + "skin/")) return false;
   window_->show();

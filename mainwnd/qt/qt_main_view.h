@@ -29,6 +29,8 @@ class CQtMainView final : public QObject, public IMainView {
   ICountdownView* CountdownView();
   // Links the logic; before its Initialise.
   void Attach(CKorvanDlg& dlg);
+  // Drops the windows that show the logic's parts; after its Close, before it goes.
+  void Detach();
 
   CSkinWindow& Window() { return *window_; }
 

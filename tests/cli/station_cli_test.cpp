@@ -198,9 +198,20 @@ TEST_F(StationCli, AFifthStationIsRefusedUntilOneOfFourEnds) {
   }
 }
 
-TEST_F(StationCli, WindowedStationShowsItsSplashAndEndsOnSigterm) {
-  fs::copy_file(fs::path(KORVAN_SOURCE_DIR) / "resources/station/splash.jpg", stationDir_ / "splash.jpg");
+TEST_F(StationCli, WindowedStationWithoutItsSkinEndsWithOneLine) {
   env_["QT_QPA_PLATFORM"] = "offscreen";
+  std::string err;
+  EXPECT_EQ(Run({"/c", "1"}, nullptr, &err), 1);
+  EXPECT_NE(err.find("korvan: the skin could not be loaded from "), std::string::npos) << err;
+  EXPECT_EQ(err.find("running in"), std::string::npos) << err;
+}
+
+TEST_F(StationCli, WindowedStationShowsItsSplashAndEndsOnSigterm) {
+  fs::copy(fs::path(KORVAN_SOURCE_DIR) / "resources/station", stationDir_, fs::copy_options::recursive);
+  env_["QT_QPA_PLATFORM"] = "offscreen";
+  // A camera chosen already (none), so no selection dialog waits for an answer.
+  Import("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0 CAM1\\Capture]\n"
+         "\"DeviceType\"=dword:00000000\n", {"/c", "1"});
   ChildProcess station(KORVAN_BINARY, {"/c", "1"}, env_, stationDir_.string());
   ASSERT_TRUE(station.WaitForStderrLine(kReadyLine)) << station.Stderr();
   EXPECT_TRUE(fs::is_directory(stationDir_ / "avi/CAM1"));

@@ -118,6 +118,8 @@ BENCHMARK(BM_Pipeline)
     ->Args({640, 480, 30, 0, 0})
     ->Args({640, 480, 30, 1, 0})
     ->Args({640, 480, 30, 0, 1})
+    ->Args({1280, 720, 30, 0, 0})
+    ->Args({1280, 720, 30, 1, 0})
     ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

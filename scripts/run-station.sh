@@ -85,6 +85,7 @@ if [ -z "$device_type" ]; then
     echo
     echo "[$app_key\\Archive]"
     echo '"JPGEnable"=dword:00000001'
+    echo '"JPGEnablePrev"=dword:00000001'
   } >"$import_file"
   ../korvan --settings-import "$import_file" "${station_args[@]}"
 fi

@@ -124,6 +124,7 @@ void CKorvanDlg::StartMonitoring(bool showLive) {
   view_.SetButtonAlternate(kButtonMotion, false);
   pipeline_.Proc().motionEnabled.store(true);
   armed_ = false;
+  previousMotion_ = false;
   running_ = true;
   SetRunButtons();
   PipelineRun run;

@@ -66,7 +66,6 @@ bool CKorvanDlg::Initialise() {
                  kButtonMainPage}) {
     view_.SetButtonInactive(id, true);
   }
-  videoLogOn_ = archive_.aviEnable;
   if (devices_.Device() != nullptr) pipeline_.ApplyFrameSize(*devices_.Device(), alarm_.smallImage);
 
   timers_.SetTimer(kAlarmDecisionTimer, kAlarmDecisionMs, [this] { AlarmDecisionTick(); });
@@ -334,7 +333,6 @@ void CKorvanDlg::OnCommand(int id) {
     case kButtonDevices:
       view_.RunDevices();
       LoadArchiveSwitches(archive_);
-      videoLogOn_ = archive_.aviEnable;
       if (devices_.Device() != nullptr) pipeline_.ApplyFrameSize(*devices_.Device(), alarm_.smallImage);
       view_.SetButtonInactive(kButtonStart, !DeviceReady());
       break;

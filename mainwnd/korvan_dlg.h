@@ -159,7 +159,6 @@ class CKorvanDlg {
   bool quietStart_ = false;
   bool alarmRequest_ = false;
   bool liveShown_ = false;
-  bool videoLogOn_ = true;
   bool previousMotion_ = false;
   std::int64_t motionBeganMs_ = 0;
   bool alarmMayStartAtBegin_ = false;  // the event decision of the current alarm

@@ -21,6 +21,7 @@
 #include "app/korvan_app.h"
 #include "app/messages.h"
 #include "support/qt/localise_dialog.h"
+#include "support/qt/control_name.h"
 
 namespace korvan {
 namespace {
@@ -38,12 +39,6 @@ constexpr int kCtlAliveLabel = 2108;
 constexpr int kCtlAliveUnit = 2109;
 constexpr int kCtlKorvanUrlLabel = 2110;
 constexpr int kCtlRelativUrlLabel = 2111;
-
-template <typename T>
-T* Named(T* widget, int id) {
-  widget->setObjectName(QStringLiteral("ctl%1").arg(id));
-  return widget;
-}
 
 QString Text(const char* text) { return QString::fromLatin1(text); }
 

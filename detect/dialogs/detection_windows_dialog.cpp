@@ -18,6 +18,7 @@
 #include "detect/motion_detector.h"
 #include "detect/qt/range_slider.h"
 #include "support/qt/localise_dialog.h"
+#include "support/qt/control_name.h"
 
 namespace korvan {
 namespace {
@@ -51,12 +52,6 @@ constexpr int kCtlProfileLabel = 2005;
 constexpr int kMinutesPerDay = 1440;
 // Only indexes of two digits can be stored, so no window can name a later profile.
 constexpr int kSelectableProfiles = kMaxProfileIndex + 1;
-
-template <typename T>
-T* Named(T* widget, int id) {
-  widget->setObjectName(QStringLiteral("ctl%1").arg(id));
-  return widget;
-}
 
 int Minutes(const QTimeEdit* edit) {
   const QTime time = edit->time();

@@ -14,6 +14,7 @@
 #include "app/messages.h"
 #include "support/qt/localise_dialog.h"
 #include "support/text_table.h"
+#include "support/qt/control_name.h"
 
 namespace korvan {
 namespace {
@@ -48,19 +49,11 @@ constexpr int kCtlNameLabel = 2100;
 
 constexpr int kFieldWidth = 96;
 
-QString ControlName(int id) { return QStringLiteral("ctl%1").arg(id); }
-
 QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
-
-template <typename T>
-T* Named(T* widget, int id) {
-  widget->setObjectName(ControlName(id));
-  return widget;
-}
 
 // Cuts a name to the bytes a profile record holds, never inside a character.
 QString CutToRecordLength(QString name) {

@@ -1,4 +1,5 @@
 #include "detect/qt/range_slider.h"
+#include "support/qt/control_name.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -23,7 +24,7 @@ MessageId RangeChangedMessage() {
 }
 
 CRangeSlider::CRangeSlider(int controlId, QWidget* parent) : QWidget(parent), controlId_(controlId) {
-  if (controlId > 0) setObjectName(QStringLiteral("ctl%1").arg(controlId));
+  if (controlId > 0) setObjectName(ControlName(controlId));
   RangeChangedMessage();
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);

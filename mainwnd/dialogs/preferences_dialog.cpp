@@ -13,6 +13,7 @@
 #include "app/korvan_app.h"
 #include "capture/dialogs/dialog_buttons.h"
 #include "support/qt/localise_dialog.h"
+#include "support/qt/control_name.h"
 
 namespace korvan {
 namespace {
@@ -22,14 +23,14 @@ constexpr int kDefaultRings = 3;
 
 QCheckBox* MakeCheck(QWidget* parent, const char* text, int id, bool checked) {
   auto* box = new QCheckBox(QString::fromLatin1(text), parent);
-  box->setObjectName(QStringLiteral("ctl%1").arg(id));
+  box->setObjectName(ControlName(id));
   box->setChecked(checked);
   return box;
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* text, int id, bool enabled) {
   auto* button = new QPushButton(QString::fromLatin1(text), parent);
-  button->setObjectName(QStringLiteral("ctl%1").arg(id));
+  button->setObjectName(ControlName(id));
   button->setAutoDefault(false);
   button->setEnabled(enabled);
   return button;
@@ -37,14 +38,14 @@ QPushButton* MakeButton(QWidget* parent, const char* text, int id, bool enabled)
 
 QLineEdit* MakeEdit(QWidget* parent, int id, const std::string& text, std::size_t maxLength) {
   auto* edit = new QLineEdit(QString::fromStdString(text), parent);
-  edit->setObjectName(QStringLiteral("ctl%1").arg(id));
+  edit->setObjectName(ControlName(id));
   edit->setMaxLength(static_cast<int>(maxLength));
   return edit;
 }
 
 QSpinBox* MakeNumber(QWidget* parent, int id, int low, int high, int value, bool arrows) {
   auto* spin = new QSpinBox(parent);
-  spin->setObjectName(QStringLiteral("ctl%1").arg(id));
+  spin->setObjectName(ControlName(id));
   spin->setRange(low, high);
   spin->setValue(value);
   spin->setAlignment(Qt::AlignRight);

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include "support/qt/control_name.h"
+
 namespace korvan::test {
 
 template <typename T>
@@ -23,7 +25,7 @@ T* Control(const QObject& dialog, const char* name) {
 // The control of dialog id `id`, named "ctl<id>".
 template <typename T>
 T* Control(const QObject& dialog, int id) {
-  return Control<T>(dialog, QStringLiteral("ctl%1").arg(id));
+  return Control<T>(dialog, ControlName(id));
 }
 
 }  // namespace korvan::test

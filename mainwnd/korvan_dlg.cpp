@@ -94,9 +94,9 @@ void CKorvanDlg::LoadSettings() {
 }
 
 void CKorvanDlg::ApplyAlarmSettings(const AlarmSettings& settings) {
-  alarm_ = settings;
-  ClampAlarmSettings(alarm_);
-  sequencer_.SetSettings(alarm_);
+  // The sequencer keeps them clamped to their ranges; the main window works from its copy.
+  sequencer_.SetSettings(settings);
+  alarm_ = sequencer_.Settings();
   if (pipeline_.ThreadsStarted()) pipeline_.Proc().detectionEnabled.store(alarm_.enableMotion);
 }
 

@@ -1,6 +1,7 @@
 #include "alarm/alarm_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,8 @@
 namespace korvan {
 
 std::string DefaultAlarmLogPath() { return ResolveCameraSuffix(GetAppDir() + "alarm#_CAM.log"); }
+
+std::string OlderLogPath(const std::string& path) { return path + ".1"; }
 
 std::string FormatAlarmLogLine(const LocalStamp& s, std::string_view text) {
   char stamp[64];
@@ -62,7 +65,12 @@ bool CAlarmLog::WriteToFile(const std::string& line) const {
   do {
     written = ::write(fd, record.data(), record.size());
   } while (written < 0 && errno == EINTR);
+  struct stat info {};
+  const bool full = ::fstat(fd, &info) == 0 && static_cast<std::uintmax_t>(info.st_size) >= maxFileBytes_;
   ::close(fd);
+  // A full file becomes the one older file kept (replacing the one before); the next line
+  // begins a new file. Only this station writes its log, so nothing races the rename.
+  if (full) ::rename(filePath_.c_str(), OlderLogPath(filePath_).c_str());
   return written == static_cast<ssize_t>(record.size());
 }
 

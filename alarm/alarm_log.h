@@ -4,6 +4,7 @@
 // station's per-camera log file and, for a station without a window, echoed to standard error.
 // Used on the timer host's thread only.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -17,6 +18,9 @@ namespace korvan {
 // "<station directory>alarm_CAM<n>.log" ("alarm.log" without a camera number).
 std::string DefaultAlarmLogPath();
 
+// Where a full log file goes: "<path>.1".
+std::string OlderLogPath(const std::string& path);
+
 // "%04d-%02d-%02d %02d:%02d.%02d  %s".
 std::string FormatAlarmLogLine(const LocalStamp& stamp, std::string_view text);
 
@@ -24,12 +28,14 @@ class CAlarmLog {
  public:
   using Listener = std::function<void(const std::string& line)>;
   static constexpr std::size_t kDefaultCapacity = 1000;
+  static constexpr std::uintmax_t kDefaultFileLimit = 1024 * 1024;
 
   explicit CAlarmLog(WallClock wall = SystemWallNow, std::size_t capacity = kDefaultCapacity);
 
   // File the lines are appended to; "" keeps them in memory only.
   void SetFilePath(std::string path) { filePath_ = std::move(path); }
   const std::string& FilePath() const { return filePath_; }
+  void SetFileLimit(std::uintmax_t bytes) { maxFileBytes_ = bytes; }
   // Echo every line to standard error (headless stations).
   void SetEchoToStderr(bool on) { echo_ = on; }
 
@@ -56,6 +62,7 @@ class CAlarmLog {
   std::size_t capacity_;
   std::deque<std::string> lines_;
   std::string filePath_;
+  std::uintmax_t maxFileBytes_ = kDefaultFileLimit;
   bool echo_ = false;
   bool fileWritable_ = true;
   int nextListenerId_ = 1;

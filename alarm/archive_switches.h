@@ -1,11 +1,11 @@
 #pragma once
 // The three archive switches of the "Archive" section: the video log, the JPEG pictures of
-// alarms and the periodic remote upload.
+// alarms and the periodic remote upload. Each is off until a user switches it on.
 namespace korvan {
 
 struct ArchiveSwitches {
-  bool aviEnable = true;      // "AVIEnable"
-  bool jpgEnable = true;      // "JPGEnable"
+  bool aviEnable = false;     // "AVIEnable"
+  bool jpgEnable = false;     // "JPGEnable"
   bool remoteEnable = false;  // "RemoteEnable"
 
   bool operator==(const ArchiveSwitches&) const = default;

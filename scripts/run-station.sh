@@ -4,7 +4,8 @@
 #
 # A station that has no capture device chosen yet gets the demo scene: its picture-file source
 # reads demo/frame.jpg (demo/frame_CAM<N>.jpg for camera N), which a feeder started here keeps
-# rewriting with a room a person walks through every 30 seconds, and alarms save JPEG pictures.
+# rewriting with a room a person walks through every 30 seconds; its alarms save JPEG pictures
+# and end 10 seconds after the person has left.
 # A station with a device of its own is started as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -86,6 +87,11 @@ if [ -z "$device_type" ]; then
     echo "[$app_key\\Archive]"
     echo '"JPGEnable"=dword:00000001'
     echo '"JPGEnablePrev"=dword:00000001'
+    echo
+    # The person comes every 30 seconds: an alarm that ends 10 seconds after the last motion
+    # shows the whole cycle (alarm, pictures, end, next alarm) within the first minute.
+    echo "[$app_key\\Alarm]"
+    echo '"AlarmMarginTime"=dword:0000000a'
   } >"$import_file"
   ../korvan --settings-import "$import_file" "${station_args[@]}"
 fi

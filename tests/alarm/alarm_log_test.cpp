@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,24 @@ TEST_F(AlarmLogTest, MemoryKeepsTheNewestLinesAndAnUnwritableFileLosesNone) {
   EXPECT_EQ(log.Lines().front().substr(21), "line 3");
   EXPECT_EQ(log.Lines().back().substr(21), "line 5");
   EXPECT_FALSE(log.FileWritable());
+}
+
+TEST_F(AlarmLogTest, AFullFileBecomesTheOneOlderFileAndANewOneBegins) {
+  CAlarmLog log([this] { return now_; });
+  log.SetFilePath(dir_.File("alarm_CAM0.log"));
+  const std::size_t lineBytes = std::string("2024-01-01 00:05.07  line 1\n").size();
+  log.SetFileLimit(3 * lineBytes);  // full after the third line
+  for (int i = 1; i <= 8; ++i) log.Append("line " + std::to_string(i));
+
+  const std::string older = OlderLogPath(log.FilePath());
+  EXPECT_EQ(older, dir_.File("alarm_CAM0.log.1"));
+  EXPECT_EQ(test::ReadTextFile(older),
+            "2024-01-01 00:05.07  line 4\n2024-01-01 00:05.07  line 5\n2024-01-01 00:05.07  line 6\n")
+      << "only one older file is kept, the newest full one";
+  EXPECT_EQ(test::ReadTextFile(log.FilePath()),
+            "2024-01-01 00:05.07  line 7\n2024-01-01 00:05.07  line 8\n");
+  EXPECT_FALSE(std::filesystem::exists(older + ".1"));
+  EXPECT_TRUE(log.FileWritable());
 }
 
 TEST_F(AlarmLogTest, DefaultFileIsPerCameraInTheStationDirectory) {

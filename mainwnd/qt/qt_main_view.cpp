@@ -45,9 +45,7 @@ void CQtMainView::Attach(CKorvanDlg& dlg) {
   alarmSettings_ = std::make_unique<CAlarmSettingsDialog>(dlg.Sequencer(), dlg.Log(), window_.get());
   CMotionDetector& detector = dlg.Pipeline().Detector();
   alarmSettings_->openMasking = [this, &dlg, &detector] {
-    if (EditMask(detector, dlg.Pipeline().Proc().SmallImage().GreyRows(), alarmSettings_.get()) == 0) {
-      Notify("Stop monitoring before the ignored regions are edited.");
-    }
+    RunMaskingCommand(detector, dlg.Pipeline().Proc().SmallImage().GreyRows(), alarmSettings_.get());
   };
   alarmSettings_->openSensitivity = [this, &detector] { EditWindows(detector, App(), alarmSettings_.get()); };
   alarmSettings_->openSchedule = [this, &dlg] {

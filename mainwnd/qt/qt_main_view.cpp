@@ -156,7 +156,11 @@ bool CQtMainView::RunPreferences() {
   return CPreferencesDlg::Run(dlg_->Prefs(), window_.get()).changed;
 }
 
-void CQtMainView::RunDevices() { dlg_->Devices().ChooseDevice(captureUi_); }
+void CQtMainView::RunDevices() {
+  // Until the Devices dialog with its camera, resolution and properties buttons exists, the
+  // command chooses the device and opens its settings dialogs in one go.
+  dlg_->Devices().ChooseAndSetUpDevice(captureUi_);
+}
 
 void CQtMainView::ShowLogMenu() {
   QMenu menu(window_.get());

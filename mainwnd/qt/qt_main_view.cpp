@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QMenu>
 #include <QUrl>
+#include <utility>
 
 #include "alarm/dialogs/alarm_settings_dialog.h"
 #include "app/korvan_app.h"
@@ -23,9 +24,11 @@
 
 namespace korvan {
 
-CQtMainView::CQtMainView(ISplashScreen* splash, ICaptureUi* captureUi)
+CQtMainView::CQtMainView(ISplashScreen* splash, ICaptureUi* captureUi,
+                         TrayAvailability trayAvailable)
     : splash_(splash),
       captureUi_(captureUi),
+      trayAvailable_(trayAvailable ? std::move(trayAvailable) : &CTrayIcon::Available),
       window_(std::make_unique<CSkinWindow>()),
       countdown_(std::make_unique<CCountdownWindow>(window_.get())) {
   window_->setWindowIcon(ProgramIcon());
@@ -125,7 +128,7 @@ void CQtMainView::ShowLive(bool show, int width, int height) {
 
 void CQtMainView::GoToTray() {
   if (inTray_) return;
-  if (!CTrayIcon::Available()) {
+  if (!trayAvailable_()) {
     // Without a tray the window minimises as any other and stays on the task bar.
     window_->showMinimized();
     return;
@@ -143,6 +146,8 @@ void CQtMainView::BackFromTray() {
   window_->showNormal();
   window_->raise();
   window_->activateWindow();
+  // A countdown that went on in the tray comes back with the window, above it.
+  countdown_->ShowIfRunning();
   tray_->Remove();
   inTray_ = false;
 }

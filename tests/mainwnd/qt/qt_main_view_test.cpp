@@ -1,6 +1,6 @@
 // The desktop station's window driven by the main window logic: the skin comes up at its size,
-// the "start" button starts and stops monitoring, the live view sits beside the window and
-// "Devices" leaves a working source be.
+// the "start" button starts and stops monitoring, the live view sits beside the window, the
+// countdown comes back from the tray with the window, and "Devices" leaves a working source be.
 #include "mainwnd/qt/qt_main_view.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +23,11 @@
 #include "capture/qt/qt_capture_ui.h"
 #include "common/private_text_table.h"
 #include "common/temp_dir.h"
+#include "detect/dialogs/countdown_window.h"
 #include "mainwnd/korvan_dlg.h"
 #include "mainwnd/qt/skin_button.h"
 #include "mainwnd/qt/skin_window.h"
+#include "mainwnd/qt/tray_icon.h"
 #include "mainwnd/scripted_device.h"
 #include "platform/manual_timer_host.h"
 
@@ -117,6 +119,67 @@ TEST_F(QtMainViewTest, StartButtonStartsAndStopsMonitoringWithTheLiveViewBeside)
   EXPECT_FALSE(dlg.LiveShown());
   EXPECT_FALSE(view.Window().Button(kButtonStart)->State().Alternate());
 
+  dlg.Close();
+  view.Detach();
+}
+
+TEST_F(QtMainViewTest, ShowFromTheTrayBringsBackARunningCountdown) {
+  StoreStation(77, 30);
+  {
+    // The notice before hiding into the tray was turned off.
+    CSettingsKey key;
+    ASSERT_EQ(CreateSettingsSection(key, App().appTitle, {}), kSettingsOk);
+    key.SetDword("DontShowMinMsg", 1);
+  }
+  CHeadlessCaptureUi ui;
+  CQtMainView view(nullptr, &ui, [] { return true; });
+  KorvanDlgOptions options;
+  options.captureUi = &ui;
+  options.countdownView = view.CountdownView();
+  options.deviceKinds = kKinds;
+  CKorvanDlg dlg(timers_, view, options);
+  view.Attach(dlg);
+  ASSERT_TRUE(dlg.Initialise());
+  auto* countdown = dynamic_cast<CCountdownWindow*>(view.CountdownView());
+  ASSERT_NE(countdown, nullptr);
+  auto showFromTray = [&view] {
+    ASSERT_NE(view.Tray(), nullptr);
+    view.Tray()->Trigger(CTrayIcon::kCmdShow);
+    EXPECT_FALSE(view.InTray());
+    EXPECT_TRUE(view.Window().isVisible());
+  };
+
+  StartWithFirstPicture(view, dlg, [] {
+    for (int i = 0; i < 3; ++i) g_device->PushUniform(80);
+  });
+  ASSERT_TRUE(countdown->isVisible()) << "the countdown begins in sight";
+  view.GoToTray();
+  ASSERT_TRUE(view.InTray());
+  EXPECT_FALSE(view.Window().isVisible());
+  EXPECT_FALSE(countdown->isVisible());
+  timers_.Advance(5000);
+  showFromTray();
+  EXPECT_TRUE(countdown->isVisible()) << "the countdown still runs";
+
+  // A countdown that ended in the tray stays away.
+  view.GoToTray();
+  timers_.Advance(30000);
+  ASSERT_TRUE(dlg.Armed());
+  showFromTray();
+  EXPECT_FALSE(countdown->isVisible());
+
+  // A countdown that began in the tray, motion detection switched off and on again there.
+  view.GoToTray();
+  dlg.OnCommand(kButtonMotion);
+  dlg.OnCommand(kButtonMotion);
+  ASSERT_FALSE(dlg.Armed());
+  EXPECT_FALSE(countdown->isVisible());
+  showFromTray();
+  EXPECT_TRUE(countdown->isVisible());
+
+  g_device->RunFree();
+  ClickActive(view.Window().Button(kButtonStart));
+  EXPECT_FALSE(countdown->isVisible());
   dlg.Close();
   view.Detach();
 }

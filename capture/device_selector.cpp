@@ -48,24 +48,60 @@ std::vector<DeviceListItem> CDeviceSelector::BuildDeviceList() const {
   return list;
 }
 
-void CDeviceSelector::ChooseDevice(ICaptureUi* parent) {
-  if (parent == nullptr) return;
+int CDeviceSelector::CurrentIndex(const std::vector<DeviceListItem>& list) const {
+  const auto count = static_cast<int>(list.size());
+  // The stored index is a position in a list rebuilt at every start, so it is trusted only
+  // while it still names the kind in use.
+  if (selected_ >= 0 && selected_ < count &&
+      (type_ == -1 || list[static_cast<std::size_t>(selected_)].type == type_)) {
+    return selected_;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (list[static_cast<std::size_t>(i)].type == type_) return i;
+  }
+  return kNoDeviceSelected;
+}
+
+bool CDeviceSelector::ChooseDevice(ICaptureUi* parent) {
+  if (parent == nullptr) return false;
   const std::vector<DeviceListItem> list = BuildDeviceList();
   std::vector<std::string> names;
   names.reserve(list.size());
   for (const DeviceListItem& item : list) names.push_back(item.name);
 
-  int index = parent->SelectDevice(names, selected_);
-  if (index == kSelectionCancelled) return;
+  const int current = CurrentIndex(list);
+  int index = parent->SelectDevice(names, current);
+  if (index == kSelectionCancelled) return false;
   if (index < 0 || static_cast<std::size_t>(index) >= list.size()) index = kNoDeviceSelected;
+
+  if (index != kNoDeviceSelected && index == current && device_ != nullptr) {
+    // The device in use was confirmed: its settings stay (the list item carries only the
+    // kind's defaults) and so does the open device.
+    selected_ = index;
+    SaveSelection();
+    if (!device_->IsReady()) OpenDevice(parent);
+    return true;
+  }
 
   selected_ = index;
   Destroy();
-  type_ = index == kNoDeviceSelected ? kDeviceTypeNone : list[index].type;
+  type_ = index == kNoDeviceSelected ? kDeviceTypeNone : list[static_cast<std::size_t>(index)].type;
   Create(type_);
-  if (device_ && type_ != kDeviceTypeNone) device_->SetDeviceInfo(list[index].data);
+  if (device_ && type_ != kDeviceTypeNone) {
+    device_->SetDeviceInfo(list[static_cast<std::size_t>(index)].data);
+  }
   SaveSelection();
   OpenDevice(parent);
+  return true;
+}
+
+bool CDeviceSelector::ChooseAndSetUpDevice(ICaptureUi* parent) {
+  if (!ChooseDevice(parent)) return false;
+  if (HasSourceDialog()) SourceDialog(parent);
+  if (HasFormatDialog()) FormatDialog(parent);
+  // The main window sizes its pictures from the device right after this.
+  RefreshFormat(parent);
+  return true;
 }
 
 void CDeviceSelector::Create(int type) { device_ = CreateCaptureDevice(kinds_, type); }

@@ -24,8 +24,14 @@ class CDeviceSelector {
   // creates and opens the device. False, with no device, when the settings section cannot be
   // reached.
   bool LoadAndOpen(ICaptureUi* parent);
-  // The selection dialog and the switch to the chosen device; a cancelled dialog changes nothing.
-  void ChooseDevice(ICaptureUi* parent);
+  // The selection dialog, opened on the device in use, and the switch to the chosen device.
+  // Confirming the device in use keeps it open with its settings; a cancelled dialog changes
+  // nothing. True unless cancelled.
+  bool ChooseDevice(ICaptureUi* parent);
+  // The "Devices" command: ChooseDevice, then the chosen device's own settings dialogs (source,
+  // then format), so that a newly chosen device can be set up at once, and its frame size.
+  // False, with nothing changed, when the selection was cancelled.
+  bool ChooseAndSetUpDevice(ICaptureUi* parent);
   // Builds the device of `type` (no settings loaded), or none for a type this station lacks.
   void Create(int type);
   // Deletes the current device without stopping or saving it.
@@ -36,6 +42,10 @@ class CDeviceSelector {
   void OpenDevice(ICaptureUi* parent);
   // One item per available device of every kind, in list order.
   std::vector<DeviceListItem> BuildDeviceList() const;
+  // The item of `list` that stands for the device in use: the stored index while it names an
+  // item of the current kind (any item before a kind is known), else the first item of that
+  // kind; kNoDeviceSelected when the list holds none.
+  int CurrentIndex(const std::vector<DeviceListItem>& list) const;
 
   // Forwarders to the device; 0 when there is none.
   int GetWidth() const;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "detect/little_endian.h"
+#include "platform/file_bytes.h"
 
 namespace korvan {
 namespace {
@@ -74,15 +75,13 @@ bool CRegionMask::Load(const std::string& fileName) {
 }
 
 bool CRegionMask::Save(const std::string& fileName) const {
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  std::array<std::uint8_t, kHeaderSize> header{};
-  le::PutI32(header.data(), width_);
-  le::PutI32(header.data() + 4, height_);
-  out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
-  out.write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
-  out.flush();
-  return static_cast<bool>(out);
+  std::vector<std::uint8_t> file(static_cast<std::size_t>(kHeaderSize) + bytes_.size());
+  le::PutI32(file.data(), width_);
+  le::PutI32(file.data() + 4, height_);
+  std::copy(bytes_.begin(), bytes_.end(), file.begin() + kHeaderSize);
+  // Written aside and renamed over the old file: a crash or a full disk leaves the old mask, never
+  // a short file the loader refuses.
+  return WriteFileReplacing(fileName, file);
 }
 
 void CRegionMask::FillRect(int x0, int y0, int x1, int y1, std::uint8_t value) {

@@ -25,7 +25,8 @@ class CRegionMask {
   // mask is then all 0. A stored size above kMaxStoredMaskPixels counts as a bad header.
   bool Load(const std::string& fileName);
 
-  // Writes width, height and the bytes; false when the file cannot be created or written.
+  // Writes width, height and the bytes, replacing the file whole; false, with any old file left
+  // as it was, when the new one cannot be created or written.
   bool Save(const std::string& fileName) const;
 
   // Sets every byte of rows min(y0,y1) .. max(y0,y1)-1 and columns min(x0,x1) .. max(x0,x1)-1

@@ -39,9 +39,19 @@ void CCountdownWindow::ShowCountdown() {
   raise();
 }
 
-void CCountdownWindow::HideCountdown() { hide(); }
+void CCountdownWindow::HideCountdown() {
+  running_ = false;
+  hide();
+}
 
-void CCountdownWindow::SetCountdownProgress(int percent) { progress_->setValue(percent); }
+void CCountdownWindow::SetCountdownProgress(int percent) {
+  running_ = true;
+  progress_->setValue(percent);
+}
+
+void CCountdownWindow::ShowIfRunning() {
+  if (running_) ShowCountdown();
+}
 
 void CCountdownWindow::SetCountdownText(const std::string& text) {
   text_->setText(QString::fromStdString(text));

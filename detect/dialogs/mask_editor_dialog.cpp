@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/korvan_app.h"
+#include "app/messages.h"
 #include "detect/dialogs/mask_canvas.h"
 #include "detect/motion_detector.h"
 #include "support/qt/localise_dialog.h"
@@ -105,6 +106,13 @@ int EditMask(CMotionDetector& detector, const std::uint8_t* const* greyRows, QWi
   if (showHelp) QObject::connect(&dialog, &CMaskEditorDlg::HelpRequested, &dialog, showHelp);
   dialog.exec();
   return 1;
+}
+
+void RunMaskingCommand(CMotionDetector& detector, const std::uint8_t* const* greyRows,
+                       QWidget* parent, const std::function<void(int)>& showHelp) {
+  if (EditMask(detector, greyRows, parent, showHelp) == 0) {
+    ShowMessage(kMaskingNeedsImage, kMbOk | kMbIconWarning, true);
+  }
 }
 
 }  // namespace korvan

@@ -57,4 +57,13 @@ class CMaskEditorDlg : public QDialog {
 int EditMask(CMotionDetector& detector, const std::uint8_t* const* greyRows, QWidget* parent,
              const std::function<void(int)>& showHelp = {});
 
+// What the "Masking" command says when the editor cannot open. Translations key on this text.
+inline constexpr const char* kMaskingNeedsImage =
+    "Before using masking please start open camera image at least one.";
+
+// The "Masking" button of the alarm settings: EditMask, or, when it refuses, the translated
+// kMaskingNeedsImage message.
+void RunMaskingCommand(CMotionDetector& detector, const std::uint8_t* const* greyRows,
+                       QWidget* parent, const std::function<void(int)>& showHelp = {});
+
 }  // namespace korvan

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QMenu>
 #include <QUrl>
+#include <utility>
 
 #include "alarm/dialogs/alarm_settings_dialog.h"
 #include "app/korvan_app.h"
@@ -23,9 +24,11 @@
 
 namespace korvan {
 
-CQtMainView::CQtMainView(ISplashScreen* splash, ICaptureUi* captureUi)
+CQtMainView::CQtMainView(ISplashScreen* splash, ICaptureUi* captureUi,
+                         TrayAvailability trayAvailable)
     : splash_(splash),
       captureUi_(captureUi),
+      trayAvailable_(trayAvailable ? std::move(trayAvailable) : &CTrayIcon::Available),
       window_(std::make_unique<CSkinWindow>()),
       countdown_(std::make_unique<CCountdownWindow>(window_.get())) {
   window_->setWindowIcon(ProgramIcon());
@@ -45,9 +48,7 @@ void CQtMainView::Attach(CKorvanDlg& dlg) {
   alarmSettings_ = std::make_unique<CAlarmSettingsDialog>(dlg.Sequencer(), dlg.Log(), window_.get());
   CMotionDetector& detector = dlg.Pipeline().Detector();
   alarmSettings_->openMasking = [this, &dlg, &detector] {
-    if (EditMask(detector, dlg.Pipeline().Proc().SmallImage().GreyRows(), alarmSettings_.get()) == 0) {
-      Notify("Stop monitoring before the ignored regions are edited.");
-    }
+    RunMaskingCommand(detector, dlg.Pipeline().Proc().SmallImage().GreyRows(), alarmSettings_.get());
   };
   alarmSettings_->openSensitivity = [this, &detector] { EditWindows(detector, App(), alarmSettings_.get()); };
   alarmSettings_->openSchedule = [this, &dlg] {
@@ -127,7 +128,7 @@ void CQtMainView::ShowLive(bool show, int width, int height) {
 
 void CQtMainView::GoToTray() {
   if (inTray_) return;
-  if (!CTrayIcon::Available()) {
+  if (!trayAvailable_()) {
     // Without a tray the window minimises as any other and stays on the task bar.
     window_->showMinimized();
     return;
@@ -145,6 +146,8 @@ void CQtMainView::BackFromTray() {
   window_->showNormal();
   window_->raise();
   window_->activateWindow();
+  // A countdown that went on in the tray comes back with the window, above it.
+  countdown_->ShowIfRunning();
   tray_->Remove();
   inTray_ = false;
 }
@@ -158,7 +161,11 @@ bool CQtMainView::RunPreferences() {
   return CPreferencesDlg::Run(dlg_->Prefs(), window_.get()).changed;
 }
 
-void CQtMainView::RunDevices() { dlg_->Devices().ChooseDevice(captureUi_); }
+void CQtMainView::RunDevices() {
+  // Until the Devices dialog with its camera, resolution and properties buttons exists, the
+  // command chooses the device and opens its settings dialogs in one go.
+  dlg_->Devices().ChooseAndSetUpDevice(captureUi_);
+}
 
 void CQtMainView::ShowLogMenu() {
   QMenu menu(window_.get());

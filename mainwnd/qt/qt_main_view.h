@@ -3,6 +3,7 @@
 // countdown window and the alarm settings window, all driven by the toolkit-free main window
 // logic and feeding the user's clicks back to it.
 #include <QObject>
+#include <functional>
 #include <memory>
 
 #include "mainwnd/main_view.h"
@@ -23,7 +24,11 @@ class CQtMainView final : public QObject, public IMainView {
   Q_OBJECT
 
  public:
-  CQtMainView(ISplashScreen* splash, ICaptureUi* captureUi);
+  // Whether the desktop offers a notification area to hide into.
+  using TrayAvailability = std::function<bool()>;
+
+  // `trayAvailable` defaults to asking the desktop.
+  CQtMainView(ISplashScreen* splash, ICaptureUi* captureUi, TrayAvailability trayAvailable = {});
   ~CQtMainView() override;
 
   ICountdownView* CountdownView();
@@ -33,6 +38,8 @@ class CQtMainView final : public QObject, public IMainView {
   void Detach();
 
   CSkinWindow& Window() { return *window_; }
+  // The tray icon with its shell menu; none before Attach.
+  CTrayIcon* Tray() const { return tray_.get(); }
 
   bool LoadSkin() override;
   void SetCaption(const std::string& caption) override;
@@ -60,6 +67,7 @@ class CQtMainView final : public QObject, public IMainView {
 
   ISplashScreen* splash_;
   ICaptureUi* captureUi_;
+  TrayAvailability trayAvailable_;
   CKorvanDlg* dlg_ = nullptr;
   std::unique_ptr<CSkinWindow> window_;
   std::unique_ptr<CCountdownWindow> countdown_;

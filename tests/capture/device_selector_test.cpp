@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/settings_section.h"
 #include "capture/capture_test_env.h"
 #include "capture/file_image_device.h"
+#include "capture/file_image_settings.h"
 
 namespace korvan {
 namespace {
@@ -214,6 +216,163 @@ TEST_F(DeviceSelectorTest, ChoosingAnotherDeviceReplacesAndStoresIt) {
   ASSERT_GE(journal.size(), 5u);
   const std::vector<std::string> tail(journal.end() - 5, journal.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"delete 1", "new 1", "info 0 1", "save 1", "open 1"}));
+}
+
+TEST_F(DeviceSelectorTest, TheSelectionOpensOnTheDeviceInUse) {
+  // Fake kinds: items 0 and 1 are capture drivers, item 2 the pipeline device.
+  struct Case {
+    const char* what;
+    std::optional<std::uint32_t> type;
+    std::optional<std::uint32_t> selected;
+    int shown;
+  };
+  const Case cases[] = {
+      {"stored index of the kind in use", 1u, 1u, 1},
+      {"kind stored without an index", 5u, std::nullopt, 2},
+      {"index shifted onto another kind", 1u, 2u, 0},
+      {"index beyond the list", 5u, 9u, 2},
+      {"kind without devices now", 10u, 0u, kNoDeviceSelected},
+      {"no device", 0u, 0xFFFFFFFFu, kNoDeviceSelected},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Section().DeleteValue("DeviceType");
+    Section().DeleteValue("SelectedDevice");
+    if (c.type) Section().SetDword("DeviceType", *c.type);
+    if (c.selected) Section().SetDword("SelectedDevice", *c.selected);
+    test::CFakeCaptureUi ui;
+    CDeviceSelector selector(kFakeKinds);
+    ASSERT_TRUE(selector.LoadAndOpen(&ui));
+    EXPECT_FALSE(selector.ChooseDevice(&ui));
+    EXPECT_EQ(ui.selectCalls, 1);
+    EXPECT_EQ(ui.shownCurrent, c.shown);
+  }
+}
+
+// The file source as the demo sets it up: the kind stored with its settings, no list index.
+class DemoFileSourceTest : public DeviceSelectorTest {
+ protected:
+  void SetUp() override {
+    DeviceSelectorTest::SetUp();
+    demo_.fileName = env_.Files().File("demo.jpg");
+    demo_.deleteAfterLoad = false;
+    demo_.refreshType = FileRefreshType::kAtTimes;
+    demo_.refreshMs = 1500;
+    demo_.sizeX = 640;
+    demo_.sizeY = 480;
+    Section().SetDword("DeviceType", kDeviceTypeFileImage);
+    ASSERT_TRUE(SaveFileImageSettings(demo_));
+    ASSERT_TRUE(selector_.LoadAndOpen(&ui_));
+    ASSERT_TRUE(selector_.RefreshFormat(&ui_));
+    device_ = selector_.Device();
+    ASSERT_NE(dynamic_cast<CFileImageDevice*>(device_), nullptr);
+  }
+
+  FileImageSettings StoredFileSettings() {
+    FileImageSettings stored;
+    stored.fileName = "unset";
+    LoadFileImageSettings(stored);
+    return stored;
+  }
+  const FileImageSettings& DeviceSettings() const {
+    return dynamic_cast<const CFileImageDevice&>(*selector_.Device()).Settings();
+  }
+  // The open device, its settings and the store are those of the demo.
+  void ExpectDemoKept() {
+    EXPECT_EQ(selector_.Device(), device_) << "the open device was replaced";
+    EXPECT_TRUE(selector_.IsReady());
+    EXPECT_EQ(selector_.Type(), kDeviceTypeFileImage);
+    EXPECT_EQ(DeviceSettings(), demo_);
+    EXPECT_EQ(StoredFileSettings(), demo_);
+    EXPECT_EQ(Stored("DeviceType"), 11u);
+    EXPECT_EQ(selector_.GetWidth(), 640);
+    EXPECT_EQ(selector_.GetHeight(), 480);
+  }
+
+  FileImageSettings demo_;
+  CDeviceSelector selector_;
+  CCaptureDevice* device_ = nullptr;
+};
+
+TEST_F(DemoFileSourceTest, ConfirmingTheSourceInUseKeepsItOpenWithItsSettings) {
+  ui_.selectAnswer = 0;
+  EXPECT_TRUE(selector_.ChooseDevice(&ui_));
+  EXPECT_EQ(ui_.shownCurrent, 0) << "the file source is pre-selected";
+  ExpectDemoKept();
+  EXPECT_EQ(Stored("SelectedDevice"), 0u);
+  EXPECT_TRUE(ui_.messages.empty());
+}
+
+TEST_F(DemoFileSourceTest, CancelledSelectionChangesNothingAndAsksNothingMore) {
+  EXPECT_FALSE(selector_.ChooseAndSetUpDevice(&ui_));
+  ExpectDemoKept();
+  EXPECT_FALSE(Stored("SelectedDevice").has_value());
+  EXPECT_FALSE(ui_.offeredFile.has_value());
+  EXPECT_EQ(ui_.offeredEntry, -99);
+}
+
+TEST_F(DemoFileSourceTest, SettingUpTheSourceInUseOffersItsOwnSettings) {
+  ui_.selectAnswer = 0;
+  // Both settings dialogs closed with "OK" and nothing changed.
+  ui_.fileAnswer = demo_;
+  ui_.resolutionAnswer = 5;
+  EXPECT_TRUE(selector_.ChooseAndSetUpDevice(&ui_));
+  EXPECT_EQ(ui_.offeredFile, demo_);
+  EXPECT_EQ(ui_.offeredEntry, 5) << "640 x 480";
+  ExpectDemoKept();
+
+  // Cancelled settings dialogs keep the settings too.
+  ui_.fileAnswer.reset();
+  ui_.resolutionAnswer.reset();
+  EXPECT_TRUE(selector_.ChooseAndSetUpDevice(&ui_));
+  ExpectDemoKept();
+
+  // Edits reach the open device and the store.
+  FileImageSettings edited = demo_;
+  edited.fileName = "incoming/door.jpg";
+  edited.refreshMs = 12000;
+  ui_.fileAnswer = edited;
+  ui_.resolutionAnswer = 3;
+  EXPECT_TRUE(selector_.ChooseAndSetUpDevice(&ui_));
+  edited.sizeX = 320;
+  edited.sizeY = 240;
+  EXPECT_EQ(selector_.Device(), device_);
+  EXPECT_EQ(DeviceSettings(), edited);
+  EXPECT_EQ(StoredFileSettings(), edited);
+  EXPECT_EQ(selector_.GetWidth(), 320);
+}
+
+TEST_F(DeviceSelectorTest, ChoosingTheFileSourceSetsItUpAtOnce) {
+  const std::array kinds{
+      DeviceKind{1, &Make<CFakeKindDevice<1, 1>>},
+      DeviceKind{kDeviceTypeFileImage, &Make<CFileImageDevice>},
+  };
+  Section().SetDword("DeviceType", 1);
+  Section().SetDword("SelectedDevice", 0);
+  CDeviceSelector selector(kinds);
+  ASSERT_TRUE(selector.LoadAndOpen(&ui_));
+
+  ui_.selectAnswer = 1;
+  FileImageSettings chosen;
+  chosen.fileName = "/srv/camera/door.jpg";
+  chosen.deleteAfterLoad = false;
+  ui_.fileAnswer = chosen;
+  ui_.resolutionAnswer = 5;
+  EXPECT_TRUE(selector.ChooseAndSetUpDevice(&ui_));
+  EXPECT_EQ(ui_.shownCurrent, 0);
+  EXPECT_EQ(ui_.offeredFile, FileImageSettings{}) << "a new source starts from its defaults";
+  EXPECT_EQ(ui_.offeredEntry, 3) << "320 x 240";
+  EXPECT_EQ(selector.Type(), kDeviceTypeFileImage);
+  EXPECT_TRUE(selector.IsReady());
+  EXPECT_EQ(selector.GetWidth(), 640) << "the frame size is known at once";
+  EXPECT_EQ(selector.GetHeight(), 480);
+  EXPECT_EQ(Stored("DeviceType"), 11u);
+  EXPECT_EQ(Stored("SelectedDevice"), 1u);
+  FileImageSettings stored;
+  ASSERT_TRUE(LoadFileImageSettings(stored));
+  chosen.sizeX = 640;
+  chosen.sizeY = 480;
+  EXPECT_EQ(stored, chosen);
 }
 
 TEST_F(DeviceSelectorTest, UnreachableSettingsGiveNoDevice) {

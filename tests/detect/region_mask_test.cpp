@@ -1,10 +1,14 @@
 #include "detect/region_mask.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "common/temp_dir.h"
 
@@ -22,6 +26,40 @@ void WriteFile(const std::string& path, std::int32_t width, std::int32_t height,
 }
 
 std::uint8_t Stored(int row, int column) { return static_cast<std::uint8_t>((row * 31 + column * 7) % 251); }
+
+// While it lives, no file of this process grows beyond `bytes`: writes past it fail as on a
+// full disk. Keep it around the write under test only.
+class CScopedFileSizeLimit {
+ public:
+  explicit CScopedFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);  // a failed write, not the end of the process
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~CScopedFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, savedSignal_);
+  }
+  CScopedFileSizeLimit(const CScopedFileSizeLimit&) = delete;
+  CScopedFileSizeLimit& operator=(const CScopedFileSizeLimit&) = delete;
+  bool Active() const { return active_; }
+
+ private:
+  rlimit saved_{};
+  void (*savedSignal_)(int) = SIG_DFL;
+  bool active_ = false;
+};
+
+std::vector<std::string> FileNames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 class RegionMaskTest : public ::testing::Test {
  protected:
@@ -107,6 +145,40 @@ TEST_F(RegionMaskTest, BadFilesAreRefusedAndLeaveTheMaskClear) {
   ASSERT_TRUE(m.Reset(8, 4));
   EXPECT_FALSE(m.Load(dir_.File("missing.dat")));
   EXPECT_FALSE(m.Save(dir_.File("no/dir/mask.dat")));
+}
+
+TEST_F(RegionMaskTest, FailedSaveKeepsTheOldMaskAndAGoodOneReplacesIt) {
+  const CRegionMask old = Saved320x240();
+  CRegionMask edited;
+  ASSERT_TRUE(edited.Reset(640, 480));
+  edited.FillRect(0, 0, 100, 100, kMaskIgnored);
+
+  bool saved = true;
+  bool limited = false;
+  {
+    // The disk fills up a few kilobytes into the new mask.
+    CScopedFileSizeLimit full(4096);
+    limited = full.Active();
+    if (limited) saved = edited.Save(path_);
+  }
+  ASSERT_TRUE(limited);
+  EXPECT_FALSE(saved);
+  CRegionMask reloaded;
+  ASSERT_TRUE(reloaded.Reset(320, 240));
+  EXPECT_TRUE(reloaded.Load(path_)) << "the old mask was damaged";
+  EXPECT_EQ(reloaded.Bytes(), old.Bytes());
+  EXPECT_EQ(FileNames(dir_.Path()), std::vector<std::string>{"mask.dat"}) << "no temporary file stays";
+
+  // A smaller mask over a larger file leaves no trace of the old bytes.
+  CRegionMask small;
+  ASSERT_TRUE(small.Reset(16, 8));
+  small.FillRect(0, 0, 4, 4, kMaskIgnored);
+  ASSERT_TRUE(small.Save(path_));
+  EXPECT_EQ(std::filesystem::file_size(path_), 8u + 16u * 8u);
+  ASSERT_TRUE(reloaded.Reset(16, 8));
+  ASSERT_TRUE(reloaded.Load(path_));
+  EXPECT_EQ(reloaded.Bytes(), small.Bytes());
+  EXPECT_EQ(FileNames(dir_.Path()), std::vector<std::string>{"mask.dat"});
 }
 
 TEST_F(RegionMaskTest, StoredSizeAboveTheCapIsRefusedEvenWhenTheFileHoldsIt) {

@@ -11,18 +11,25 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <optional>
 
+#include "app/settings_section.h"
 #include "capture/capture_test_env.h"
+#include "capture/device_kinds.h"
+#include "capture/device_selector.h"
 #include "capture/dialogs/file_capture_dialog.h"
+#include "capture/file_image_device.h"
 #include "capture/dialogs/resolution_dialog.h"
 #include "capture/dialogs/select_device_dialog.h"
 #include "capture/dialogs/timed_message_box.h"
 #include "capture/qt/qt_capture_ui.h"
+#include "capture/dialogs/modal_script.h"
 #include "common/dialog_controls.h"
 
 namespace korvan {
 namespace {
 
+using test::CModalScript;
 using test::Control;
 
 QPushButton* Ok(const QWidget& dialog) { return Control<QPushButton>(dialog, "ctl1"); }
@@ -240,6 +247,141 @@ TEST_F(CaptureDialogsTest, DesktopUserInterfaceRunsTheDialogsModally) {
 
   PressInModal("ctl1");
   ui.ShowTimedMessage("text", "Warning", 10);
+}
+
+
+// The "Devices" command on the desktop: the selection, then the file source's own dialogs.
+class DevicesCommandTest : public CaptureDialogsTest {
+ protected:
+  struct Stored {
+    std::uint32_t type = 99;
+    std::optional<std::uint32_t> selected;
+    FileImageSettings file;
+    bool operator==(const Stored&) const = default;
+  };
+  Stored Store() {
+    CSettingsKey key;
+    EXPECT_EQ(CreateSettingsSection(key, App().appTitle, "Capture"), kSettingsOk);
+    Stored stored;
+    key.QueryDword("DeviceType", stored.type);
+    std::uint32_t selected = 0;
+    if (key.QueryDword("SelectedDevice", selected) == kSettingsOk) stored.selected = selected;
+    stored.file.fileName = "unset";
+    LoadFileImageSettings(stored.file);
+    return stored;
+  }
+  void StoreDeviceType(std::uint32_t type) {
+    CSettingsKey key;
+    ASSERT_EQ(CreateSettingsSection(key, App().appTitle, "Capture"), kSettingsOk);
+    ASSERT_EQ(key.SetDword("DeviceType", type), kSettingsOk);
+  }
+  const FileImageSettings& DeviceSettings() const {
+    return dynamic_cast<const CFileImageDevice&>(*selector_.Device()).Settings();
+  }
+
+  CQtCaptureUi ui_;
+  CDeviceSelector selector_;
+};
+
+TEST_F(DevicesCommandTest, OkOnTheDemoSourceKeepsItOpenWithItsSettings) {
+  FileImageSettings demo;
+  demo.fileName = env_.Files().File("demo.jpg");
+  demo.deleteAfterLoad = false;
+  demo.refreshType = FileRefreshType::kAtTimes;
+  demo.refreshMs = 1500;
+  demo.sizeX = 640;
+  demo.sizeY = 480;
+  StoreDeviceType(kDeviceTypeFileImage);
+  ASSERT_TRUE(SaveFileImageSettings(demo));
+  ASSERT_TRUE(selector_.LoadAndOpen(&ui_));
+  ASSERT_TRUE(selector_.RefreshFormat(&ui_));
+  CCaptureDevice* const device = selector_.Device();
+  ASSERT_TRUE(selector_.IsReady());
+
+  {
+    CModalScript confirm({
+        CModalScript::Press("ctl1", [](QWidget& dialog) {
+          EXPECT_EQ(dialog.windowTitle(), "Select Capture Device");
+          auto* list = Control<QListWidget>(dialog, "ctl1008");
+          ASSERT_EQ(list->count(), 1);
+          EXPECT_TRUE(list->item(0)->isSelected()) << "the source in use is pre-selected";
+        }),
+        CModalScript::Press("ctl1", [&demo](QWidget& dialog) {
+          EXPECT_EQ(dialog.windowTitle(), "File Capture Device");
+          EXPECT_EQ(Control<QLineEdit>(dialog, "ctl1126")->text().toStdString(), demo.fileName);
+          EXPECT_FALSE(Control<QCheckBox>(dialog, "ctl1172")->isChecked());
+          EXPECT_TRUE(Control<QRadioButton>(dialog, "ctl1170")->isChecked());
+          EXPECT_EQ(Control<QSpinBox>(dialog, "ctl1175")->value(), 1);
+          EXPECT_EQ(Control<QSpinBox>(dialog, "ctl1174")->value(), 500);
+        }),
+        CModalScript::Press("ctl1", [](QWidget& dialog) {
+          EXPECT_EQ(dialog.windowTitle(), "Image Resolution");
+          EXPECT_EQ(Control<QComboBox>(dialog, "ctl1178")->currentText(), "640 x 480");
+        }),
+    });
+    EXPECT_TRUE(selector_.ChooseAndSetUpDevice(&ui_));
+    EXPECT_TRUE(confirm.Done());
+  }
+  EXPECT_EQ(selector_.Device(), device) << "the open device was replaced";
+  EXPECT_TRUE(selector_.IsReady());
+  EXPECT_EQ(DeviceSettings(), demo);
+  EXPECT_EQ(selector_.GetWidth(), 640);
+  const Stored afterOk = Store();
+  EXPECT_EQ(afterOk, (Stored{kDeviceTypeFileImage, 0u, demo}));
+
+  {
+    CModalScript cancel({CModalScript::Press("ctl2")});
+    EXPECT_FALSE(selector_.ChooseAndSetUpDevice(&ui_));
+    EXPECT_TRUE(cancel.Done());
+  }
+  EXPECT_EQ(selector_.Device(), device);
+  EXPECT_EQ(DeviceSettings(), demo);
+  EXPECT_EQ(Store(), afterOk);
+}
+
+TEST_F(DevicesCommandTest, ChoosingTheFileSourceOpensItsSettingsDialog) {
+  // A station left without a device, as after a cancelled first start.
+  StoreDeviceType(kDeviceTypeNone);
+  {
+    CModalScript warned({CModalScript::Press("ctl1", [](QWidget& dialog) {
+      EXPECT_EQ(dialog.windowTitle(), "Warning");
+    })});
+    ASSERT_TRUE(selector_.LoadAndOpen(&ui_));
+    EXPECT_TRUE(warned.Done());
+  }
+  ASSERT_FALSE(selector_.IsReady());
+
+  const std::string picture = env_.Files().File("door.jpg");
+  CModalScript choose({
+      CModalScript::Press("ctl1", [](QWidget& dialog) {
+        auto* list = Control<QListWidget>(dialog, "ctl1008");
+        EXPECT_TRUE(list->selectedItems().isEmpty()) << "no device is in use";
+        list->setCurrentRow(0);
+      }),
+      CModalScript::Press("ctl1", [&picture](QWidget& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "File Capture Device");
+        auto* name = Control<QLineEdit>(dialog, "ctl1126");
+        EXPECT_EQ(name->text(), "image.jpg") << "a new source starts from its defaults";
+        name->setText(QString::fromStdString(picture));
+        Control<QCheckBox>(dialog, "ctl1172")->setChecked(false);
+      }),
+      CModalScript::Press("ctl1", [](QWidget& dialog) {
+        Control<QComboBox>(dialog, "ctl1178")->setCurrentIndex(0);
+      }),
+  });
+  EXPECT_TRUE(selector_.ChooseAndSetUpDevice(&ui_));
+  EXPECT_TRUE(choose.Done());
+  EXPECT_TRUE(selector_.IsReady());
+  EXPECT_EQ(selector_.Type(), kDeviceTypeFileImage);
+  EXPECT_EQ(selector_.GetWidth(), 160);
+  EXPECT_EQ(selector_.GetHeight(), 120);
+  FileImageSettings expected;
+  expected.fileName = picture;
+  expected.deleteAfterLoad = false;
+  expected.sizeX = 160;
+  expected.sizeY = 120;
+  EXPECT_EQ(DeviceSettings(), expected);
+  EXPECT_EQ(Store(), (Stored{kDeviceTypeFileImage, 0u, expected}));
 }
 
 }  // namespace

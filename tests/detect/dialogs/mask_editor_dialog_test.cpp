@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "common/private_text_table.h"
+#include "common/recording_presenter.h"
 #include "common/temp_dir.h"
 #include "detect/dialogs/mask_canvas.h"
 #include "detect/motion_detector.h"
@@ -202,6 +204,25 @@ TEST_F(EditMaskTest, RefusedWithoutAnImageAndWhileRunning) {
   EXPECT_EQ(EditMask(detector_, rows_.data(), nullptr), 0);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   detector_.Stop();
+}
+
+TEST_F(EditMaskTest, MaskingWithoutAnImageAsksForOneThroughTheTextTable) {
+  const std::string refusal = "Before using masking please start open camera image at least one.";
+  test::CPrivateTextTable texts;
+  test::CRecordingPresenter presenter;
+  RunMaskingCommand(detector_, rows_.data(), nullptr);
+  ASSERT_EQ(presenter.shown, std::vector<std::string>{refusal});
+  EXPECT_EQ(presenter.lastStyle, kMbOk | kMbIconWarning);
+  CTextTable recorded(texts.TitlesPath());
+  recorded.Load();
+  std::string text;
+  EXPECT_TRUE(recorded.Lookup("Message-" + refusal, text)) << "recorded for translators";
+  EXPECT_EQ(text, refusal);
+
+  ASSERT_TRUE(texts.UseTranslations({{"Message-" + refusal, "Bitte zuerst ein Kamerabild holen."}}));
+  RunMaskingCommand(detector_, rows_.data(), nullptr);
+  EXPECT_EQ(presenter.shown.back(), "Bitte zuerst ein Kamerabild holen.");
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(EditMaskTest, EditsTheDetectorsMaskAndSavesTheCamerasFile) {

@@ -1,5 +1,6 @@
 // The desktop station's window driven by the main window logic: the skin comes up at its size,
-// the "start" button starts and stops monitoring, the live view sits beside the window.
+// the "start" button starts and stops monitoring, the live view sits beside the window, the
+// countdown comes back from the tray with the window, and "Devices" leaves a working source be.
 #include "mainwnd/qt/qt_main_view.h"
 
 #include <gtest/gtest.h>
@@ -7,17 +8,26 @@
 #include <QTest>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "alarm/archive_switches.h"
 #include "alarm/archive_test_support.h"
 #include "app/settings_key.h"
 #include "app/settings_section.h"
+#include "capture/capture_test_env.h"
+#include "capture/device_kinds.h"
+#include "capture/dialogs/modal_script.h"
+#include "capture/file_image_device.h"
 #include "capture/headless_capture_ui.h"
+#include "capture/qt/qt_capture_ui.h"
 #include "common/private_text_table.h"
 #include "common/temp_dir.h"
+#include "detect/dialogs/countdown_window.h"
 #include "mainwnd/korvan_dlg.h"
 #include "mainwnd/qt/skin_button.h"
 #include "mainwnd/qt/skin_window.h"
+#include "mainwnd/qt/tray_icon.h"
 #include "mainwnd/scripted_device.h"
 #include "platform/manual_timer_host.h"
 
@@ -40,27 +50,47 @@ void ClickActive(CSkinButton* button) {
   QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(state.FrameWidth() / 2, state.FrameHeight() / 2));
 }
 
-TEST(QtMainViewTest, StartButtonStartsAndStopsMonitoringWithTheLiveViewBeside) {
-  test::CPrivateTextTable texts;
-  test::CTempEnvDir settings("KORVAN_SETTINGS_DIR");
-  test::CTempDir station;
-  std::filesystem::copy(std::filesystem::path(KORVAN_TEST_DATA_DIR).parent_path().parent_path() /
-                            "resources/station/skin",
-                        station.File("skin"));
-  test::CScopedStation scoped(station.Path() + "/", kNoCamera);
-  {
+// A station directory with the program's skin and a private settings store and text table.
+class QtMainViewTest : public ::testing::Test {
+ protected:
+  QtMainViewTest() {
+    std::filesystem::copy(std::filesystem::path(KORVAN_TEST_DATA_DIR).parent_path().parent_path() /
+                              "resources/station/skin",
+                          station_.File("skin"));
+  }
+
+  // Stores the device kind and the alarm settings, the countdown with `downTime` s or none.
+  static void StoreStation(std::uint32_t deviceType, std::optional<std::uint32_t> downTime) {
     CSettingsKey key;
     ASSERT_EQ(CreateSettingsSection(key, App().appTitle, "Capture"), kSettingsOk);
-    SaveDword(key, "DeviceType", 77);
+    SaveDword(key, "DeviceType", static_cast<int>(deviceType));
     Preferences prefs;
     prefs.autoStart = false;
     ASSERT_TRUE(SavePreferences(prefs));
     AlarmSettings alarm;
-    alarm.downcount = false;
+    alarm.downcount = downTime.has_value();
+    alarm.downTime = downTime.value_or(alarm.downTime);
     ASSERT_TRUE(SaveAlarmSettings(alarm));
   }
 
-  CManualTimerHost timers;
+  // Starts monitoring with the Start button and waits until the first picture was processed.
+  void StartWithFirstPicture(CQtMainView& view, CKorvanDlg& dlg, const std::function<void()>& feed) {
+    ClickActive(view.Window().Button(kButtonStart));
+    ASSERT_TRUE(dlg.Running());
+    if (feed) feed();
+    ASSERT_TRUE(dlg.Pipeline().Proc().WaitProcessed(1, 20s));
+    timers_.Advance(kFramesPollMs);
+  }
+
+  test::CPrivateTextTable texts_;
+  test::CTempEnvDir settings_{"KORVAN_SETTINGS_DIR"};
+  test::CTempDir station_;
+  test::CScopedStation scoped_{station_.Path() + "/", kNoCamera};
+  CManualTimerHost timers_;
+};
+
+TEST_F(QtMainViewTest, StartButtonStartsAndStopsMonitoringWithTheLiveViewBeside) {
+  StoreStation(77, std::nullopt);
   CHeadlessCaptureUi ui;
   CQtMainView view(nullptr, &ui);
   KorvanDlgOptions options;
@@ -68,19 +98,17 @@ TEST(QtMainViewTest, StartButtonStartsAndStopsMonitoringWithTheLiveViewBeside) {
   options.countdownView = view.CountdownView();
   options.liveView = true;
   options.deviceKinds = kKinds;
-  CKorvanDlg dlg(timers, view, options);
+  CKorvanDlg dlg(timers_, view, options);
   view.Attach(dlg);
   ASSERT_TRUE(dlg.Initialise());
   EXPECT_TRUE(view.Window().isVisible());
   EXPECT_EQ(view.Window().size(), QSize(244, 404)) << "the client area is the background";
   EXPECT_EQ(view.Window().Button(kButtonStart)->pos(), QPoint(13, 17));
 
-  ClickActive(view.Window().Button(kButtonStart));
-  ASSERT_TRUE(dlg.Running());
+  StartWithFirstPicture(view, dlg, [] {
+    for (int i = 0; i < 3; ++i) g_device->PushUniform(80);
+  });
   EXPECT_TRUE(view.Window().Button(kButtonStart)->State().Alternate()) << "shows Stop";
-  for (int i = 0; i < 3; ++i) g_device->PushUniform(80);
-  ASSERT_TRUE(dlg.Pipeline().Proc().WaitProcessed(1, 20s));
-  timers.Advance(kFramesPollMs);
   EXPECT_TRUE(dlg.Armed());
 
   ClickActive(view.Window().Button(kButtonLive));
@@ -91,6 +119,116 @@ TEST(QtMainViewTest, StartButtonStartsAndStopsMonitoringWithTheLiveViewBeside) {
   EXPECT_FALSE(dlg.LiveShown());
   EXPECT_FALSE(view.Window().Button(kButtonStart)->State().Alternate());
 
+  dlg.Close();
+  view.Detach();
+}
+
+TEST_F(QtMainViewTest, ShowFromTheTrayBringsBackARunningCountdown) {
+  StoreStation(77, 30);
+  {
+    // The notice before hiding into the tray was turned off.
+    CSettingsKey key;
+    ASSERT_EQ(CreateSettingsSection(key, App().appTitle, {}), kSettingsOk);
+    key.SetDword("DontShowMinMsg", 1);
+  }
+  CHeadlessCaptureUi ui;
+  CQtMainView view(nullptr, &ui, [] { return true; });
+  KorvanDlgOptions options;
+  options.captureUi = &ui;
+  options.countdownView = view.CountdownView();
+  options.deviceKinds = kKinds;
+  CKorvanDlg dlg(timers_, view, options);
+  view.Attach(dlg);
+  ASSERT_TRUE(dlg.Initialise());
+  auto* countdown = dynamic_cast<CCountdownWindow*>(view.CountdownView());
+  ASSERT_NE(countdown, nullptr);
+  auto showFromTray = [&view] {
+    ASSERT_NE(view.Tray(), nullptr);
+    view.Tray()->Trigger(CTrayIcon::kCmdShow);
+    EXPECT_FALSE(view.InTray());
+    EXPECT_TRUE(view.Window().isVisible());
+  };
+
+  StartWithFirstPicture(view, dlg, [] {
+    for (int i = 0; i < 3; ++i) g_device->PushUniform(80);
+  });
+  ASSERT_TRUE(countdown->isVisible()) << "the countdown begins in sight";
+  view.GoToTray();
+  ASSERT_TRUE(view.InTray());
+  EXPECT_FALSE(view.Window().isVisible());
+  EXPECT_FALSE(countdown->isVisible());
+  timers_.Advance(5000);
+  showFromTray();
+  EXPECT_TRUE(countdown->isVisible()) << "the countdown still runs";
+
+  // A countdown that ended in the tray stays away.
+  view.GoToTray();
+  timers_.Advance(30000);
+  ASSERT_TRUE(dlg.Armed());
+  showFromTray();
+  EXPECT_FALSE(countdown->isVisible());
+
+  // A countdown that began in the tray, motion detection switched off and on again there.
+  view.GoToTray();
+  dlg.OnCommand(kButtonMotion);
+  dlg.OnCommand(kButtonMotion);
+  ASSERT_FALSE(dlg.Armed());
+  EXPECT_FALSE(countdown->isVisible());
+  showFromTray();
+  EXPECT_TRUE(countdown->isVisible());
+
+  g_device->RunFree();
+  ClickActive(view.Window().Button(kButtonStart));
+  EXPECT_FALSE(countdown->isVisible());
+  dlg.Close();
+  view.Detach();
+}
+
+TEST_F(QtMainViewTest, DevicesWithOkKeepsTheDemoSourceRunning) {
+  StoreStation(kDeviceTypeFileImage, std::nullopt);
+  FileImageSettings demo;
+  demo.fileName = station_.File("demo.jpg");
+  demo.deleteAfterLoad = false;
+  demo.sizeX = 160;
+  demo.sizeY = 120;
+  ASSERT_TRUE(SaveFileImageSettings(demo));
+  ASSERT_TRUE(test::ReplaceTestPicture(demo.fileName, 160, 120, test::Solid({90, 90, 90})));
+
+  CQtCaptureUi ui;
+  CQtMainView view(nullptr, &ui);
+  KorvanDlgOptions options;
+  options.captureUi = &ui;
+  options.countdownView = view.CountdownView();
+  CKorvanDlg dlg(timers_, view, options);
+  view.Attach(dlg);
+  ASSERT_TRUE(dlg.Initialise());
+  CCaptureDevice* const device = dlg.Devices().Device();
+  ASSERT_TRUE(dlg.Devices().IsReady());
+
+  test::CModalScript confirm({
+      test::CModalScript::Press("ctl1", [](QWidget& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Select Capture Device");
+      }),
+      test::CModalScript::Press("ctl1", [](QWidget& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "File Capture Device");
+      }),
+      test::CModalScript::Press("ctl1", [](QWidget& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Image Resolution");
+      }),
+  });
+  ClickActive(view.Window().Button(kButtonDevices));
+  EXPECT_TRUE(confirm.Done());
+  EXPECT_EQ(dlg.Devices().Device(), device);
+  EXPECT_EQ(dynamic_cast<CFileImageDevice&>(*device).Settings(), demo);
+  FileImageSettings stored;
+  ASSERT_TRUE(LoadFileImageSettings(stored));
+  EXPECT_EQ(stored, demo);
+  ASSERT_FALSE(view.Window().Button(kButtonStart)->State().Inactive());
+
+  StartWithFirstPicture(view, dlg, {});
+  EXPECT_TRUE(dlg.Armed());
+  ClickActive(view.Window().Button(kButtonStart));
+  EXPECT_FALSE(dlg.Running());
   dlg.Close();
   view.Detach();
 }

@@ -23,7 +23,7 @@
 #include "capture/dialogs/select_device_dialog.h"
 #include "capture/dialogs/timed_message_box.h"
 #include "capture/qt/qt_capture_ui.h"
-#include "capture/dialogs/modal_script.h"
+#include "common/modal_script.h"
 #include "common/dialog_controls.h"
 
 namespace korvan {

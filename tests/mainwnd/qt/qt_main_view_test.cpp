@@ -17,7 +17,7 @@
 #include "app/settings_section.h"
 #include "capture/capture_test_env.h"
 #include "capture/device_kinds.h"
-#include "capture/dialogs/modal_script.h"
+#include "common/modal_script.h"
 #include "capture/file_image_device.h"
 #include "capture/headless_capture_ui.h"
 #include "capture/qt/qt_capture_ui.h"

@@ -1,8 +1,12 @@
 // Runs the korvan program as users and scripts do: start-up, camera instances, the settings
-// store seen through export and import, and the limit of four stations.
+// store seen through export and import, the limit of four stations and of one station a camera,
+// and the windowed station's start and end.
 #include <signal.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -193,6 +197,45 @@ TEST_F(StationCli, AFifthStationIsRefusedUntilOneOfFourEnds) {
   ASSERT_TRUE(replacement->WaitForStderrLine(kReadyLine)) << replacement->Stderr();
 
   for (auto* s : {stations[0].get(), stations[2].get(), stations[3].get(), replacement.get()}) {
+    s->Signal(SIGTERM);
+    EXPECT_EQ(s->Wait(), 0);
+  }
+}
+
+TEST_F(StationCli, ASecondStationForARunningCameraIsRefused) {
+  const struct {
+    std::vector<std::string> camera;
+    std::vector<std::string> sameCamera;  // another way of writing it
+    const char* refusal;
+  } cases[] = {
+      {{"/c", "2"}, {"/c:2"}, "korvan: a station for camera 2 is running already\n"},
+      {{}, {}, "korvan: a station without a camera number is running already\n"},
+  };
+  for (const auto& c : cases) {
+    auto first = StartHeadless(c.camera);
+    ASSERT_TRUE(first->WaitForStderrLine(kReadyLine)) << first->Stderr();
+
+    std::vector<std::string> headless{"--headless"};
+    headless.insert(headless.end(), c.sameCamera.begin(), c.sameCamera.end());
+    std::string err;
+    EXPECT_EQ(Run(headless, nullptr, &err), 1);
+    EXPECT_EQ(err, c.refusal);
+
+    // The windowed station is held to the same rule.
+    env_["QT_QPA_PLATFORM"] = "offscreen";
+    EXPECT_EQ(Run(c.sameCamera, nullptr, &err), 1);
+    EXPECT_NE(err.find(c.refusal), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    env_.erase("QT_QPA_PLATFORM");
+
+    first->Signal(SIGTERM);
+    EXPECT_EQ(first->Wait(), 0) << first->Stderr();
+  }
+  // The station without a number and camera 0 are two cameras.
+  auto noNumber = StartHeadless({});
+  auto camera0 = StartHeadless({"/c", "0"});
+  for (auto* s : {noNumber.get(), camera0.get()}) {
+    ASSERT_TRUE(s->WaitForStderrLine(kReadyLine)) << s->Stderr();
     s->Signal(SIGTERM);
     EXPECT_EQ(s->Wait(), 0);
   }

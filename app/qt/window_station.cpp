@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdlib>
 
+#include "app/display_check.h"
+#include "app/korvan_app.h"
 #include "app/messages.h"
+#include "app/qt/application_start.h"
 #include "app/qt/qt_message_presenter.h"
 #include "app/qt/splash_screen.h"
 #include "app/station_run.h"
 #include "app/station_startup.h"
-#include "app/korvan_app.h"
 #include "capture/qt/qt_capture_ui.h"
 #include "mainwnd/korvan_dlg.h"
 #include "mainwnd/qt/qt_main_view.h"
@@ -18,7 +21,10 @@
 
 namespace korvan {
 int RunWindowStation(int& argc, char** argv, const CliArguments& args) {
-  QApplication application(argc, argv);
+  if (!DisplayMayOpen(std::vector<std::string>(argv + 1, argv + argc), &std::getenv)) {
+    return ReportRefusal(NoDisplayText());
+  }
+  const std::unique_ptr<QApplication> application = StartApplicationOrExit(argc, argv);
   QApplication::setApplicationName("korvan");
   QApplication::setQuitOnLastWindowClosed(false);
 

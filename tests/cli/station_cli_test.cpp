@@ -241,6 +241,24 @@ TEST_F(StationCli, ASecondStationForARunningCameraIsRefused) {
   }
 }
 
+TEST_F(StationCli, WindowedStationWithoutADisplayEndsWithOneLine) {
+  // No display named; xcb asked for without a display; a display named that does not answer.
+  const std::map<std::string, std::string> cases[] = {
+      {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+      {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-0"}},
+      {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":9987"}},
+  };
+  for (const auto& display : cases) {
+    for (const auto& [name, value] : display) env_[name] = value;
+    std::string err;
+    EXPECT_EQ(Run({"/c", "1"}, nullptr, &err), 1) << display.at("DISPLAY");
+    EXPECT_EQ(err,
+              "korvan: no display found for the station's window; korvan --headless runs the station "
+              "without a window\n");
+    EXPECT_FALSE(fs::exists(stationDir_ / "avi/CAM1"));
+  }
+}
+
 TEST_F(StationCli, WindowedStationWithoutItsSkinEndsWithOneLine) {
   env_["QT_QPA_PLATFORM"] = "offscreen";
   std::string err;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "capture/inotify_file_watch.h"
 #include "common/child_process.h"
 #include "common/temp_dir.h"
 
@@ -23,6 +24,8 @@ using test::ChildProcess;
 using test::RunToEnd;
 
 constexpr const char* kReadyLine = "running in";
+// Generous: how long a station may take to get to a point a test waits for.
+constexpr int kWaitMs = 30000;
 
 // An export without the headers of sections that hold no value (the station creates the
 // sections it reads its settings from).
@@ -257,6 +260,29 @@ TEST_F(StationCli, WindowedStationWithoutADisplayEndsWithOneLine) {
               "without a window\n");
     EXPECT_FALSE(fs::exists(stationDir_ / "avi/CAM1"));
   }
+}
+
+TEST_F(StationCli, SigtermWhileTheFirstDeviceChoiceIsOpenEndsTheWindowedStation) {
+  fs::copy(fs::path(KORVAN_SOURCE_DIR) / "resources/station", stationDir_, fs::copy_options::recursive);
+  env_["QT_QPA_PLATFORM"] = "offscreen";
+  // A camera without settings: its first start asks for the capture device in a dialog, right
+  // after the station has created the camera's settings file to look for a choice.
+  const fs::path cameraSettings = root_ / "settings" / "Tessaro 3.0 CAM1";
+  CInotifyFileWatch watch;
+  watch.Watch(cameraSettings.string());
+  ASSERT_TRUE(watch.IsWatching());
+  ChildProcess station(KORVAN_BINARY, {"/c", "1"}, env_, stationDir_.string());
+  while (!fs::exists(cameraSettings)) {
+    ASSERT_TRUE(watch.WaitForChange(kWaitMs)) << "no settings looked for: " << station.Stderr();
+  }
+
+  station.Signal(SIGTERM);
+  if (station.WaitForStderrLine(kReadyLine)) {
+    station.Signal(SIGTERM);
+    station.Wait();
+    FAIL() << "the station ran on after SIGTERM: " << station.Stderr();
+  }
+  EXPECT_EQ(station.Wait(), 0) << station.Stderr();
 }
 
 TEST_F(StationCli, WindowedStationWithoutItsSkinEndsWithOneLine) {

@@ -101,6 +101,10 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args) {
       if (!setMode(RunMode::SettingsExport, arg)) return result;
     } else if (arg == "--settings-import") {
       if (!setMode(RunMode::SettingsImport, arg) || !takeValue(i, out.importFile)) return result;
+    } else if (arg == "--texts-export") {
+      if (!setMode(RunMode::TextsExport, arg) || !takeValue(i, out.textsFile)) return result;
+    } else if (arg == "--texts-import") {
+      if (!setMode(RunMode::TextsImport, arg) || !takeValue(i, out.textsFile)) return result;
     } else if (arg == "--help" || arg == "-h") {
       if (!setMode(RunMode::Help, arg)) return result;
     } else if (arg.rfind("--", 0) == 0) {
@@ -120,9 +124,15 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args) {
     result.error = "--size goes with --demo-feeder";
     return result;
   }
-  if (out.mode == RunMode::DemoFeeder && !stationArgs.empty()) {
-    result.error = "--demo-feeder takes no station arguments, not " + stationArgs.front();
-    return result;
+  if (!stationArgs.empty()) {
+    const char* option = out.mode == RunMode::DemoFeeder    ? "--demo-feeder"
+                         : out.mode == RunMode::TextsExport ? "--texts-export"
+                         : out.mode == RunMode::TextsImport ? "--texts-import"
+                                                            : nullptr;
+    if (option != nullptr) {
+      result.error = std::string(option) + " takes no station arguments, not " + stationArgs.front();
+      return result;
+    }
   }
 
   for (const std::string& arg : stationArgs) {
@@ -148,6 +158,10 @@ const char* UsageText() {
          "       korvan --demo-feeder FILE [--size WxH]\n"
          "                                          keep FILE rewritten with a demo scene (ten JPEG\n"
          "                                          pictures a second) for a picture-file source\n"
+         "       korvan --texts-export FILE         write the window texts of titles.txt in the\n"
+         "                                          current directory to FILE, one a line\n"
+         "       korvan --texts-import FILE         check a translation made from such a file and\n"
+         "                                          make it the titles.txt of the current directory\n"
          "Without /c the station uses the settings and files that carry no camera number.\n";
 }
 

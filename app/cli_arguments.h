@@ -7,7 +7,17 @@
 
 namespace korvan {
 
-enum class RunMode { Window, Headless, SettingsExport, SettingsImport, Replay, DemoFeeder, Help };
+enum class RunMode {
+  Window,
+  Headless,
+  SettingsExport,
+  SettingsImport,
+  TextsExport,
+  TextsImport,
+  Replay,
+  DemoFeeder,
+  Help
+};
 
 // --replay: runs recorded pictures through the motion detector for tuning.
 struct ReplayOptions {
@@ -29,6 +39,7 @@ struct DemoFeederArguments {
 struct CliArguments {
   RunMode mode = RunMode::Window;
   std::string importFile;      // --settings-import FILE
+  std::string textsFile;       // --texts-export FILE, --texts-import FILE
   ReplayOptions replay;
   DemoFeederArguments demoFeeder;
   std::string commandLine;     // every other argument, joined with blanks

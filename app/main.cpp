@@ -6,6 +6,7 @@
 #include "app/cli_arguments.h"
 #include "app/qt/window_station.h"
 #include "app/station_run.h"
+#include "app/texts_command.h"
 
 int main(int argc, char** argv) {
   using namespace korvan;
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     case RunMode::Headless: return RunHeadlessStation(parsed.arguments);
     case RunMode::SettingsExport: return RunSettingsExport(parsed.arguments);
     case RunMode::SettingsImport: return RunSettingsImport(parsed.arguments);
+    case RunMode::TextsExport: return RunTextsExport(parsed.arguments);
+    case RunMode::TextsImport: return RunTextsImport(parsed.arguments);
     case RunMode::Replay: return RunReplayCommand(parsed.arguments);
     case RunMode::DemoFeeder: return RunDemoFeederCommand(parsed.arguments);
     case RunMode::Window: break;

@@ -6,7 +6,8 @@ namespace korvan {
 
 // Exit statuses shared by every mode.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitRefused = 1;  // another station limit, unusable directory, failed import
+inline constexpr int kExitRefused = 1;  // station limit, camera in use, no display, unusable
+                                        // directory, failed import
 inline constexpr int kExitUsage = 2;    // unusable arguments
 
 // Starts the station without a window and runs it until SIGINT or SIGTERM.

@@ -47,9 +47,18 @@ StartupOutcome CStationProcess::Start(const StartupOptions& options) {
 
   if (options.splash && options.splash->Start(app.appDir + "splash.jpg")) splash_ = options.splash;
 
+  // The camera first: a second station for a running camera hears about that camera, not about
+  // the number of stations.
+  cameraNumber_ = options.camera;
+  camera_ = std::make_unique<CCameraLock>(options.instanceDir, options.camera);
+  if (!camera_->Acquire()) {
+    outcome_ = camera_->Error().empty() ? StartupOutcome::CameraBusy : StartupOutcome::NoInstanceDir;
+    return outcome_;
+  }
   slots_ = std::make_unique<CInstanceSlots>(options.instanceDir, kInstanceLimit);
   if (!slots_->Acquire()) {
-    return slots_->Error().empty() ? StartupOutcome::InstanceLimit : StartupOutcome::NoInstanceDir;
+    outcome_ = slots_->Error().empty() ? StartupOutcome::InstanceLimit : StartupOutcome::NoInstanceDir;
+    return outcome_;
   }
 
   if (options.camera) {
@@ -57,7 +66,7 @@ StartupOutcome CStationProcess::Start(const StartupOptions& options) {
     app.appTitle = ResolveCameraSuffix(app.appTitle + " #CAM");
     CreateCameraDirectories(app.appDir);
   }
-  return StartupOutcome::Ready;
+  return outcome_ = StartupOutcome::Ready;
 }
 
 void CStationProcess::End() {
@@ -66,11 +75,22 @@ void CStationProcess::End() {
     splash_ = nullptr;
   }
   if (slots_) slots_->Release();
+  if (camera_) camera_->Release();
 }
 
 std::string CStationProcess::RefusalText() const {
-  if (slots_ && !slots_->Error().empty()) return "cannot count running stations: " + slots_->Error();
-  return std::to_string(kInstanceLimit) + " stations are running already; stop one before starting another";
+  switch (outcome_) {
+    case StartupOutcome::Ready: break;
+    case StartupOutcome::CameraBusy:
+      if (!cameraNumber_) return "a station without a camera number is running already";
+      return "a station for camera " + std::to_string(*cameraNumber_) + " is running already";
+    case StartupOutcome::InstanceLimit:
+      return std::to_string(kInstanceLimit) +
+             " stations are running already; stop one before starting another";
+    case StartupOutcome::NoInstanceDir:
+      return "cannot count running stations: " + (slots_ ? slots_->Error() : camera_->Error());
+  }
+  return {};
 }
 
 }  // namespace korvan

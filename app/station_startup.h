@@ -22,6 +22,7 @@ class ISplashScreen {
 enum class StartupOutcome {
   Ready,          // the station may run
   InstanceLimit,  // four stations already run for this user
+  CameraBusy,     // a station for the same camera number runs already
   NoInstanceDir,  // the instance directory is unsafe or unusable; RefusalText() says why
 };
 
@@ -38,19 +39,22 @@ class CStationProcess {
   CStationProcess& operator=(const CStationProcess&) = delete;
   ~CStationProcess() { End(); }
 
-  // Runs the start-up sequence in its order. On InstanceLimit the caller reports the refusal and
+  // Runs the start-up sequence in its order. On a refusal the caller reports RefusalText() and
   // ends the process; End() still runs and releases what was taken.
   StartupOutcome Start(const StartupOptions& options);
 
-  // End of process: closes the splash screen if it is still open and gives the instance slot
-  // back. Safe to call more than once.
+  // End of process: closes the splash screen if it is still open and gives the instance slot and
+  // the camera back. Safe to call more than once.
   void End();
 
   // One line for standard error telling why Start() refused to run the station.
   std::string RefusalText() const;
 
  private:
+  std::unique_ptr<CCameraLock> camera_;
   std::unique_ptr<CInstanceSlots> slots_;
+  std::optional<int> cameraNumber_;
+  StartupOutcome outcome_ = StartupOutcome::Ready;
   ISplashScreen* splash_ = nullptr;
 };
 

@@ -1,7 +1,9 @@
 #pragma once
-// Limits how many stations one user runs at once. Each station holds an exclusive lock on one of
-// `limit` slot files in a private directory for as long as it lives; the kernel drops the lock
-// when the process ends in any way, so a crashed station never keeps its slot.
+// Limits how many stations one user runs at once, and keeps a camera to one station. Each
+// station holds an exclusive lock on one of `limit` slot files, and on the file of its camera, in
+// a private directory for as long as it lives; the kernel drops the locks when the process ends
+// in any way, so a crashed station never keeps its slot or its camera.
+#include <optional>
 #include <string>
 
 namespace korvan {
@@ -31,13 +33,39 @@ class CInstanceSlots {
   void Release();
 
  private:
-  int OpenDirectory();
-  bool Fail(const std::string& text);
-
   std::string dir_;
   int limit_;
   int fd_ = -1;
   int slot_ = -1;
+  std::string error_;
+};
+
+// The lock of one camera number: file "camera<N>" in the slot directory, "camera" for the
+// station that runs without a camera number (its files carry no number, so it is a camera of
+// its own).
+class CCameraLock {
+ public:
+  CCameraLock(std::string dir, std::optional<int> camera);
+  ~CCameraLock();
+  CCameraLock(const CCameraLock&) = delete;
+  CCameraLock& operator=(const CCameraLock&) = delete;
+
+  // Takes the camera's lock; true at once when it is held already. False when another station
+  // holds it (Error() empty) or when the directory cannot be used safely (Error() says why, with
+  // the same rules as CInstanceSlots::Acquire).
+  bool Acquire();
+  bool Held() const { return fd_ >= 0; }
+  const std::string& Error() const { return error_; }
+  // Gives the camera back; the file stays, as slot files do.
+  void Release();
+
+  // The lock file's name for `camera`.
+  static std::string FileName(std::optional<int> camera);
+
+ private:
+  std::string dir_;
+  std::string name_;
+  int fd_ = -1;
   std::string error_;
 };
 

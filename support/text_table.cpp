@@ -26,9 +26,8 @@ CTextTable::CTextTable(std::string filePath) : filePath_(std::move(filePath)) {}
 bool CTextTable::Load() {
   std::ifstream in(filePath_, std::ios::binary);
   if (!in) return false;
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Scramble(content);
-  auto records = ParseRecords(content);
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto records = DecodeFile(content);
   entries_.insert(entries_.end(), std::make_move_iterator(records.begin()),
                   std::make_move_iterator(records.end()));
   return true;
@@ -49,6 +48,18 @@ std::vector<std::pair<std::string, std::string>> CTextTable::ParseRecords(std::s
     position = close + 1;
   }
   return records;
+}
+
+std::vector<std::pair<std::string, std::string>> CTextTable::DecodeFile(std::string_view scrambled) {
+  std::string clear(scrambled);
+  Scramble(clear);
+  return ParseRecords(clear);
+}
+
+std::string CTextTable::EncodeFile(const std::vector<std::pair<std::string, std::string>>& records) {
+  std::string bytes;
+  for (const auto& [key, text] : records) bytes += EncodeRecord(key, text);
+  return bytes;
 }
 
 std::string CTextTable::EncodeRecord(std::string_view key, std::string_view text) {

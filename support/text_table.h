@@ -40,6 +40,10 @@ class CTextTable {
   static std::string EncodeRecord(std::string_view key, std::string_view text);
   // The records of an unscrambled file, in file order.
   static std::vector<std::pair<std::string, std::string>> ParseRecords(std::string_view clear);
+  // The records of a table file's scrambled bytes, read as Load() reads them.
+  static std::vector<std::pair<std::string, std::string>> DecodeFile(std::string_view scrambled);
+  // The scrambled bytes of a table file holding `records` in their order.
+  static std::string EncodeFile(const std::vector<std::pair<std::string, std::string>>& records);
 
  private:
   void AppendToFile(const std::string& key, const std::string& text) const;

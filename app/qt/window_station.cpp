@@ -3,13 +3,17 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdlib>
 
+#include "app/display_check.h"
+#include "app/korvan_app.h"
 #include "app/messages.h"
+#include "app/qt/application_start.h"
 #include "app/qt/qt_message_presenter.h"
 #include "app/qt/splash_screen.h"
+#include "app/qt/stop_request.h"
 #include "app/station_run.h"
 #include "app/station_startup.h"
-#include "app/korvan_app.h"
 #include "capture/qt/qt_capture_ui.h"
 #include "mainwnd/korvan_dlg.h"
 #include "mainwnd/qt/qt_main_view.h"
@@ -18,7 +22,10 @@
 
 namespace korvan {
 int RunWindowStation(int& argc, char** argv, const CliArguments& args) {
-  QApplication application(argc, argv);
+  if (!DisplayMayOpen(std::vector<std::string>(argv + 1, argv + argc), &std::getenv)) {
+    return ReportRefusal(NoDisplayText());
+  }
+  const std::unique_ptr<QApplication> application = StartApplicationOrExit(argc, argv);
   QApplication::setApplicationName("korvan");
   QApplication::setQuitOnLastWindowClosed(false);
 
@@ -42,10 +49,13 @@ int RunWindowStation(int& argc, char** argv, const CliArguments& args) {
       process.End();
       status = ReportRefusal("cannot catch termination signals: " + error);
     } else {
+      // A signal may come while a start-up dialog runs its own loop (the first choice of the
+      // capture device, the capture error box): the request outlives that loop.
+      CQtStopRequest stop;
       QSocketNotifier notifier(catcher->ReadFd(), QSocketNotifier::Read);
       QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
         catcher->TakeSignals();
-        QApplication::exit(kExitOk);
+        stop.Request();
       });
       CQtTimerHost timers;
       CQtCaptureUi captureUi(nullptr);
@@ -62,8 +72,8 @@ int RunWindowStation(int& argc, char** argv, const CliArguments& args) {
         process.End();
         status = ReportRefusal("the skin could not be loaded from " + App().appDir + "skin/");
       } else {
-        AnnounceRunningStation();
-        status = QApplication::exec();
+        if (!stop.Requested()) AnnounceRunningStation();
+        status = stop.RunMainLoop();
         station.Close();
         view.Detach();
         process.End();

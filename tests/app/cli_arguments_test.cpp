@@ -43,6 +43,15 @@ TEST(CliArguments, SplitsRunModeFromStationCommandLine) {
   EXPECT_EQ(r.arguments.demoFeeder.width, 640);
   EXPECT_EQ(r.arguments.demoFeeder.height, 480);
 
+  r = ParseCliArguments({"--texts-export", "de.txt"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.arguments.mode, RunMode::TextsExport);
+  EXPECT_EQ(r.arguments.textsFile, "de.txt");
+  r = ParseCliArguments({"--texts-import", "de.txt"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.arguments.mode, RunMode::TextsImport);
+  EXPECT_EQ(r.arguments.textsFile, "de.txt");
+
   r = ParseCliArguments({});
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.arguments.mode, RunMode::Window);
@@ -58,7 +67,9 @@ TEST(CliArguments, RefusesUnusableArguments) {
            {"--demo-feeder", "f.jpg", "--headless"}, {"--headless", "--size", "320x240"},
            {"--demo-feeder", "f.jpg", "--size", "320"}, {"--demo-feeder", "f.jpg", "--size", "0x240"},
            {"--demo-feeder", "f.jpg", "--size", "320x-2"}, {"--demo-feeder", "f.jpg", "--size", "99999x99999"},
-           {"--demo-feeder", "f.jpg", "--size", "32ox240"}}) {
+           {"--demo-feeder", "f.jpg", "--size", "32ox240"}, {"--texts-export"}, {"--texts-import"},
+           {"--texts-export", "a.txt", "--texts-import", "b.txt"}, {"--texts-import", "a.txt", "/c", "1"},
+           {"--texts-export", "a.txt", "--headless"}}) {
     EXPECT_NE(ParseCliArguments(args).error, "") << args.front();
   }
 }

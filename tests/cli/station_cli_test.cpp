@@ -1,13 +1,18 @@
 // Runs the korvan program as users and scripts do: start-up, camera instances, the settings
-// store seen through export and import, and the limit of four stations.
+// store seen through export and import, the limit of four stations and of one station a camera,
+// and the windowed station's start and end.
 #include <signal.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "capture/inotify_file_watch.h"
 #include "common/child_process.h"
 #include "common/temp_dir.h"
 
@@ -19,6 +24,8 @@ using test::ChildProcess;
 using test::RunToEnd;
 
 constexpr const char* kReadyLine = "running in";
+// Generous: how long a station may take to get to a point a test waits for.
+constexpr int kWaitMs = 30000;
 
 // An export without the headers of sections that hold no value (the station creates the
 // sections it reads its settings from).
@@ -196,6 +203,86 @@ TEST_F(StationCli, AFifthStationIsRefusedUntilOneOfFourEnds) {
     s->Signal(SIGTERM);
     EXPECT_EQ(s->Wait(), 0);
   }
+}
+
+TEST_F(StationCli, ASecondStationForARunningCameraIsRefused) {
+  const struct {
+    std::vector<std::string> camera;
+    std::vector<std::string> sameCamera;  // another way of writing it
+    const char* refusal;
+  } cases[] = {
+      {{"/c", "2"}, {"/c:2"}, "korvan: a station for camera 2 is running already\n"},
+      {{}, {}, "korvan: a station without a camera number is running already\n"},
+  };
+  for (const auto& c : cases) {
+    auto first = StartHeadless(c.camera);
+    ASSERT_TRUE(first->WaitForStderrLine(kReadyLine)) << first->Stderr();
+
+    std::vector<std::string> headless{"--headless"};
+    headless.insert(headless.end(), c.sameCamera.begin(), c.sameCamera.end());
+    std::string err;
+    EXPECT_EQ(Run(headless, nullptr, &err), 1);
+    EXPECT_EQ(err, c.refusal);
+
+    // The windowed station is held to the same rule.
+    env_["QT_QPA_PLATFORM"] = "offscreen";
+    EXPECT_EQ(Run(c.sameCamera, nullptr, &err), 1);
+    EXPECT_NE(err.find(c.refusal), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    env_.erase("QT_QPA_PLATFORM");
+
+    first->Signal(SIGTERM);
+    EXPECT_EQ(first->Wait(), 0) << first->Stderr();
+  }
+  // The station without a number and camera 0 are two cameras.
+  auto noNumber = StartHeadless({});
+  auto camera0 = StartHeadless({"/c", "0"});
+  for (auto* s : {noNumber.get(), camera0.get()}) {
+    ASSERT_TRUE(s->WaitForStderrLine(kReadyLine)) << s->Stderr();
+    s->Signal(SIGTERM);
+    EXPECT_EQ(s->Wait(), 0);
+  }
+}
+
+TEST_F(StationCli, WindowedStationWithoutADisplayEndsWithOneLine) {
+  // No display named; xcb asked for without a display; a display named that does not answer.
+  const std::map<std::string, std::string> cases[] = {
+      {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+      {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-0"}},
+      {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":9987"}},
+  };
+  for (const auto& display : cases) {
+    for (const auto& [name, value] : display) env_[name] = value;
+    std::string err;
+    EXPECT_EQ(Run({"/c", "1"}, nullptr, &err), 1) << display.at("DISPLAY");
+    EXPECT_EQ(err,
+              "korvan: no display found for the station's window; korvan --headless runs the station "
+              "without a window\n");
+    EXPECT_FALSE(fs::exists(stationDir_ / "avi/CAM1"));
+  }
+}
+
+TEST_F(StationCli, SigtermWhileTheFirstDeviceChoiceIsOpenEndsTheWindowedStation) {
+  fs::copy(fs::path(KORVAN_SOURCE_DIR) / "resources/station", stationDir_, fs::copy_options::recursive);
+  env_["QT_QPA_PLATFORM"] = "offscreen";
+  // A camera without settings: its first start asks for the capture device in a dialog, right
+  // after the station has created the camera's settings file to look for a choice.
+  const fs::path cameraSettings = root_ / "settings" / "Tessaro 3.0 CAM1";
+  CInotifyFileWatch watch;
+  watch.Watch(cameraSettings.string());
+  ASSERT_TRUE(watch.IsWatching());
+  ChildProcess station(KORVAN_BINARY, {"/c", "1"}, env_, stationDir_.string());
+  while (!fs::exists(cameraSettings)) {
+    ASSERT_TRUE(watch.WaitForChange(kWaitMs)) << "no settings looked for: " << station.Stderr();
+  }
+
+  station.Signal(SIGTERM);
+  if (station.WaitForStderrLine(kReadyLine)) {
+    station.Signal(SIGTERM);
+    station.Wait();
+    FAIL() << "the station ran on after SIGTERM: " << station.Stderr();
+  }
+  EXPECT_EQ(station.Wait(), 0) << station.Stderr();
 }
 
 TEST_F(StationCli, WindowedStationWithoutItsSkinEndsWithOneLine) {

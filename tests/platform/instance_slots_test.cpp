@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,8 +19,12 @@
 namespace korvan {
 namespace {
 
-// A child process that takes a slot, reports it and holds it until killed or released.
-class SlotHolder {
+// A child process that takes a lock, reports the outcome and holds the lock until killed or let
+// go. `take` runs in the child: it keeps the object holding the lock in `keep` and returns the
+// outcome (a slot number, 1 for a camera, -1 for a refusal).
+using TakeLock = std::function<signed char(std::shared_ptr<void>& keep)>;
+
+class LockHolder {
  public:
   // Write ends of the other holders' pipes; a child closes them so that each child sees the end
   // of its own pipe as soon as the parent lets go.
@@ -28,7 +33,14 @@ class SlotHolder {
     return fds;
   }
 
-  explicit SlotHolder(const std::string& dir) {
+  explicit LockHolder(const std::string& dir)
+      : LockHolder([dir](std::shared_ptr<void>& keep) {
+          auto slots = std::make_shared<CInstanceSlots>(dir);
+          keep = slots;
+          return static_cast<signed char>(slots->Acquire() ? slots->Slot() : -1);
+        }) {}
+
+  explicit LockHolder(const TakeLock& take) {
     int report[2];
     int hold[2];
     if (::pipe(report) != 0 || ::pipe(hold) != 0) throw std::runtime_error("pipe");
@@ -38,9 +50,9 @@ class SlotHolder {
       ::close(report[0]);
       ::close(hold[1]);
       for (int fd : OpenHoldFds()) ::close(fd);
-      CInstanceSlots slots(dir);
-      const signed char slot = slots.Acquire() ? static_cast<signed char>(slots.Slot()) : -1;
-      [[maybe_unused]] ssize_t n = ::write(report[1], &slot, 1);
+      std::shared_ptr<void> keep;
+      const signed char outcome = take(keep);
+      [[maybe_unused]] ssize_t n = ::write(report[1], &outcome, 1);
       char ignored;
       n = ::read(hold[0], &ignored, 1);  // returns when the parent lets go (or dies)
       ::_exit(0);
@@ -49,20 +61,20 @@ class SlotHolder {
     ::close(hold[0]);
     holdFd_ = hold[1];
     OpenHoldFds().push_back(holdFd_);
-    signed char slot = -1;
-    if (::read(report[0], &slot, 1) != 1) slot = -1;
+    signed char outcome = -1;
+    if (::read(report[0], &outcome, 1) != 1) outcome = -1;
     ::close(report[0]);
-    slot_ = slot;
+    outcome_ = outcome;
   }
-  ~SlotHolder() {
+  ~LockHolder() {
     std::erase(OpenHoldFds(), holdFd_);
     ::close(holdFd_);
     if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
   }
-  SlotHolder(const SlotHolder&) = delete;
-  SlotHolder& operator=(const SlotHolder&) = delete;
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
 
-  int Slot() const { return slot_; }
+  int Outcome() const { return outcome_; }
   void Kill() {
     ::kill(pid_, SIGKILL);
     int status = 0;
@@ -74,7 +86,7 @@ class SlotHolder {
  private:
   pid_t pid_ = -1;
   int holdFd_ = -1;
-  int slot_ = -1;
+  int outcome_ = -1;
 };
 
 class InstanceSlotsTest : public ::testing::Test {
@@ -84,10 +96,10 @@ class InstanceSlotsTest : public ::testing::Test {
 };
 
 TEST_F(InstanceSlotsTest, FifthStationIsRefusedUntilOneEnds) {
-  std::vector<std::unique_ptr<SlotHolder>> holders;
+  std::vector<std::unique_ptr<LockHolder>> holders;
   for (int i = 0; i < kInstanceLimit; ++i) {
-    holders.push_back(std::make_unique<SlotHolder>(SlotDir()));
-    EXPECT_EQ(holders.back()->Slot(), i);
+    holders.push_back(std::make_unique<LockHolder>(SlotDir()));
+    EXPECT_EQ(holders.back()->Outcome(), i);
   }
   CInstanceSlots fifth(SlotDir());
   EXPECT_FALSE(fifth.Acquire());
@@ -180,6 +192,60 @@ TEST_F(InstanceSlotsTest, UnsafeDirectoriesAreRefused) {
 
   CInstanceSlots slots(good);
   EXPECT_TRUE(slots.Acquire()) << slots.Error();
+}
+
+TEST_F(InstanceSlotsTest, ACameraIsHeldByOneStationUntilItEnds) {
+  const auto holdCamera = [this](std::optional<int> camera) {
+    return std::make_unique<LockHolder>([dir = SlotDir(), camera](std::shared_ptr<void>& keep) {
+      auto lock = std::make_shared<CCameraLock>(dir, camera);
+      keep = lock;
+      return static_cast<signed char>(lock->Acquire() ? 1 : -1);
+    });
+  };
+  auto camera2 = holdCamera(2);
+  auto noNumber = holdCamera(std::nullopt);
+  ASSERT_EQ(camera2->Outcome(), 1);
+  ASSERT_EQ(noNumber->Outcome(), 1);
+
+  CCameraLock second(SlotDir(), 2);
+  EXPECT_FALSE(second.Acquire());
+  EXPECT_EQ(second.Error(), "") << "a running camera is no error";
+  EXPECT_FALSE(second.Held());
+  CCameraLock secondWithoutNumber(SlotDir(), std::nullopt);
+  EXPECT_FALSE(secondWithoutNumber.Acquire());
+
+  // Other numbers are other cameras; the station without a number is not camera 0.
+  for (const int other : {0, 12}) {
+    CCameraLock lock(SlotDir(), other);
+    EXPECT_TRUE(lock.Acquire()) << other << ": " << lock.Error();
+  }
+
+  camera2->Kill();  // the kernel frees the camera of a station that had no chance to clean up
+  EXPECT_TRUE(second.Acquire()) << second.Error();
+  EXPECT_TRUE(second.Held());
+  second.Release();
+  EXPECT_FALSE(second.Held());
+  CCameraLock third(SlotDir(), 2);
+  EXPECT_TRUE(third.Acquire()) << "a released camera is free";
+
+  noNumber.reset();  // an orderly end
+  EXPECT_TRUE(secondWithoutNumber.Acquire());
+
+  struct stat st {};
+  ASSERT_EQ(::lstat((SlotDir() + "/" + CCameraLock::FileName(2)).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_NE(CCameraLock::FileName(std::nullopt), CCameraLock::FileName(0));
+}
+
+TEST_F(InstanceSlotsTest, ACameraLockRefusesAnUnsafeDirectory) {
+  const std::string open = scratch.File("open");
+  std::filesystem::create_directory(open);
+  std::filesystem::permissions(open, std::filesystem::perms::all,
+                               std::filesystem::perm_options::replace);
+  CCameraLock lock(open, 1);
+  EXPECT_FALSE(lock.Acquire());
+  EXPECT_NE(lock.Error().find("mode 777"), std::string::npos) << lock.Error();
+  EXPECT_FALSE(std::filesystem::exists(open + "/" + CCameraLock::FileName(1)));
 }
 
 class ScopedEnv {

@@ -2,7 +2,9 @@
 
 #include "app/camera_suffix.h"
 #include "app/korvan_app.h"
+#include "app/messages.h"
 #include "capture/capture_device.h"
+#include "capture/capture_ui.h"
 #include "detect/detection_settings.h"
 #include "detect/week_schedule.h"
 #include "mainwnd/main_view.h"
@@ -16,6 +18,8 @@ constexpr const char* kClearAlarmMessage = "Korvan Clear Alarm Message #CAM";
 constexpr const char* kDialUpMessage = "Korvan Dial-up Message #CAM";
 constexpr const char* kDialUpConnectedMessage = "Korvan Dial-up Connected Message #CAM";
 constexpr const char* kCaption = "Tessaro 3.0 #CAM";
+// Seconds the capture error stays up unless confirmed.
+constexpr int kCaptureErrorSeconds = 10;
 
 std::string ResolvedMessageName(const char* name) {
   return ResolveCameraSuffix(name, App().cameraIndex);
@@ -131,7 +135,9 @@ void CKorvanDlg::StartMonitoring(bool showLive) {
   run.keepPreAlarm = archive_.jpgEnable && jpg_.keepPreAlarm;
   run.archive = jpg_;
   if (!pipeline_.BeginPipeline(*devices_.Device(), run)) {
+    const bool noFrameSize = pipeline_.ThreadsStarted() && !pipeline_.HasFrameSize();
     StopMonitoring();
+    if (noFrameSize) ReportCaptureError();
     return;
   }
   if (showLive) {
@@ -155,6 +161,17 @@ void CKorvanDlg::StartMonitoring(bool showLive) {
       view_.Notify(kNoFramesMessage);
     }
   });
+}
+
+void CKorvanDlg::ReportCaptureError() {
+  // The device gives no frame size to grab at: the message of a device that cannot be opened.
+  const std::string text = Translate("There was an error while initializing capture device.", "Global");
+  const std::string caption = Translate("Warning", "Global");
+  if (options_.captureUi != nullptr) {
+    options_.captureUi->ShowTimedMessage(text, caption, kCaptureErrorSeconds);
+  } else {
+    ShowMessage(text, kMbOk | kMbIconWarning, false);
+  }
 }
 
 void CKorvanDlg::ContinueStart() {

@@ -120,6 +120,7 @@ class CKorvanDlg {
  private:
   void LoadSettings();
   void ContinueStart();
+  void ReportCaptureError();
   void StartArming();
   void BeginAlarm();
   void SecondPictureTick();

@@ -239,6 +239,24 @@ TEST_F(FramePipelineTest, LiveViewGetsATintedCopyAtItsOwnPace) {
   EXPECT_FALSE(live_.Take([](const CFrameImage&, bool) {}));
 }
 
+TEST_F(FramePipelineTest, ZeroFrameSizeLeavesNothingToGrabOrDetect) {
+  // A camera that reports 0 x 0 takes the detection picture away, and with it the rows the
+  // detector was attached to: nothing may read them afterwards.
+  test::CScriptedDevice sizeless(0, 0);
+  pipeline_.ApplyFrameSize(sizeless, false);
+  EXPECT_FALSE(pipeline_.HasFrameSize());
+  EXPECT_EQ(pipeline_.Detector().Start(), 0) << "no picture attached to start on";
+  EXPECT_FALSE(pipeline_.BeginPipeline(sizeless, PipelineRun{})) << "it still reports no size";
+  EXPECT_FALSE(Proc().LoopRunning());
+  EXPECT_FALSE(pipeline_.Capture().LoopRunning());
+
+  pipeline_.ApplyFrameSize(device_, false);
+  ASSERT_TRUE(pipeline_.HasFrameSize());
+  Begin();
+  Deliver(kGrabFrame, Scene(true));
+  EXPECT_EQ(Proc().motionHold.load(), kMotionHoldFrames) << "a size again: detection works again";
+}
+
 TEST_F(FramePipelineTest, StopEndsBothLoopsAtAnyMoment) {
   device_.RunFree();
   for (int round = 0; round < 24; ++round) {
@@ -260,8 +278,15 @@ TEST_F(FramePipelineTest, StopEndsBothLoopsAtAnyMoment) {
 }
 
 TEST_F(FramePipelineTest, StopWhileWaitingForFramesThatNeverCome) {
-  CCaptureDevice none;  // cannot start: its grabs fail slowly
-  ASSERT_TRUE(pipeline_.BeginPipeline(none, PipelineRun{}));
+  // A device of the right size whose Start fails (the base's does): its grabs fail slowly.
+  class CUnstartable final : public CCaptureDevice {
+   public:
+    CUnstartable() {
+      width_ = kWidth;
+      height_ = kHeight;
+    }
+  } unstartable;
+  ASSERT_TRUE(pipeline_.BeginPipeline(unstartable, PipelineRun{}));
   pipeline_.HaltPipeline();
   EXPECT_FALSE(Proc().LoopRunning());
   EXPECT_EQ(Proc().ProcessedFrames(), 0);

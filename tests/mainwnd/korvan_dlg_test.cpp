@@ -12,6 +12,8 @@
 #include "app/settings_key.h"
 #include "app/settings_section.h"
 #include "capture/headless_capture_ui.h"
+#include "common/private_text_table.h"
+#include "common/recording_presenter.h"
 #include "common/temp_dir.h"
 #include "mainwnd/recording_main_view.h"
 #include "mainwnd/scripted_device.h"
@@ -83,6 +85,7 @@ class KorvanDlgTest : public ::testing::Test {
     });
   }
 
+  test::CPrivateTextTable texts_;
   test::CTempEnvDir settings_{"KORVAN_SETTINGS_DIR"};
   test::CTempDir station_;
   test::CScopedStation scoped_{station_.Path() + "/", kNoCamera};
@@ -239,6 +242,20 @@ TEST_F(KorvanDlgTest, StartGivesUpWhenTheDeviceDeliversNoFrames) {
   EXPECT_FALSE(dlg_->Running());
   ASSERT_EQ(view_.notices.size(), 1u);
   EXPECT_EQ(view_.notices[0], kNoFramesMessage);
+}
+
+TEST_F(KorvanDlgTest, SizelessDeviceCannotStartAndSaysSo) {
+  test::CRecordingPresenter presenter;
+  Open();
+  g_device->SetSize(0, 0);
+  dlg_->OnCommand(kButtonDevices);  // takes the device's size, as after the Devices dialog
+  EXPECT_TRUE(presenter.shown.empty()) << "no size yet is normal until a run asks for it";
+  dlg_->StartMonitoring(false);
+  EXPECT_FALSE(dlg_->Running());
+  EXPECT_FALSE(view_.alternate[kButtonStart]);
+  ASSERT_EQ(presenter.shown.size(), 1u);
+  EXPECT_NE(presenter.shown[0].find("There was an error while initializing capture device."), std::string::npos);
+  EXPECT_EQ(dlg_->Pipeline().Detector().Start(), 0) << "the freed detection picture is not read";
 }
 
 TEST_F(KorvanDlgTest, AutoStartArmsAndAutoAlarmingRaisesAnAlarm) {

@@ -102,8 +102,9 @@ bool CFramePipeline::WaitForFrames(std::chrono::milliseconds timeout) {
   return proc_ != nullptr && proc_->FramesFlowing().WaitFor(timeout);
 }
 
-bool CFramePipeline::PicturesArriving() const {
-  return proc_ != nullptr && proc_->FramesFlowing().IsSet() && capture_->Frames() > 0;
+std::int64_t CFramePipeline::PicturesDelivered() const {
+  if (proc_ == nullptr || !proc_->FramesFlowing().IsSet()) return 0;
+  return capture_->Frames();
 }
 
 bool CFramePipeline::HasFrameSize() const {

@@ -75,8 +75,9 @@ class CFramePipeline {
   void HaltPipeline();
   // Waits until the capture thread reports frames (its third grab), a bounded time.
   bool WaitForFrames(std::chrono::milliseconds timeout);
-  // Frames flow and at least one of them was a picture, not a failed grab.
-  bool PicturesArriving() const;
+  // Pictures the device delivered in the current or last run, counted once frames flow (0
+  // before): the main window follows the source's pace by it.
+  std::int64_t PicturesDelivered() const;
   // The last frame size adopted could be allocated: a run can grab and detect at it.
   bool HasFrameSize() const;
   // Shows or hides the live view's feed.

@@ -110,7 +110,7 @@ void CKorvanDlg::Close() {
   if (closed_ || !initialised_) return;
   closed_ = true;
   for (int id : {kAlarmDecisionTimer, kButtonStateTimer, kAutoStartTimer, kSplashTimer,
-                 kAlarmHoldTimer, kFramesWaitTimer, kSecondPictureTimer}) {
+                 kAlarmHoldTimer, kPictureWatchTimer, kSecondPictureTimer}) {
     timers_.KillTimer(id);
   }
   countdown_.Cancel();
@@ -145,22 +145,36 @@ void CKorvanDlg::StartMonitoring(bool showLive) {
     view_.ShowLive(true, pipeline_.FrameWidth(), pipeline_.FrameHeight());
     view_.SetButtonInactive(kButtonLive, true);
   }
-  // The rest of the start waits for the first picture, without holding up this thread; a
-  // device that only fails is reported instead of watched blind.
+  // The rest of the start waits for the first picture, without holding up this thread, for as
+  // long as the source takes: how long a wait is normal follows the source's own pace.
   startPending_ = true;
-  startAtMs_ = timers_.NowMs();
-  timers_.SetTimer(kFramesWaitTimer, kFramesPollMs, [this] {
-    if (pipeline_.PicturesArriving()) {
-      timers_.KillTimer(kFramesWaitTimer);
+  pictureWatch_.Begin(timers_.NowMs(), devices_.Device()->ExpectedFrameIntervalMs());
+  timers_.SetTimer(kPictureWatchTimer, kFramesPollMs, [this] { PictureWatchTick(); });
+}
+
+void CKorvanDlg::PictureWatchTick() {
+  // Every message comes last: on the desktop it waits for the user, and this timer goes on
+  // meanwhile.
+  const bool silenceTold = pictureWatch_.Silent();
+  switch (pictureWatch_.Look(timers_.NowMs(), pipeline_.PicturesDelivered())) {
+    case CPictureWatch::Change::kNone:
+      break;
+    case CPictureWatch::Change::kFirstPicture:
       startPending_ = false;
       ContinueStart();
-    } else if (timers_.NowMs() - startAtMs_ >= kFirstFramesWaitMs) {
-      timers_.KillTimer(kFramesWaitTimer);
-      startPending_ = false;
-      StopMonitoring();
-      view_.Notify(kNoFramesMessage);
-    }
-  });
+      if (silenceTold) view_.Notify(kPicturesCameMessage);
+      break;
+    case CPictureWatch::Change::kSilent:
+      if (!startPending_) {
+        // The motion of the last picture is old news: an alarm may now end by its margin.
+        pipeline_.Proc().motionHold.store(0);
+      }
+      view_.Notify(startPending_ ? kNoPicturesYetMessage : kPicturesStoppedMessage);
+      break;
+    case CPictureWatch::Change::kBack:
+      view_.Notify(kPicturesBackMessage);
+      break;
+  }
 }
 
 void CKorvanDlg::ReportCaptureError() {
@@ -207,7 +221,7 @@ void CKorvanDlg::StopMonitoring() {
   alarmOn_ = false;
   startPending_ = false;
   armed_ = false;
-  for (int id : {kAlarmHoldTimer, kFramesWaitTimer, kSecondPictureTimer}) timers_.KillTimer(id);
+  for (int id : {kAlarmHoldTimer, kPictureWatchTimer, kSecondPictureTimer}) timers_.KillTimer(id);
   jpegSaver_.StopAlarmSaving();
   if (liveShown_) {
     liveShown_ = false;

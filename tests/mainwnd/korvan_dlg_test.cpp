@@ -16,6 +16,7 @@
 #include "common/recording_presenter.h"
 #include "common/temp_dir.h"
 #include "mainwnd/recording_main_view.h"
+#include "mainwnd/room_scene.h"
 #include "mainwnd/scripted_device.h"
 #include "platform/manual_timer_host.h"
 
@@ -78,6 +79,12 @@ class KorvanDlgTest : public ::testing::Test {
     ASSERT_FALSE(dlg_->StartPending());
   }
   void SetHold(int hold) { dlg_->Pipeline().Proc().motionHold.store(hold); }
+  // Hands the device one grab's outcome and waits until the capture thread has done with it
+  // (it then waits in its next grab).
+  void Grab(GrabOutcome outcome, test::CScriptedDevice::Painter painter = {}) {
+    g_device->Push(outcome, std::move(painter));
+    g_device->WaitEntered(++grabs_ + 1);
+  }
   bool Logged(const std::string& text) const {
     const auto& lines = dlg_->Log().Lines();
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
@@ -101,6 +108,7 @@ class KorvanDlgTest : public ::testing::Test {
   // Read by the processing thread too (the pre-alarm ring names its frames).
   const WallTime wallStart_ = std::chrono::system_clock::now();
   std::atomic<std::int64_t> wallMs_{0};
+  int grabs_ = 0;  // grabs handed over by Grab
   std::unique_ptr<CKorvanDlg> dlg_;
 };
 
@@ -228,20 +236,91 @@ TEST_F(KorvanDlgTest, MotionSwitchedOffLetsTheAlarmEndByItsMargin) {
   EXPECT_TRUE(dlg_->AlarmOn()) << "only a request raises alarms now";
 }
 
-TEST_F(KorvanDlgTest, StartGivesUpWhenTheDeviceDeliversNoFrames) {
+TEST_F(KorvanDlgTest, SlowSourceStartsMonitoringWithItsFirstPicture) {
   Open();
-  g_device->RunFailing();
+  g_device->SetExpectedFrameIntervalMs(30000);  // a picture file looked at every 30 s
   dlg_->StartMonitoring(false);
-  ASSERT_TRUE(dlg_->StartPending());
-  ASSERT_TRUE(dlg_->Pipeline().WaitForFrames(20s)) << "grabs go on, but every one fails";
-  timers_.Advance(kFirstFramesWaitMs - 100);
+  for (int i = 0; i < 3; ++i) Grab(kGrabNoFrameYet);
+  timers_.Advance(29950);
   EXPECT_TRUE(dlg_->Running());
+  EXPECT_TRUE(dlg_->StartPending());
   EXPECT_FALSE(dlg_->Armed());
+  EXPECT_TRUE(view_.notices.empty()) << "30 s is this source's pace, not a silence";
+  Grab(kGrabFrame, test::RoomScene(false));
+  timers_.Advance(kFramesPollMs);
+  EXPECT_FALSE(dlg_->StartPending());
+  EXPECT_TRUE(dlg_->Armed());
   EXPECT_TRUE(view_.notices.empty());
+}
+
+TEST_F(KorvanDlgTest, SilentSourceIsReportedOnceAndWatchedOn) {
+  alarm_.marginTime = 2;
+  Open();
+  dlg_->StartMonitoring(false);
+  // The source promises a picture every second: the wait allows one missed picture and a margin.
+  timers_.Advance(2 * kDefaultFrameIntervalMs + kSilenceMarginMs - 50);
+  EXPECT_TRUE(view_.notices.empty());
+  timers_.Advance(50);
+  ASSERT_EQ(view_.notices, std::vector<std::string>{kNoPicturesYetMessage});
+  timers_.Advance(600000);
+  EXPECT_EQ(view_.notices.size(), 1u) << "told once";
+  EXPECT_TRUE(dlg_->Running()) << "the run keeps waiting";
+  EXPECT_TRUE(dlg_->StartPending());
+
+  for (int i = 0; i < 3; ++i) Grab(kGrabFrame, test::RoomScene(false));
+  timers_.Advance(kFramesPollMs);
+  EXPECT_TRUE(dlg_->Armed());
+  EXPECT_EQ(view_.notices.back(), kPicturesCameMessage);
+
+  // Pictures stop in the middle of an alarm: told once, and the old motion no longer holds it.
+  SetHold(5);
+  timers_.Advance(50);
+  ASSERT_TRUE(dlg_->AlarmOn());
+  timers_.Advance(2 * kDefaultFrameIntervalMs + kSilenceMarginMs);
+  ASSERT_EQ(view_.notices.size(), 3u);
+  EXPECT_EQ(view_.notices.back(), kPicturesStoppedMessage);
+  EXPECT_EQ(dlg_->Pipeline().Proc().motionHold.load(), 0);
+  timers_.Advance(60000);
+  EXPECT_EQ(view_.notices.size(), 3u);
+  EXPECT_FALSE(dlg_->AlarmOn()) << "ended by its margin";
+  EXPECT_TRUE(dlg_->Running());
+
+  Grab(kGrabFrame, test::RoomScene(false));
+  timers_.Advance(kFramesPollMs);
+  ASSERT_EQ(view_.notices.size(), 4u);
+  EXPECT_EQ(view_.notices.back(), kPicturesBackMessage);
+}
+
+TEST_F(KorvanDlgTest, SlowPicturesKeepTheirMotionForTheMinimumLength) {
+  alarm_.minimum = true;
+  alarm_.minimumLength = 6000;
+  Open();
+  EXPECT_EQ(dlg_->Alarm().minimumLength, kMaxMinimumLength) << "the longest the setting allows";
+  g_device->SetExpectedFrameIntervalMs(4000);
+  dlg_->StartMonitoring(false);
+  for (int i = 0; i < 3; ++i) Grab(kGrabFrame, test::RoomScene(false));
+  ASSERT_TRUE(dlg_->Pipeline().Proc().WaitProcessed(1, 20s));
+  timers_.Advance(kFramesPollMs);
+  ASSERT_TRUE(dlg_->Armed());
+
+  // A picture every 4 s with the intruder in it; in between the source has nothing new, as a
+  // picture file has between its looks.
+  auto picture = [&](int number) {
+    Grab(kGrabFrame, test::RoomScene(true, number));
+    ASSERT_TRUE(dlg_->Pipeline().Proc().WaitProcessed(grabs_ - 2, 20s));
+    ASSERT_EQ(dlg_->Pipeline().Proc().motionHold.load(), kMotionHoldFrames) << "picture " << number;
+  };
+  picture(1);
+  for (int step = 1; step <= 8; ++step) {
+    timers_.Advance(500);
+    if (step == 8) break;
+    Grab(kGrabNoFrameYet);
+    ASSERT_TRUE(dlg_->Pipeline().Proc().WaitProcessed(grabs_ - 2, 20s));
+  }
+  EXPECT_FALSE(dlg_->AlarmOn()) << "motion since the tick after the picture: 3950 ms";
+  picture(2);
   timers_.Advance(100);
-  EXPECT_FALSE(dlg_->Running());
-  ASSERT_EQ(view_.notices.size(), 1u);
-  EXPECT_EQ(view_.notices[0], kNoFramesMessage);
+  EXPECT_TRUE(dlg_->AlarmOn()) << "4000 ms of motion without a break";
 }
 
 TEST_F(KorvanDlgTest, SizelessDeviceCannotStartAndSaysSo) {

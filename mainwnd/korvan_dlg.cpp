@@ -108,6 +108,9 @@ bool CKorvanDlg::DeviceReady() const { return devices_.IsReady(); }
 
 void CKorvanDlg::Close() {
   if (closed_ || !initialised_) return;
+  // A run ends as a stop ends it: an alarm within it is told to have ended, and the sequence is
+  // terminated with its lines in the alarm log.
+  if (running_) StopMonitoring();
   closed_ = true;
   for (int id : {kAlarmDecisionTimer, kButtonStateTimer, kAutoStartTimer, kSplashTimer,
                  kAlarmHoldTimer, kPictureWatchTimer, kSecondPictureTimer}) {
@@ -115,7 +118,6 @@ void CKorvanDlg::Close() {
   }
   countdown_.Cancel();
   jpegSaver_.StopAlarmSaving();
-  if (running_) sequencer_.TerminateAlarm(1, 1, 1);
   running_ = alarmOn_ = startPending_ = false;
   pipeline_.EndThreads();
   clearAlarmMessage_.Reset();

@@ -64,6 +64,7 @@ class KorvanDlgTest : public ::testing::Test {
     options.bus = &bus_;
     options.deviceKinds = kScriptedKinds;
     options.clocks.wall = [this] { return wallStart_ + std::chrono::milliseconds(wallMs_ += 20); };
+    options.alarmChanged = [this](bool on, const std::string&) { alarmChanges_.push_back(on); };
     dlg_ = std::make_unique<CKorvanDlg>(timers_, view_, options);
     ASSERT_TRUE(dlg_->Initialise());
     ASSERT_NE(g_device, nullptr);
@@ -108,7 +109,8 @@ class KorvanDlgTest : public ::testing::Test {
   // Read by the processing thread too (the pre-alarm ring names its frames).
   const WallTime wallStart_ = std::chrono::system_clock::now();
   std::atomic<std::int64_t> wallMs_{0};
-  int grabs_ = 0;  // grabs handed over by Grab
+  std::vector<bool> alarmChanges_;  // what alarmChanged was told, in order
+  int grabs_ = 0;                   // grabs handed over by Grab
   std::unique_ptr<CKorvanDlg> dlg_;
 };
 
@@ -321,6 +323,20 @@ TEST_F(KorvanDlgTest, SlowPicturesKeepTheirMotionForTheMinimumLength) {
   picture(2);
   timers_.Advance(100);
   EXPECT_TRUE(dlg_->AlarmOn()) << "4000 ms of motion without a break";
+}
+
+TEST_F(KorvanDlgTest, ClosingDuringAnAlarmEndsItAsAStopDoes) {
+  Open();
+  Start();
+  SetHold(5);
+  timers_.Advance(50);
+  ASSERT_TRUE(dlg_->AlarmOn());
+  g_device->RunFree();
+  dlg_->Close();
+  EXPECT_EQ(alarmChanges_, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(Logged("Start terminate alarming!"));
+  EXPECT_TRUE(Logged("Alarming terminated!"));
+  EXPECT_FALSE(dlg_->Sequencer().IsRunning());
 }
 
 TEST_F(KorvanDlgTest, SizelessDeviceCannotStartAndSaysSo) {

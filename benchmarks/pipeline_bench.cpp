@@ -45,7 +45,7 @@ class SyntheticCamera : public CCaptureDevice {
     started_ = false;
     return true;
   }
-  int Grab() override {
+  GrabOutcome Grab() override {
     if (fps_ > 0) {
       next_ += std::chrono::microseconds(1000000 / fps_);
       std::this_thread::sleep_until(next_);
@@ -60,7 +60,7 @@ class SyntheticCamera : public CCaptureDevice {
       }
     }
     ++frame_;
-    return 0;
+    return kGrabFrame;
   }
 
  private:

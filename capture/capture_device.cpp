@@ -21,7 +21,7 @@ int CCaptureDevice::Enumerate(std::vector<DeviceListItem>& /*list*/) { return -1
 
 bool CCaptureDevice::Start(const FrameBuffer& /*buffer*/, ICaptureUi* /*parent*/) { return false; }
 
-int CCaptureDevice::Grab() { return 1; }
+GrabOutcome CCaptureDevice::Grab() { return kGrabFault; }
 
 bool CCaptureDevice::Stop() { return true; }
 

@@ -24,6 +24,18 @@ struct FrameBuffer {
 // True when `buffer` can hold a frame of `width` x `height` pixels.
 bool FrameBufferFits(const FrameBuffer& buffer, int width, int height);
 
+// What one Grab brought. A frame keeps the value 0 ("a frame was written"); the other two tell a
+// source that simply has nothing new yet from one that failed, because only a failure may wear
+// the motion hold down: a slow source shows the same scene until its next picture.
+enum GrabOutcome : int {
+  kGrabFrame = 0,      // a new frame was written into the buffer
+  kGrabFault = 1,      // no frame: the device failed (not started, gone, unreadable)
+  kGrabNoFrameYet = 2, // no new frame yet: not due, unchanged, or still being written
+};
+
+// How often a source that states no pace of its own is expected to deliver a picture.
+inline constexpr std::uint32_t kDefaultFrameIntervalMs = 1000;
+
 // One selectable device of the selection list.
 struct DeviceListItem {
   std::string name;  // text shown in the list
@@ -48,9 +60,9 @@ class CCaptureDevice {
   // Prepares grabbing into `buffer`. Fails when already started, when `parent` or the buffer is
   // missing, when width or height is still 0, or when a frame does not fit the buffer.
   virtual bool Start(const FrameBuffer& buffer, ICaptureUi* parent);
-  // Delivers one frame into the buffer: 0 when a frame was written, anything else when there is
-  // none this time. Each kind bounds its own waiting.
-  virtual int Grab();
+  // Delivers one frame into the buffer (kGrabFrame), or says why there is none this time. Each
+  // kind bounds its own waiting.
+  virtual GrabOutcome Grab();
   // Ends grabbing; harmless when not started.
   virtual bool Stop();
   // Reads and writes the kind's values of the "Capture" settings section.
@@ -67,6 +79,9 @@ class CCaptureDevice {
   virtual int GetHeight() const { return height_; }
   virtual int GetWidth() const { return width_; }
   virtual bool IsReady() const { return ready_; }
+  // The longest time between two pictures the source is expected to take while it works; the
+  // station judges a silent source by it. Main window thread, while no run is active.
+  virtual std::uint32_t ExpectedFrameIntervalMs() const { return kDefaultFrameIntervalMs; }
 
   bool IsStarted() const { return started_; }
   int BitsPerPixel() const { return bitsPerPixel_; }

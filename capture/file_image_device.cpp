@@ -53,14 +53,14 @@ bool CFileImageDevice::Start(const FrameBuffer& buffer, ICaptureUi* parent) {
   return true;
 }
 
-int CFileImageDevice::Grab() {
-  if (!started_) return 1;
+GrabOutcome CFileImageDevice::Grab() {
+  if (!started_) return kGrabFault;
   if (settings_.refreshType == FileRefreshType::kAtTimes) {
     const std::int64_t now = watch_->NowMs();
     const std::int64_t due = lastReadMs_ + settings_.refreshMs;
     if (now < due) {
       watch_->Sleep(static_cast<int>(std::min<std::int64_t>(due - now, kLongestWaitMs)));
-      return 1;
+      return kGrabNoFrameYet;
     }
     lastReadMs_ = now;
   }
@@ -72,18 +72,31 @@ int CFileImageDevice::Grab() {
   if (!present) lastDecoded_.reset();  // a file made again later is a new picture
   if (present && lastDecoded_ == identity) {
     AwaitChange(idleMs);
-    return 1;
+    return kGrabNoFrameYet;
   }
-  if (!present ||
-      ReadPictureFile(settings_.fileName, fileBytes_, identity) != PictureFileState::kRead ||
-      !DecodePictureIntoFrame(fileBytes_, buffer_, width_, height_, scratch_)) {
-    // Missing, being written or damaged: the next grab reads it again.
+  const PictureFileState state =
+      present ? ReadPictureFile(settings_.fileName, fileBytes_, identity) : PictureFileState::kMissing;
+  if (state == PictureFileState::kUnreadable) {
     AwaitChange(kRetryWaitMs);
-    return 1;
+    return kGrabFault;
+  }
+  if (state != PictureFileState::kRead ||
+      !DecodePictureIntoFrame(fileBytes_, buffer_, width_, height_, scratch_)) {
+    // Not written yet, being written or not whole: the producer's next version may be good. A
+    // file that never becomes a picture leaves the source silent, which the station reports.
+    AwaitChange(kRetryWaitMs);
+    return kGrabNoFrameYet;
   }
   lastDecoded_ = identity;
   if (settings_.deleteAfterLoad) DeleteDecodedFile();
-  return 0;
+  return kGrabFrame;
+}
+
+std::uint32_t CFileImageDevice::ExpectedFrameIntervalMs() const {
+  // Looked at only every refresh interval, the picture cannot come more often; a continuous
+  // source goes at its producer's pace, which nobody told the station.
+  return settings_.refreshType == FileRefreshType::kAtTimes ? settings_.refreshMs
+                                                            : kDefaultFrameIntervalMs;
 }
 
 void CFileImageDevice::AwaitChange(int ms) { watch_->WaitForChange(ms); }

@@ -25,16 +25,19 @@ class CFileImageDevice final : public CCaptureDevice {
   bool Open(ICaptureUi* parent) override;
   int Enumerate(std::vector<DeviceListItem>& list) override;
   bool Start(const FrameBuffer& buffer, ICaptureUi* parent) override;
-  // 0 when a new version of the file was decoded into the buffer. A file that has not changed
-  // since the last frame, a missing one or one that does not decode whole gives 1 after a
-  // bounded wait that ends early when the file changes.
-  int Grab() override;
+  // kGrabFrame when a new version of the file was decoded into the buffer. A file that has not
+  // changed since the last frame, a missing one or one that does not decode whole gives
+  // kGrabNoFrameYet, one that cannot be read at all (not a regular file, too large, a read
+  // error) kGrabFault, each after a bounded wait that ends early when the file changes.
+  GrabOutcome Grab() override;
   bool Stop() override;
   bool Load() override;
   bool Save() override;
   bool SourceDialog(ICaptureUi* parent) override;
   bool FormatDialog(ICaptureUi* parent) override;
   bool RefreshFormat(ICaptureUi* parent) override;
+  // "At times": the refresh interval; "Continuous": the default.
+  std::uint32_t ExpectedFrameIntervalMs() const override;
 
   const FileImageSettings& Settings() const { return settings_; }
 

@@ -93,6 +93,14 @@ int CMotionDetector::AttachFrame(const std::uint8_t* const* rows, int width, int
   return 1;
 }
 
+int CMotionDetector::DetachFrame() {
+  if (IsRunning()) return 0;
+  rows_ = nullptr;
+  width_ = -1;
+  height_ = -1;
+  return 1;
+}
+
 CRegionMask* CMotionDetector::EditableMask() {
   if (IsRunning() || rows_ == nullptr || mask_.Empty()) return nullptr;
   return &mask_;

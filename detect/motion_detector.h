@@ -33,6 +33,9 @@ class CMotionDetector {
   // stays attached. Refused (0) while running. A new attachment replaces the mask by a zeroed
   // one and loads the mask file into it; attaching the same table and size again does nothing.
   int AttachFrame(const std::uint8_t* const* rows, int width, int height);
+  // Forgets the attached image before its rows go away; Start then refuses until the next
+  // AttachFrame. The mask is kept. Refused (0) while running.
+  int DetachFrame();
 
   // Applies the profile the schedule selects, allocates every buffer and seeds the background
   // from the attached image. 0 without an attached image or when memory runs out.

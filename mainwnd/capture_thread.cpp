@@ -30,7 +30,7 @@ void CCaptureThread::CaptureLoop() {
   {
     std::lock_guard guard(frameLock_);
     newFrame_ = false;
-    grabResult_ = -1;
+    grabResult_ = kGrabFault;
     if (captureBuffer_.Width() != width || captureBuffer_.Height() != height) {
       captureBuffer_.Allocate(width, height);
     }
@@ -43,10 +43,10 @@ void CCaptureThread::CaptureLoop() {
   for (long long i = 0; !loop_.StopRequested(); ++i) {
     // A device that could not start still turns the loop, so waiters see grabs fail rather
     // than hang; it yields between tries instead of spinning.
-    const int result = started ? device_->Grab() : -1;
+    const GrabOutcome result = started ? device_->Grab() : kGrabFault;
     {
       std::lock_guard guard(frameLock_);
-      if (result == 0) {
+      if (result == kGrabFrame) {
         captureBuffer_.CopyPixelsFrom(grabBuffer_);
         frames_.fetch_add(1, std::memory_order_relaxed);
       }

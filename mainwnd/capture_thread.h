@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "capture/capture_device.h"
 #include "mainwnd/frame_image.h"
 #include "mainwnd/loop_control.h"
 #include "mainwnd/manual_event.h"
@@ -16,7 +17,6 @@
 
 namespace korvan {
 
-class CCaptureDevice;
 class ICaptureUi;
 
 // Grabs after which the processing thread is told that frames flow: the first two of a run
@@ -52,7 +52,7 @@ class CCaptureThread {
   CFrameImage& CaptureBuffer() { return captureBuffer_; }
   bool NewFrame() const { return newFrame_; }
   void ClearNewFrame() { newFrame_ = false; }
-  int GrabResult() const { return grabResult_; }
+  GrabOutcome GrabResult() const { return grabResult_; }
 
   // Grabs of the current or last run, and those of them that delivered a frame.
   long long Grabs() const { return grabs_.load(std::memory_order_relaxed); }
@@ -70,7 +70,7 @@ class CCaptureThread {
   CFrameImage grabBuffer_;  // written by the device, this thread only
   CFrameImage captureBuffer_;
   bool newFrame_ = false;
-  int grabResult_ = -1;
+  GrabOutcome grabResult_ = kGrabFault;
   std::atomic<long long> grabs_{0};
   std::atomic<long long> frames_{0};
   CLoopControl loop_;

@@ -71,10 +71,12 @@ bool CFrameImage::Allocate(int width, int height) {
 }
 
 void CFrameImage::Free() {
-  pixels_ = {};
-  pixelRows_ = {};
-  grey_ = {};
-  greyRows_ = {};
+  // Swapped with empty vectors: assigning {} would only clear them and keep their memory, and
+  // a row table still pointing into it would go on reading stale pixels unnoticed.
+  std::vector<std::uint8_t>().swap(pixels_);
+  std::vector<std::uint8_t*>().swap(pixelRows_);
+  std::vector<std::uint8_t>().swap(grey_);
+  std::vector<std::uint8_t*>().swap(greyRows_);
   width_ = height_ = stride_ = 0;
   header_ = BitmapInfoHeader{};
 }

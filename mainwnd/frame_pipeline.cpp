@@ -58,6 +58,9 @@ void CFramePipeline::ApplyFrameSize(const CCaptureDevice& device, bool smallImag
   video_.Allocate(width, height);
   const int scale = DetectionScale(width, smallImage);
   proc_->SetScale(scale);
+  // The detector keeps the rows of the detection picture; they go away with its old size, and a
+  // size that cannot be allocated (0 x 0 among them) leaves none.
+  detector_.DetachFrame();
   if (small.Allocate(ReducedSize(width, scale), ReducedSize(height, scale))) {
     detector_.AttachFrame(small.GreyRows(), small.Width(), small.Height());
   }
@@ -69,6 +72,7 @@ bool CFramePipeline::BeginPipeline(CCaptureDevice& device, const PipelineRun& ru
     device.RefreshFormat(ui_);
     ApplyFrameSize(device, smallImage_.value_or(false));
   }
+  if (!HasFrameSize()) return false;
   proc_->previewVisible.store(run.showLive && live_ != nullptr);
   if (run.keepPreAlarm) {
     const OverlaySnapshot overlay = stamp_.Overlay();
@@ -98,8 +102,13 @@ bool CFramePipeline::WaitForFrames(std::chrono::milliseconds timeout) {
   return proc_ != nullptr && proc_->FramesFlowing().WaitFor(timeout);
 }
 
-bool CFramePipeline::PicturesArriving() const {
-  return proc_ != nullptr && proc_->FramesFlowing().IsSet() && capture_->Frames() > 0;
+std::int64_t CFramePipeline::PicturesDelivered() const {
+  if (proc_ == nullptr || !proc_->FramesFlowing().IsSet()) return 0;
+  return capture_->Frames();
+}
+
+bool CFramePipeline::HasFrameSize() const {
+  return proc_ != nullptr && !capture_->SizeTemplate().Empty() && !proc_->SmallImage().Empty();
 }
 
 void CFramePipeline::SetPreviewVisible(bool visible) {

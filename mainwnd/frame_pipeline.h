@@ -67,15 +67,19 @@ class CFramePipeline {
   // Adopts the device's frame size: the capture size, and with it the still, video and
   // detection pictures unless they have that size already and `smallImage` is unchanged.
   void ApplyFrameSize(const CCaptureDevice& device, bool smallImage);
-  // Starts the loops of a run on `device`; false when the threads are missing or a run is
-  // active already. A device that reports no size is asked for its format first.
+  // Starts the loops of a run on `device`; false when the threads are missing, a run is active
+  // already, or there is no frame size to grab at (HasFrameSize). A device that reports no size
+  // is asked for its format first.
   bool BeginPipeline(CCaptureDevice& device, const PipelineRun& run);
   // Stops both loops (processing first) and tears the pre-alarm ring down.
   void HaltPipeline();
   // Waits until the capture thread reports frames (its third grab), a bounded time.
   bool WaitForFrames(std::chrono::milliseconds timeout);
-  // Frames flow and at least one of them was a picture, not a failed grab.
-  bool PicturesArriving() const;
+  // Pictures the device delivered in the current or last run, counted once frames flow (0
+  // before): the main window follows the source's pace by it.
+  std::int64_t PicturesDelivered() const;
+  // The last frame size adopted could be allocated: a run can grab and detect at it.
+  bool HasFrameSize() const;
   // Shows or hides the live view's feed.
   void SetPreviewVisible(bool visible);
 

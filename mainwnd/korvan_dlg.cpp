@@ -2,7 +2,9 @@
 
 #include "app/camera_suffix.h"
 #include "app/korvan_app.h"
+#include "app/messages.h"
 #include "capture/capture_device.h"
+#include "capture/capture_ui.h"
 #include "detect/detection_settings.h"
 #include "detect/week_schedule.h"
 #include "mainwnd/main_view.h"
@@ -16,6 +18,8 @@ constexpr const char* kClearAlarmMessage = "Korvan Clear Alarm Message #CAM";
 constexpr const char* kDialUpMessage = "Korvan Dial-up Message #CAM";
 constexpr const char* kDialUpConnectedMessage = "Korvan Dial-up Connected Message #CAM";
 constexpr const char* kCaption = "Tessaro 3.0 #CAM";
+// Seconds the capture error stays up unless confirmed.
+constexpr int kCaptureErrorSeconds = 10;
 
 std::string ResolvedMessageName(const char* name) {
   return ResolveCameraSuffix(name, App().cameraIndex);
@@ -104,14 +108,16 @@ bool CKorvanDlg::DeviceReady() const { return devices_.IsReady(); }
 
 void CKorvanDlg::Close() {
   if (closed_ || !initialised_) return;
+  // A run ends as a stop ends it: an alarm within it is told to have ended, and the sequence is
+  // terminated with its lines in the alarm log.
+  if (running_) StopMonitoring();
   closed_ = true;
   for (int id : {kAlarmDecisionTimer, kButtonStateTimer, kAutoStartTimer, kSplashTimer,
-                 kAlarmHoldTimer, kFramesWaitTimer, kSecondPictureTimer}) {
+                 kAlarmHoldTimer, kPictureWatchTimer, kSecondPictureTimer}) {
     timers_.KillTimer(id);
   }
   countdown_.Cancel();
   jpegSaver_.StopAlarmSaving();
-  if (running_) sequencer_.TerminateAlarm(1, 1, 1);
   running_ = alarmOn_ = startPending_ = false;
   pipeline_.EndThreads();
   clearAlarmMessage_.Reset();
@@ -131,7 +137,9 @@ void CKorvanDlg::StartMonitoring(bool showLive) {
   run.keepPreAlarm = archive_.jpgEnable && jpg_.keepPreAlarm;
   run.archive = jpg_;
   if (!pipeline_.BeginPipeline(*devices_.Device(), run)) {
+    const bool noFrameSize = pipeline_.ThreadsStarted() && !pipeline_.HasFrameSize();
     StopMonitoring();
+    if (noFrameSize) ReportCaptureError();
     return;
   }
   if (showLive) {
@@ -139,22 +147,47 @@ void CKorvanDlg::StartMonitoring(bool showLive) {
     view_.ShowLive(true, pipeline_.FrameWidth(), pipeline_.FrameHeight());
     view_.SetButtonInactive(kButtonLive, true);
   }
-  // The rest of the start waits for the first picture, without holding up this thread; a
-  // device that only fails is reported instead of watched blind.
+  // The rest of the start waits for the first picture, without holding up this thread, for as
+  // long as the source takes: how long a wait is normal follows the source's own pace.
   startPending_ = true;
-  startAtMs_ = timers_.NowMs();
-  timers_.SetTimer(kFramesWaitTimer, kFramesPollMs, [this] {
-    if (pipeline_.PicturesArriving()) {
-      timers_.KillTimer(kFramesWaitTimer);
+  pictureWatch_.Begin(timers_.NowMs(), devices_.Device()->ExpectedFrameIntervalMs());
+  timers_.SetTimer(kPictureWatchTimer, kFramesPollMs, [this] { PictureWatchTick(); });
+}
+
+void CKorvanDlg::PictureWatchTick() {
+  // Every message comes last: on the desktop it waits for the user, and this timer goes on
+  // meanwhile.
+  const bool silenceTold = pictureWatch_.Silent();
+  switch (pictureWatch_.Look(timers_.NowMs(), pipeline_.PicturesDelivered())) {
+    case CPictureWatch::Change::kNone:
+      break;
+    case CPictureWatch::Change::kFirstPicture:
       startPending_ = false;
       ContinueStart();
-    } else if (timers_.NowMs() - startAtMs_ >= kFirstFramesWaitMs) {
-      timers_.KillTimer(kFramesWaitTimer);
-      startPending_ = false;
-      StopMonitoring();
-      view_.Notify(kNoFramesMessage);
-    }
-  });
+      if (silenceTold) view_.Notify(kPicturesCameMessage);
+      break;
+    case CPictureWatch::Change::kSilent:
+      if (!startPending_) {
+        // The motion of the last picture is old news: an alarm may now end by its margin.
+        pipeline_.Proc().motionHold.store(0);
+      }
+      view_.Notify(startPending_ ? kNoPicturesYetMessage : kPicturesStoppedMessage);
+      break;
+    case CPictureWatch::Change::kBack:
+      view_.Notify(kPicturesBackMessage);
+      break;
+  }
+}
+
+void CKorvanDlg::ReportCaptureError() {
+  // The device gives no frame size to grab at: the message of a device that cannot be opened.
+  const std::string text = Translate("There was an error while initializing capture device.", "Global");
+  const std::string caption = Translate("Warning", "Global");
+  if (options_.captureUi != nullptr) {
+    options_.captureUi->ShowTimedMessage(text, caption, kCaptureErrorSeconds);
+  } else {
+    ShowMessage(text, kMbOk | kMbIconWarning, false);
+  }
 }
 
 void CKorvanDlg::ContinueStart() {
@@ -190,7 +223,7 @@ void CKorvanDlg::StopMonitoring() {
   alarmOn_ = false;
   startPending_ = false;
   armed_ = false;
-  for (int id : {kAlarmHoldTimer, kFramesWaitTimer, kSecondPictureTimer}) timers_.KillTimer(id);
+  for (int id : {kAlarmHoldTimer, kPictureWatchTimer, kSecondPictureTimer}) timers_.KillTimer(id);
   jpegSaver_.StopAlarmSaving();
   if (liveShown_) {
     liveShown_ = false;

@@ -21,6 +21,7 @@
 #include "detect/arming_countdown.h"
 #include "mainwnd/frame_pipeline.h"
 #include "mainwnd/live_frame.h"
+#include "mainwnd/picture_watch.h"
 #include "mainwnd/preferences.h"
 #include "platform/message_bus.h"
 #include "platform/offset_timer_host.h"
@@ -39,19 +40,24 @@ enum MainTimer : int {
   kAutoStartTimer = 66,         // once, 50 ms after the window opened
   kSplashTimer = 678,           // once, 500 ms after the window opened
   kSecondPictureTimer = 1003,   // once, 1 s after an alarm began
-  kFramesWaitTimer = 1300,      // while a start waits for the first frames
+  kPictureWatchTimer = 1300,    // while a run follows its source's pictures
 };
 
 inline constexpr std::uint32_t kAlarmDecisionMs = 50;
 inline constexpr std::uint32_t kButtonStateMs = 100;
-// How long a start waits for the device's first picture before it gives up.
-inline constexpr std::int64_t kFirstFramesWaitMs = 10000;
+// How often a run looks at its source's pictures (a start arms within this after the first).
 inline constexpr std::uint32_t kFramesPollMs = 50;
 // The alarm sequencer numbers its timers like a window of its own; they live here on the host.
 inline constexpr int kSequencerTimerOffset = 20000;
 
-inline constexpr const char* kNoFramesMessage =
-    "The capture device delivers no pictures. Monitoring was stopped.";
+// What the user is told about a silent source, once each time; a silent source never ends a run.
+inline constexpr const char* kNoPicturesYetMessage =
+    "The capture device delivers no pictures yet. Monitoring begins when the first picture comes.";
+inline constexpr const char* kPicturesCameMessage =
+    "The capture device delivers pictures. Monitoring has begun.";
+inline constexpr const char* kPicturesStoppedMessage =
+    "The capture device has stopped delivering pictures. Monitoring goes on.";
+inline constexpr const char* kPicturesBackMessage = "The capture device delivers pictures again.";
 
 struct KorvanDlgOptions {
   ICaptureUi* captureUi = nullptr;         // parent of the device's dialogs
@@ -98,6 +104,7 @@ class CKorvanDlg {
   bool Armed() const { return armed_; }
   bool AlarmOn() const { return alarmOn_; }
   bool LiveShown() const { return liveShown_; }
+  // Running and waiting for the source's first picture.
   bool StartPending() const { return startPending_; }
   void RequestAlarm() { alarmRequest_ = true; }
   bool AlarmRequested() const { return alarmRequest_; }
@@ -119,7 +126,9 @@ class CKorvanDlg {
 
  private:
   void LoadSettings();
+  void PictureWatchTick();
   void ContinueStart();
+  void ReportCaptureError();
   void StartArming();
   void BeginAlarm();
   void SecondPictureTick();
@@ -142,6 +151,7 @@ class CKorvanDlg {
   CAlarmLog log_;
   CAlarmSequencer sequencer_;
   CMessageSubscription clearAlarmMessage_;
+  CPictureWatch pictureWatch_;
 
   Preferences prefs_;
   AlarmSettings alarm_;
@@ -151,8 +161,7 @@ class CKorvanDlg {
   bool initialised_ = false;
   bool closed_ = false;
   bool running_ = false;
-  bool startPending_ = false;  // waiting for the first frames
-  std::int64_t startAtMs_ = 0;
+  bool startPending_ = false;  // waiting for the first picture
   bool showLiveAtStart_ = false;
   bool armed_ = false;
   bool alarmOn_ = false;

@@ -1,6 +1,5 @@
 #include "mainwnd/proc_thread.h"
 
-
 #include "alarm/pre_alarm_ring.h"
 #include "alarm/still_picture.h"
 #include "detect/day_record.h"
@@ -36,7 +35,6 @@ void CProcThread::ProcessingLoop() {
   if (!loop_.Enter()) return;
   processed_.store(0, std::memory_order_release);
   detected_.store(0, std::memory_order_release);
-  parts_.detector.Start();
   framesFlowing_.Wait([this] { return loop_.StopRequested(); });
   while (!loop_.StopRequested()) {
     std::unique_lock frameLock(capture_->FrameLock());
@@ -46,7 +44,7 @@ void CProcThread::ProcessingLoop() {
     }
     capture_->ClearNewFrame();
     // The lock stays held while the frame is processed, so the next grab cannot overwrite it.
-    ProcessFrame(capture_->CaptureBuffer(), capture_->GrabResult() == 0);
+    ProcessFrame(capture_->CaptureBuffer(), capture_->GrabResult());
   }
   parts_.detector.Stop();
   detecting.store(false);
@@ -54,8 +52,9 @@ void CProcThread::ProcessingLoop() {
   loop_.Leave();
 }
 
-void CProcThread::ProcessFrame(const CFrameImage& frame, bool grabbed) {
-  // A failed grab leaves the buffer as it was: nobody gets that stale picture again.
+void CProcThread::ProcessFrame(const CFrameImage& frame, GrabOutcome outcome) {
+  // Without a new frame the buffer holds the last one: nobody gets that stale picture again.
+  const bool grabbed = outcome == kGrabFrame;
   if (grabbed) {
     parts_.ring.Feed(frame);
     parts_.still.Offer(frame);
@@ -67,6 +66,10 @@ void CProcThread::ProcessFrame(const CFrameImage& frame, bool grabbed) {
       ReduceToGrey(frame.Pixels(), frame.Width(), frame.Height(),
                    static_cast<std::size_t>(frame.Stride()), scale_, smallImage_.GreyRow(0),
                    static_cast<std::size_t>(smallImage_.Width()));
+      // The detector starts with the first picture it is given, so its background is the scene
+      // as the camera shows it now: seeded from a black picture or one of an earlier run, it
+      // would see nothing for a hundred pictures or more, which is many minutes of a slow source.
+      if (!parts_.detector.IsRunning()) parts_.detector.Start();
       if (parts_.detector.ProcessFrame() != 0) detected_.fetch_add(1, std::memory_order_acq_rel);
     }
     detecting.store(true);
@@ -75,7 +78,7 @@ void CProcThread::ProcessFrame(const CFrameImage& frame, bool grabbed) {
     detecting.store(false);
     motionHold.store(0);
   }
-  UpdateMotionHold(grabbed);
+  UpdateMotionHold(outcome);
   if (grabbed && previewVisible.load() && parts_.live != nullptr) {
     parts_.live->Offer(frame, parts_.detector.Mask(), scale_, motionHold.load() > 0);
   }
@@ -91,17 +94,27 @@ bool CProcThread::WaitProcessed(std::int64_t count, std::chrono::milliseconds ti
   return frameProcessed_.wait_for(lock, timeout, [&] { return ProcessedFrames() >= count; });
 }
 
-void CProcThread::UpdateMotionHold(bool grabbed) {
+void CProcThread::UpdateMotionHold(GrabOutcome outcome) {
   if (!detecting.load() || !motionEnabled.load()) {
     motionHold.store(0);
     return;
   }
-  // Without a new frame the old map would report the old motion again and keep an alarm alive
-  // for as long as the camera fails; the hold counts down instead.
-  if (grabbed && parts_.detector.CountRegions() > 0) {
-    motionHold.store(kMotionHoldFrames);
-  } else {
-    CountDownHold();
+  switch (outcome) {
+    case kGrabFrame:
+      if (parts_.detector.CountRegions() > 0) {
+        motionHold.store(kMotionHoldFrames);
+      } else {
+        CountDownHold();
+      }
+      break;
+    case kGrabNoFrameYet:
+      // The scene is what the last picture showed until the next one comes: the hold stays.
+      break;
+    case kGrabFault:
+      // The old map would report the old motion again and keep an alarm alive for as long as
+      // the camera fails; the hold counts down instead.
+      CountDownHold();
+      break;
   }
 }
 

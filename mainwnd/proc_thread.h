@@ -5,9 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <cstdint>
+#include <mutex>
 
+#include "capture/capture_device.h"
 #include "mainwnd/frame_image.h"
 #include "mainwnd/loop_control.h"
 #include "mainwnd/manual_event.h"
@@ -23,7 +24,8 @@ class CStillPicture;
 class CVideoPicture;
 class CWeekSchedule;
 
-// Processed frames for which motion stays present after the last frame with motion.
+// New pictures for which motion stays present after the last picture with motion; grabs that
+// bring no new picture leave the hold as it is, failed grabs count it down as well.
 inline constexpr int kMotionHoldFrames = 5;
 
 // What the processing thread works with; owned by the pipeline, all outliving the thread.
@@ -76,8 +78,8 @@ class CProcThread {
 
  private:
   void ProcessingLoop();
-  void ProcessFrame(const CFrameImage& frame, bool grabbed);
-  void UpdateMotionHold(bool grabbed);
+  void ProcessFrame(const CFrameImage& frame, GrabOutcome outcome);
+  void UpdateMotionHold(GrabOutcome outcome);
   void CountDownHold();
 
   ProcThreadParts parts_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -129,7 +130,7 @@ TEST_F(FileImageDeviceTest, StartRefusesWhatCannotHoldAFrame) {
   EXPECT_FALSE(device_->Start({frame.data(), 0, good.stride}, &ui_));
   EXPECT_FALSE(device_->Start({frame.data(), frame.size() - 1, good.stride}, &ui_));
   EXPECT_FALSE(device_->Start({frame.data(), frame.size(), 319 * 3}, &ui_));
-  EXPECT_EQ(device_->Grab(), 1) << "not started";
+  EXPECT_EQ(device_->Grab(), kGrabFault) << "not started";
   EXPECT_TRUE(device_->Start(good, &ui_));
   EXPECT_TRUE(device_->IsStarted());
   EXPECT_EQ(watch_->watched, settings_.fileName);
@@ -162,9 +163,11 @@ TEST_P(FileImageDeviceProducerTest, ReadsEachNewPictureOnce) {
   std::vector<int> delivered;
   int noFrame = 0;
   for (int i = 0; i < 100000 && watch_->now < start + kLastPicture * 1000 + 500; ++i) {
-    if (device_->Grab() == 0) {
+    const GrabOutcome outcome = device_->Grab();
+    if (outcome == kGrabFrame) {
       delivered.push_back(NumberOf(Pixel(160, 120)));
     } else {
+      ASSERT_EQ(outcome, kGrabNoFrameYet) << "waiting for the producer is no fault";
       ++noFrame;
     }
   }
@@ -185,12 +188,12 @@ TEST_F(FileImageDeviceTest, HalfWrittenPictureStaysUntilItIsWhole) {
   const std::string half(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
   ASSERT_TRUE(test::WriteTextFile(settings_.fileName, half));  // written in place, not yet done
 
-  EXPECT_EQ(device_->Grab(), 1);
-  EXPECT_EQ(device_->Grab(), 1);
+  EXPECT_EQ(device_->Grab(), kGrabNoFrameYet);
+  EXPECT_EQ(device_->Grab(), kGrabNoFrameYet);
   EXPECT_EQ(test::ReadTextFile(settings_.fileName), half) << "the unfinished picture must stay";
 
   ASSERT_TRUE(test::WriteTextFile(settings_.fileName, std::string(whole.begin(), whole.end())));
-  EXPECT_EQ(device_->Grab(), 0);
+  EXPECT_EQ(device_->Grab(), kGrabFrame);
   EXPECT_EQ(NumberOf(Pixel(10, 10)), 3);
   EXPECT_FALSE(Exists(settings_.fileName)) << "a whole picture is deleted once it was read";
 }
@@ -213,13 +216,35 @@ TEST_F(FileImageDeviceTest, AtTimesLooksAtTheFileOncePerInterval) {
   const std::int64_t start = watch_->now;
   std::vector<std::int64_t> frameTimes;
   for (int i = 0; i < 100000 && watch_->now < start + 6000; ++i) {
-    if (device_->Grab() == 0) frameTimes.push_back(watch_->now);
+    const GrabOutcome outcome = device_->Grab();
+    if (outcome == kGrabFrame) frameTimes.push_back(watch_->now);
+    ASSERT_NE(outcome, kGrabFault) << "a look that is not due yet is no fault";
   }
   ASSERT_GE(frameTimes.size(), 3u);
   EXPECT_GE(frameTimes.front() - start, 1500);
   for (std::size_t i = 1; i < frameTimes.size(); ++i) {
     EXPECT_GE(frameTimes[i] - frameTimes[i - 1], 1500) << "frame " << i;
   }
+}
+
+TEST_F(FileImageDeviceTest, PaceIsTheRefreshIntervalOfAtTimes) {
+  settings_.refreshMs = 12000;
+  device_->SetDeviceInfo(settings_);
+  EXPECT_EQ(device_->ExpectedFrameIntervalMs(), kDefaultFrameIntervalMs) << "continuous: the producer's pace";
+  settings_.refreshType = FileRefreshType::kAtTimes;
+  device_->SetDeviceInfo(settings_);
+  EXPECT_EQ(device_->ExpectedFrameIntervalMs(), 12000u);
+}
+
+TEST_F(FileImageDeviceTest, FileThatCannotBeReadIsAFault) {
+  // Larger than any picture is allowed to be (sparse: it takes no room).
+  ASSERT_TRUE(test::WriteTextFile(settings_.fileName, "x"));
+  ASSERT_EQ(::truncate(settings_.fileName.c_str(), kJpegMaxFileBytes + 1), 0);
+  StartRun();
+  EXPECT_EQ(device_->Grab(), kGrabFault);
+  Produce(2);
+  EXPECT_EQ(device_->Grab(), kGrabFrame);
+  EXPECT_EQ(NumberOf(Pixel(10, 10)), 2);
 }
 
 TEST_F(FileImageDeviceTest, OddWidthFrameIsDeliveredUnsheared) {
@@ -231,7 +256,7 @@ TEST_F(FileImageDeviceTest, OddWidthFrameIsDeliveredUnsheared) {
   ASSERT_TRUE(test::ReplaceTestPicture(settings_.fileName, 101, 100, stripes));
   StartRun();
   ASSERT_EQ(stride_, 304);
-  ASSERT_EQ(device_->Grab(), 0);
+  ASSERT_EQ(device_->Grab(), kGrabFrame);
   for (int y = 0; y < 100; ++y) {
     for (int x = 8; x < 97; x += 16) {
       ASSERT_TRUE(test::Near(Pixel(x, y), stripes(x, y))) << "pixel " << x << "," << y;

@@ -116,9 +116,9 @@ TEST_F(HeadlessAlarm, WalkThroughRaisesOneAlarmWithPicturesAndEndsAfterTheMargin
     }
   } join{watchdog, stop_};
   ASSERT_TRUE(station.WaitForStderrLine("running in")) << station.Stderr();
-  // Quiet for a while: a detector that starts from a black picture needs about twenty seconds to
-  // learn the noise of the room.
-  std::this_thread::sleep_for(22s);
+  // Quiet for a while: the detector starts from the room as the first picture shows it, and an
+  // unchanged room raises no alarm.
+  std::this_thread::sleep_for(3s);
   EXPECT_EQ(station.Stderr().find("alarm began"), std::string::npos) << station.Stderr();
 
   const auto walkStart = std::chrono::system_clock::now();

@@ -10,6 +10,7 @@
 #include "common/temp_dir.h"
 #include "detect/day_record.h"
 #include "mainwnd/live_frame.h"
+#include "mainwnd/room_scene.h"
 #include "mainwnd/scripted_device.h"
 
 namespace korvan {
@@ -40,18 +41,13 @@ class FramePipelineTest : public ::testing::Test {
   void Begin(bool showLive = false) {
     PipelineRun run;
     run.showLive = showLive;
-    // The detector learns its background from the detection picture of the last run.
-    CFrameImage& small = Proc().SmallImage();
-    for (int y = 0; y < small.Height(); ++y) {
-      for (int x = 0; x < small.Width(); ++x) small.GreyRow(y)[x] = Texture(x, y);
-    }
     ASSERT_TRUE(pipeline_.BeginPipeline(device_, run));
-    for (int i = 0; i < 3; ++i) device_.Push(0, Scene(false));
+    for (int i = 0; i < 3; ++i) device_.Push(kGrabFrame, Scene(false));
     ASSERT_TRUE(Proc().WaitProcessed(1, kPatience));
     processed_ = 1;
   }
   // Hands over one frame and waits until it has been processed.
-  void Deliver(int result, test::CScriptedDevice::Painter painter) {
+  void Deliver(GrabOutcome result, test::CScriptedDevice::Painter painter) {
     device_.Push(result, std::move(painter));
     ASSERT_TRUE(Proc().WaitProcessed(++processed_, kPatience));
   }
@@ -59,20 +55,7 @@ class FramePipelineTest : public ::testing::Test {
     device_.PushUniform(value);
     ASSERT_TRUE(Proc().WaitProcessed(++processed_, kPatience));
   }
-  // A textured scene (the detector's light test needs a background that is not black), with
-  // an intruder: a high-contrast pattern over the middle blocks.
-  static std::uint8_t Texture(int x, int y) { return static_cast<std::uint8_t>(40 + (x * 7 + y * 13) % 81); }
-  static test::CScriptedDevice::Painter Scene(bool intruder) {
-    return [intruder](std::uint8_t* pixels, int width, int height, int stride) {
-      for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-          const bool inside = intruder && x >= 16 && x < 48 && y >= 8 && y < 40;
-          const std::uint8_t value = inside ? ((x + y) % 2 == 0 ? 20 : 230) : Texture(x, y);
-          std::memset(pixels + y * stride + x * 3, value, 3);
-        }
-      }
-    };
-  }
+  static test::CScriptedDevice::Painter Scene(bool intruder) { return test::RoomScene(intruder); }
   std::uint8_t StillValue() {
     CFrameImage copy;
     EXPECT_TRUE(pipeline_.Still().CopyOut(copy, StillConsumer::kWeb));
@@ -149,7 +132,7 @@ TEST_F(FramePipelineTest, HoldCounterFollowsTheMotionRegions) {
   bool sawMotion = false;
   // Quiet, a bright square appears and stays for two frames, then quiet again.
   for (int i = 0; i < 16; ++i) {
-    Deliver(0, Scene(i >= 4 && i < 6));
+    Deliver(kGrabFrame, Scene(i >= 4 && i < 6));
     // The processing thread waits for the next frame, so its detector can be read here.
     const int regions = pipeline_.Detector().CountRegions();
     sawMotion = sawMotion || regions > 0;
@@ -161,39 +144,56 @@ TEST_F(FramePipelineTest, HoldCounterFollowsTheMotionRegions) {
   EXPECT_EQ(expected, 0);
 }
 
-TEST_F(FramePipelineTest, FailedGrabHandsNothingOnAndCountsTheHoldDown) {
+TEST_F(FramePipelineTest, ARunSeesMotionFromItsSecondPicture) {
+  // The detection picture of this fresh pipeline is black: a detector seeded from it would
+  // see nothing for a hundred pictures or more.
   Begin();
-  Deliver(0, Scene(false));
-  Deliver(0, Scene(true));
+  EXPECT_EQ(Proc().motionHold.load(), 0) << "the first picture is the scene itself";
+  Deliver(kGrabFrame, Scene(true));
+  EXPECT_EQ(Proc().motionHold.load(), kMotionHoldFrames);
+}
+
+// A source with nothing new keeps the motion of its last picture; a failing one wears it down.
+// Neither hands the stale picture on.
+class FramePipelineEmptyGrabTest : public FramePipelineTest,
+                                   public ::testing::WithParamInterface<GrabOutcome> {};
+
+TEST_P(FramePipelineEmptyGrabTest, HandsNothingOnAndKeepsOrCountsTheHold) {
+  const bool countsDown = GetParam() == kGrabFault;
+  Begin();
+  Deliver(kGrabFrame, Scene(false));
+  Deliver(kGrabFrame, Scene(true));
   ASSERT_EQ(Proc().motionHold.load(), kMotionHoldFrames) << "the square is motion";
   const std::int64_t detected = Proc().DetectedFrames();
   CFrameImage taken;
   pipeline_.Still().CopyOut(taken, StillConsumer::kJpeg);
-  for (int failure = 1; failure <= 4; ++failure) {
-    Deliver(1, {});
-    EXPECT_EQ(Proc().motionHold.load(), kMotionHoldFrames - failure);
+  for (int grab = 1; grab <= kMotionHoldFrames; ++grab) {
+    Deliver(GetParam(), {});
+    EXPECT_EQ(Proc().motionHold.load(), countsDown ? kMotionHoldFrames - grab : kMotionHoldFrames);
   }
   EXPECT_FALSE(pipeline_.Still().HasNew(StillConsumer::kJpeg)) << "no stale picture handed on";
   EXPECT_EQ(Proc().DetectedFrames(), detected);
-  Deliver(1, {});
-  EXPECT_EQ(Proc().motionHold.load(), 0) << "a dead camera lets the alarm end";
 }
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, FramePipelineEmptyGrabTest,
+                         ::testing::Values(kGrabNoFrameYet, kGrabFault),
+                         [](const auto& param) { return param.param == kGrabFault ? "Fault" : "NoFrameYet"; });
 
 TEST_F(FramePipelineTest, SwitchesStopDetectionAndClearTheHold) {
   Begin();
-  Deliver(0, Scene(true));
+  Deliver(kGrabFrame, Scene(true));
   ASSERT_GT(Proc().motionHold.load(), 0);
   const std::int64_t detected = Proc().DetectedFrames();
 
   Proc().motionEnabled = false;
-  Deliver(0, Scene(false));
+  Deliver(kGrabFrame, Scene(false));
   EXPECT_EQ(Proc().motionHold.load(), 0);
   EXPECT_TRUE(Proc().detecting.load()) << "detection switched off by hand still counts as detecting";
   EXPECT_EQ(Proc().DetectedFrames(), detected);
 
   Proc().motionEnabled = true;
   Proc().detectionEnabled = false;
-  Deliver(0, Scene(true));
+  Deliver(kGrabFrame, Scene(true));
   EXPECT_FALSE(Proc().detecting.load());
   EXPECT_EQ(Proc().motionHold.load(), 0);
   EXPECT_EQ(Proc().DetectedFrames(), detected);
@@ -208,7 +208,7 @@ TEST_F(FramePipelineTest, OutsideTheDetectionScheduleNothingIsDetected) {
   pipeline_.StartThreads(dir_.File("off.sch"));
   pipeline_.ApplyFrameSize(device_, false);
   Begin();
-  Deliver(0, Scene(true));
+  Deliver(kGrabFrame, Scene(true));
   EXPECT_FALSE(Proc().detecting.load());
   EXPECT_EQ(Proc().motionHold.load(), 0);
   EXPECT_EQ(Proc().DetectedFrames(), 0);
@@ -239,6 +239,24 @@ TEST_F(FramePipelineTest, LiveViewGetsATintedCopyAtItsOwnPace) {
   EXPECT_FALSE(live_.Take([](const CFrameImage&, bool) {}));
 }
 
+TEST_F(FramePipelineTest, ZeroFrameSizeLeavesNothingToGrabOrDetect) {
+  // A camera that reports 0 x 0 takes the detection picture away, and with it the rows the
+  // detector was attached to: nothing may read them afterwards.
+  test::CScriptedDevice sizeless(0, 0);
+  pipeline_.ApplyFrameSize(sizeless, false);
+  EXPECT_FALSE(pipeline_.HasFrameSize());
+  EXPECT_EQ(pipeline_.Detector().Start(), 0) << "no picture attached to start on";
+  EXPECT_FALSE(pipeline_.BeginPipeline(sizeless, PipelineRun{})) << "it still reports no size";
+  EXPECT_FALSE(Proc().LoopRunning());
+  EXPECT_FALSE(pipeline_.Capture().LoopRunning());
+
+  pipeline_.ApplyFrameSize(device_, false);
+  ASSERT_TRUE(pipeline_.HasFrameSize());
+  Begin();
+  Deliver(kGrabFrame, Scene(true));
+  EXPECT_EQ(Proc().motionHold.load(), kMotionHoldFrames) << "a size again: detection works again";
+}
+
 TEST_F(FramePipelineTest, StopEndsBothLoopsAtAnyMoment) {
   device_.RunFree();
   for (int round = 0; round < 24; ++round) {
@@ -260,8 +278,15 @@ TEST_F(FramePipelineTest, StopEndsBothLoopsAtAnyMoment) {
 }
 
 TEST_F(FramePipelineTest, StopWhileWaitingForFramesThatNeverCome) {
-  CCaptureDevice none;  // cannot start: its grabs fail slowly
-  ASSERT_TRUE(pipeline_.BeginPipeline(none, PipelineRun{}));
+  // A device of the right size whose Start fails (the base's does): its grabs fail slowly.
+  class CUnstartable final : public CCaptureDevice {
+   public:
+    CUnstartable() {
+      width_ = kWidth;
+      height_ = kHeight;
+    }
+  } unstartable;
+  ASSERT_TRUE(pipeline_.BeginPipeline(unstartable, PipelineRun{}));
   pipeline_.HaltPipeline();
   EXPECT_FALSE(Proc().LoopRunning());
   EXPECT_EQ(Proc().ProcessedFrames(), 0);

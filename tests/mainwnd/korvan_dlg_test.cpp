@@ -12,8 +12,11 @@
 #include "app/settings_key.h"
 #include "app/settings_section.h"
 #include "capture/headless_capture_ui.h"
+#include "common/private_text_table.h"
+#include "common/recording_presenter.h"
 #include "common/temp_dir.h"
 #include "mainwnd/recording_main_view.h"
+#include "mainwnd/room_scene.h"
 #include "mainwnd/scripted_device.h"
 #include "platform/manual_timer_host.h"
 
@@ -61,6 +64,7 @@ class KorvanDlgTest : public ::testing::Test {
     options.bus = &bus_;
     options.deviceKinds = kScriptedKinds;
     options.clocks.wall = [this] { return wallStart_ + std::chrono::milliseconds(wallMs_ += 20); };
+    options.alarmChanged = [this](bool on, const std::string&) { alarmChanges_.push_back(on); };
     dlg_ = std::make_unique<CKorvanDlg>(timers_, view_, options);
     ASSERT_TRUE(dlg_->Initialise());
     ASSERT_NE(g_device, nullptr);
@@ -76,6 +80,12 @@ class KorvanDlgTest : public ::testing::Test {
     ASSERT_FALSE(dlg_->StartPending());
   }
   void SetHold(int hold) { dlg_->Pipeline().Proc().motionHold.store(hold); }
+  // Hands the device one grab's outcome and waits until the capture thread has done with it
+  // (it then waits in its next grab).
+  void Grab(GrabOutcome outcome, test::CScriptedDevice::Painter painter = {}) {
+    g_device->Push(outcome, std::move(painter));
+    g_device->WaitEntered(++grabs_ + 1);
+  }
   bool Logged(const std::string& text) const {
     const auto& lines = dlg_->Log().Lines();
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
@@ -83,6 +93,7 @@ class KorvanDlgTest : public ::testing::Test {
     });
   }
 
+  test::CPrivateTextTable texts_;
   test::CTempEnvDir settings_{"KORVAN_SETTINGS_DIR"};
   test::CTempDir station_;
   test::CScopedStation scoped_{station_.Path() + "/", kNoCamera};
@@ -98,6 +109,8 @@ class KorvanDlgTest : public ::testing::Test {
   // Read by the processing thread too (the pre-alarm ring names its frames).
   const WallTime wallStart_ = std::chrono::system_clock::now();
   std::atomic<std::int64_t> wallMs_{0};
+  std::vector<bool> alarmChanges_;  // what alarmChanged was told, in order
+  int grabs_ = 0;                   // grabs handed over by Grab
   std::unique_ptr<CKorvanDlg> dlg_;
 };
 
@@ -225,20 +238,119 @@ TEST_F(KorvanDlgTest, MotionSwitchedOffLetsTheAlarmEndByItsMargin) {
   EXPECT_TRUE(dlg_->AlarmOn()) << "only a request raises alarms now";
 }
 
-TEST_F(KorvanDlgTest, StartGivesUpWhenTheDeviceDeliversNoFrames) {
+TEST_F(KorvanDlgTest, SlowSourceStartsMonitoringWithItsFirstPicture) {
   Open();
-  g_device->RunFailing();
+  g_device->SetExpectedFrameIntervalMs(30000);  // a picture file looked at every 30 s
   dlg_->StartMonitoring(false);
-  ASSERT_TRUE(dlg_->StartPending());
-  ASSERT_TRUE(dlg_->Pipeline().WaitForFrames(20s)) << "grabs go on, but every one fails";
-  timers_.Advance(kFirstFramesWaitMs - 100);
+  for (int i = 0; i < 3; ++i) Grab(kGrabNoFrameYet);
+  timers_.Advance(29950);
   EXPECT_TRUE(dlg_->Running());
+  EXPECT_TRUE(dlg_->StartPending());
   EXPECT_FALSE(dlg_->Armed());
+  EXPECT_TRUE(view_.notices.empty()) << "30 s is this source's pace, not a silence";
+  Grab(kGrabFrame, test::RoomScene(false));
+  timers_.Advance(kFramesPollMs);
+  EXPECT_FALSE(dlg_->StartPending());
+  EXPECT_TRUE(dlg_->Armed());
   EXPECT_TRUE(view_.notices.empty());
+}
+
+TEST_F(KorvanDlgTest, SilentSourceIsReportedOnceAndWatchedOn) {
+  alarm_.marginTime = 2;
+  Open();
+  dlg_->StartMonitoring(false);
+  // The source promises a picture every second: the wait allows one missed picture and a margin.
+  timers_.Advance(2 * kDefaultFrameIntervalMs + kSilenceMarginMs - 50);
+  EXPECT_TRUE(view_.notices.empty());
+  timers_.Advance(50);
+  ASSERT_EQ(view_.notices, std::vector<std::string>{kNoPicturesYetMessage});
+  timers_.Advance(600000);
+  EXPECT_EQ(view_.notices.size(), 1u) << "told once";
+  EXPECT_TRUE(dlg_->Running()) << "the run keeps waiting";
+  EXPECT_TRUE(dlg_->StartPending());
+
+  for (int i = 0; i < 3; ++i) Grab(kGrabFrame, test::RoomScene(false));
+  timers_.Advance(kFramesPollMs);
+  EXPECT_TRUE(dlg_->Armed());
+  EXPECT_EQ(view_.notices.back(), kPicturesCameMessage);
+
+  // Pictures stop in the middle of an alarm: told once, and the old motion no longer holds it.
+  SetHold(5);
+  timers_.Advance(50);
+  ASSERT_TRUE(dlg_->AlarmOn());
+  timers_.Advance(2 * kDefaultFrameIntervalMs + kSilenceMarginMs);
+  ASSERT_EQ(view_.notices.size(), 3u);
+  EXPECT_EQ(view_.notices.back(), kPicturesStoppedMessage);
+  EXPECT_EQ(dlg_->Pipeline().Proc().motionHold.load(), 0);
+  timers_.Advance(60000);
+  EXPECT_EQ(view_.notices.size(), 3u);
+  EXPECT_FALSE(dlg_->AlarmOn()) << "ended by its margin";
+  EXPECT_TRUE(dlg_->Running());
+
+  Grab(kGrabFrame, test::RoomScene(false));
+  timers_.Advance(kFramesPollMs);
+  ASSERT_EQ(view_.notices.size(), 4u);
+  EXPECT_EQ(view_.notices.back(), kPicturesBackMessage);
+}
+
+TEST_F(KorvanDlgTest, SlowPicturesKeepTheirMotionForTheMinimumLength) {
+  alarm_.minimum = true;
+  alarm_.minimumLength = 6000;
+  Open();
+  EXPECT_EQ(dlg_->Alarm().minimumLength, kMaxMinimumLength) << "the longest the setting allows";
+  g_device->SetExpectedFrameIntervalMs(4000);
+  dlg_->StartMonitoring(false);
+  for (int i = 0; i < 3; ++i) Grab(kGrabFrame, test::RoomScene(false));
+  ASSERT_TRUE(dlg_->Pipeline().Proc().WaitProcessed(1, 20s));
+  timers_.Advance(kFramesPollMs);
+  ASSERT_TRUE(dlg_->Armed());
+
+  // A picture every 4 s with the intruder in it; in between the source has nothing new, as a
+  // picture file has between its looks.
+  auto picture = [&](int number) {
+    Grab(kGrabFrame, test::RoomScene(true, number));
+    ASSERT_TRUE(dlg_->Pipeline().Proc().WaitProcessed(grabs_ - 2, 20s));
+    ASSERT_EQ(dlg_->Pipeline().Proc().motionHold.load(), kMotionHoldFrames) << "picture " << number;
+  };
+  picture(1);
+  for (int step = 1; step <= 8; ++step) {
+    timers_.Advance(500);
+    if (step == 8) break;
+    Grab(kGrabNoFrameYet);
+    ASSERT_TRUE(dlg_->Pipeline().Proc().WaitProcessed(grabs_ - 2, 20s));
+  }
+  EXPECT_FALSE(dlg_->AlarmOn()) << "motion since the tick after the picture: 3950 ms";
+  picture(2);
   timers_.Advance(100);
+  EXPECT_TRUE(dlg_->AlarmOn()) << "4000 ms of motion without a break";
+}
+
+TEST_F(KorvanDlgTest, ClosingDuringAnAlarmEndsItAsAStopDoes) {
+  Open();
+  Start();
+  SetHold(5);
+  timers_.Advance(50);
+  ASSERT_TRUE(dlg_->AlarmOn());
+  g_device->RunFree();
+  dlg_->Close();
+  EXPECT_EQ(alarmChanges_, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(Logged("Start terminate alarming!"));
+  EXPECT_TRUE(Logged("Alarming terminated!"));
+  EXPECT_FALSE(dlg_->Sequencer().IsRunning());
+}
+
+TEST_F(KorvanDlgTest, SizelessDeviceCannotStartAndSaysSo) {
+  test::CRecordingPresenter presenter;
+  Open();
+  g_device->SetSize(0, 0);
+  dlg_->OnCommand(kButtonDevices);  // takes the device's size, as after the Devices dialog
+  EXPECT_TRUE(presenter.shown.empty()) << "no size yet is normal until a run asks for it";
+  dlg_->StartMonitoring(false);
   EXPECT_FALSE(dlg_->Running());
-  ASSERT_EQ(view_.notices.size(), 1u);
-  EXPECT_EQ(view_.notices[0], kNoFramesMessage);
+  EXPECT_FALSE(view_.alternate[kButtonStart]);
+  ASSERT_EQ(presenter.shown.size(), 1u);
+  EXPECT_NE(presenter.shown[0].find("There was an error while initializing capture device."), std::string::npos);
+  EXPECT_EQ(dlg_->Pipeline().Detector().Start(), 0) << "the freed detection picture is not read";
 }
 
 TEST_F(KorvanDlgTest, AutoStartArmsAndAutoAlarmingRaisesAnAlarm) {

@@ -40,24 +40,32 @@ class CScriptedDevice : public CCaptureDevice {
     return true;
   }
 
-  // Each Grab takes one scripted result; 0 comes with the painter's frame.
-  int Grab() override {
+  // Each Grab takes one scripted outcome; a frame comes with the painter's picture.
+  GrabOutcome Grab() override {
     std::unique_lock lock(mutex_);
     ++entered_;
     changed_.notify_all();
     changed_.wait(lock, [this] { return freeRun_ || failing_ || !script_.empty(); });
-    if (script_.empty() && failing_) return 1;
+    if (script_.empty() && failing_) return kGrabFault;
     if (script_.empty()) {
       PaintUniform(static_cast<std::uint8_t>(++freeFrames_));
-      return 0;
+      return kGrabFrame;
     }
     auto [result, painter] = std::move(script_.front());
     script_.pop_front();
-    if (result == 0 && painter) painter(buffer_.pixels, width_, height_, buffer_.stride);
+    if (result == kGrabFrame && painter) painter(buffer_.pixels, width_, height_, buffer_.stride);
     return result;
   }
 
-  void Push(int result, Painter painter = {}) {
+  // The pace the device claims, and a size that RefreshFormat cannot change (0 x 0: none).
+  std::uint32_t ExpectedFrameIntervalMs() const override { return intervalMs_; }
+  void SetExpectedFrameIntervalMs(std::uint32_t ms) { intervalMs_ = ms; }
+  void SetSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+  }
+
+  void Push(GrabOutcome result, Painter painter = {}) {
     {
       std::lock_guard guard(mutex_);
       script_.emplace_back(result, std::move(painter));
@@ -65,7 +73,7 @@ class CScriptedDevice : public CCaptureDevice {
     changed_.notify_all();
   }
   void PushUniform(std::uint8_t value) {
-    Push(0, [value](std::uint8_t* pixels, int, int height, int stride) {
+    Push(kGrabFrame, [value](std::uint8_t* pixels, int, int height, int stride) {
       std::memset(pixels, value, static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
     });
   }
@@ -99,11 +107,12 @@ class CScriptedDevice : public CCaptureDevice {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::pair<int, Painter>> script_;
+  std::deque<std::pair<GrabOutcome, Painter>> script_;
   bool freeRun_ = false;
   bool failing_ = false;
   int entered_ = 0;
   int freeFrames_ = 0;
+  std::uint32_t intervalMs_ = kDefaultFrameIntervalMs;
   FrameBuffer buffer_;
 };
 

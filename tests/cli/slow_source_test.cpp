@@ -1,0 +1,136 @@
+// A headless station on a picture file that is looked at only every 12 s: the station monitors
+// at that pace, raises an alarm when the picture changes, and ends the alarm with its lines when
+// it is closed in the middle of it.
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "alarm/frame_jpeg.h"
+#include "common/child_process.h"
+#include "common/temp_dir.h"
+#include "mainwnd/frame_image.h"
+
+namespace korvan {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// "FILEType" 1 ("At times") with "FILERefresh" 12000 ms; each picture is deleted once read.
+constexpr const char* kSettings =
+    "REGEDIT4\n\n"
+    "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0]\n\"Version\"=\"V3.0_S\"\n\n"
+    "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Capture]\n"
+    "\"DeviceType\"=dword:0000000b\n\"SelectedDevice\"=dword:00000000\n"
+    "\"FILEImage\"=\"camera.jpg\"\n\"FILEDelFile\"=dword:00000001\n\"FILERefresh\"=dword:00002ee0\n"
+    "\"FILEType\"=dword:00000001\n\"FILESizeX\"=dword:00000140\n\"FILESizeY\"=dword:000000f0\n\n"
+    "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Archive]\n"
+    "\"JPGEnable\"=dword:00000000\n\"AVIEnable\"=dword:00000000\n\n"
+    "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Alarm]\n"
+    "\"Downcount\"=dword:00000000\n\"AlarmMarginTime\"=dword:00000002\n";
+
+// Generous bounds that only keep a broken station from hanging the test.
+constexpr auto kPictureTaken = 60s;
+constexpr int kWatchdogSeconds = 150;
+
+class SlowSource : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    station_ = temp_.Path() + "/station";
+    fs::create_directories(station_);
+    fs::create_directories(temp_.Path() + "/settings");
+    fs::create_directories(temp_.Path() + "/runtime");
+    fs::permissions(temp_.Path() + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
+    env_ = {{"KORVAN_SETTINGS_DIR", temp_.Path() + "/settings"},
+            {"XDG_RUNTIME_DIR", temp_.Path() + "/runtime"}};
+    const std::string file = temp_.Path() + "/settings.reg";
+    std::ofstream(file) << kSettings;
+    std::string err;
+    ASSERT_EQ(test::RunToEnd(KORVAN_BINARY, {"--settings-import", file}, env_, station_, nullptr, &err), 0) << err;
+  }
+
+  std::string Camera() const { return station_ + "/camera.jpg"; }
+  // A textured room; with `person` a bright figure stands in it.
+  void Photograph(bool person) {
+    CFrameImage frame;
+    frame.Allocate(320, 240);
+    for (int y = 0; y < 240; ++y) {
+      std::uint8_t* row = frame.Row(y);
+      for (int x = 0; x < 320; ++x) {
+        const bool inside = person && x >= 120 && x < 170 && y >= 60 && y < 200;
+        const auto value = static_cast<std::uint8_t>(inside ? ((x / 4 + y / 4) % 2 ? 235 : 30) : 60 + (x * 7 + y * 13) % 81);
+        row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = value;
+      }
+    }
+    ASSERT_TRUE(EncodeToFile(frame, Camera(), 80));
+  }
+  // The station deletes each picture it has read.
+  bool WaitUntilTaken() {
+    const auto until = std::chrono::steady_clock::now() + kPictureTaken;
+    while (fs::exists(Camera())) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(100ms);
+    }
+    return true;
+  }
+  std::string AlarmLog() const {
+    std::ifstream log(station_ + "/alarm.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    return text.str();
+  }
+
+  test::CTempDir temp_;
+  std::string station_;
+  std::map<std::string, std::string> env_;
+};
+
+TEST_F(SlowSource, MonitorsAtItsPaceAndClosingEndsTheAlarm) {
+  Photograph(false);
+  test::ChildProcess station(KORVAN_BINARY, {"--headless"}, env_, station_);
+  std::atomic<bool> done{false};
+  std::thread watchdog([&, pid = station.Pid()] {
+    for (int i = 0; i < kWatchdogSeconds * 10 && !done; ++i) std::this_thread::sleep_for(100ms);
+    if (!done) kill(pid, SIGKILL);
+  });
+  struct Join {
+    std::thread& thread;
+    std::atomic<bool>& done;
+    ~Join() {
+      done = true;
+      thread.join();
+    }
+  } join{watchdog, done};
+  ASSERT_TRUE(station.WaitForStderrLine("running in")) << station.Stderr();
+
+  // Two looks at the quiet room: the first is the scene the detector starts from.
+  ASSERT_TRUE(WaitUntilTaken()) << "first picture never read";
+  Photograph(false);
+  ASSERT_TRUE(WaitUntilTaken()) << "second picture never read";
+  std::this_thread::sleep_for(1s);  // lets the station act on the second picture
+  EXPECT_EQ(AlarmLog().find("Start alarming..."), std::string::npos) << "an unchanged room is no alarm";
+
+  Photograph(true);
+  ASSERT_TRUE(station.WaitForStderrLine("alarm began")) << station.Stderr();
+  station.Signal(SIGTERM);
+  EXPECT_EQ(station.Wait(), 0) << station.Stderr();
+
+  const std::string err = station.Stderr();
+  const auto began = err.find("alarm began");
+  EXPECT_NE(err.find("korvan: alarm ended", began), std::string::npos) << err;
+  EXPECT_EQ(err.find("no pictures"), std::string::npos) << "12 s is the source's pace: " << err;
+  const std::string log = AlarmLog();
+  EXPECT_NE(log.find("  Start alarming...\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("  Start terminate alarming!\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("  Alarming terminated!\n"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace korvan

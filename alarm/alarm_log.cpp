@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/camera_suffix.h"
-#include "app/korvan_app.h"
+#include "support/camera_suffix.h"
+#include "support/korvan_app.h"
 
 namespace korvan {
 

@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "alarm/alarm_log.h"
-#include "app/camera_suffix.h"
-#include "app/messages.h"
+#include "support/camera_suffix.h"
+#include "support/messages.h"
 #include "platform/timer_host.h"
 
 namespace korvan {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/korvan_app.h"
-#include "app/settings_section.h"
+#include "support/korvan_app.h"
+#include "settings/settings_section.h"
 
 namespace korvan {
 namespace {

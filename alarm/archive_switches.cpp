@@ -1,8 +1,8 @@
 #include "alarm/archive_switches.h"
 
-#include "app/korvan_app.h"
-#include "app/settings_key.h"
-#include "app/settings_section.h"
+#include "support/korvan_app.h"
+#include "settings/settings_key.h"
+#include "settings/settings_section.h"
 
 namespace korvan {
 

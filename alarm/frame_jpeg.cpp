@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "mainwnd/frame_image.h"
+#include "image/frame_image.h"
 #include "platform/file_bytes.h"
 #include "platform/jpeg_codec.h"
 

@@ -1,7 +1,7 @@
 #include "alarm/image_settings.h"
 
-#include "app/korvan_app.h"
-#include "app/settings_section.h"
+#include "support/korvan_app.h"
+#include "settings/settings_section.h"
 
 namespace korvan {
 namespace {

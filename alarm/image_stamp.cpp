@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "mainwnd/frame_image.h"
+#include "image/frame_image.h"
 
 namespace korvan {
 namespace {

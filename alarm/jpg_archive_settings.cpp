@@ -1,8 +1,8 @@
 #include "alarm/jpg_archive_settings.h"
 
-#include "app/camera_suffix.h"
-#include "app/korvan_app.h"
-#include "app/settings_section.h"
+#include "support/camera_suffix.h"
+#include "support/korvan_app.h"
+#include "settings/settings_section.h"
 
 namespace korvan {
 namespace {

@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-#include "app/messages.h"
+#include "support/messages.h"
 
 namespace korvan {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "mainwnd/frame_image.h"
+#include "image/frame_image.h"
 #include "platform/jpeg_codec.h"
 #include "platform/monotonic_clock.h"
 

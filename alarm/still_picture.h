@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "mainwnd/frame_image.h"
+#include "image/frame_image.h"
 
 namespace korvan {
 

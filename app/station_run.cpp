@@ -5,13 +5,13 @@
 #include <iostream>
 #include <sstream>
 
-#include "app/korvan_app.h"
+#include "support/korvan_app.h"
 #include "app/replay_command.h"
-#include "app/settings_transfer.h"
+#include "settings/settings_transfer.h"
 #include "app/station_startup.h"
 #include "capture/headless_capture_ui.h"
-#include "mainwnd/headless_main_view.h"
-#include "mainwnd/korvan_dlg.h"
+#include "station/headless_main_view.h"
+#include "station/station_controller.h"
 #include "platform/headless_loop.h"
 
 namespace korvan {
@@ -53,7 +53,7 @@ int RunHeadlessStation(const CliArguments& args) {
   }
   CHeadlessMainView view;
   CHeadlessCaptureUi captureUi;
-  KorvanDlgOptions dlgOptions;
+  StationControllerOptions dlgOptions;
   dlgOptions.captureUi = &captureUi;
   dlgOptions.headless = true;
   dlgOptions.alarmChanged = [](bool on, const std::string& pictureDir) {
@@ -65,7 +65,7 @@ int RunHeadlessStation(const CliArguments& args) {
       std::fprintf(stderr, "korvan: alarm began, pictures in %s\n", pictureDir.c_str());
     }
   };
-  CKorvanDlg station(loop, view, dlgOptions);
+  CStationController station(loop, view, dlgOptions);
   if (!station.Initialise()) {
     process.End();
     return ReportRefusal("the station could not be set up");

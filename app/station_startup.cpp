@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/korvan_app.h"
-#include "app/machine_key.h"
-#include "app/settings_version.h"
+#include "support/korvan_app.h"
+#include "platform/machine_key.h"
+#include "settings/settings_version.h"
 #include "platform/message_bus.h"
 #include "support/text_table.h"
 

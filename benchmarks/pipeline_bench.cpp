@@ -14,8 +14,8 @@
 #include "alarm/image_stamp.h"
 #include "capture/capture_device.h"
 #include "capture/headless_capture_ui.h"
-#include "mainwnd/frame_pipeline.h"
-#include "mainwnd/live_frame.h"
+#include "pipeline/frame_pipeline.h"
+#include "pipeline/live_frame.h"
 
 namespace korvan {
 namespace {

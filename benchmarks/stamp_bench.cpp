@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "alarm/image_stamp.h"
-#include "mainwnd/frame_image.h"
+#include "image/frame_image.h"
 #include "platform/jpeg_codec.h"
 
 namespace korvan {

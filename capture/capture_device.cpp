@@ -2,14 +2,6 @@
 
 namespace korvan {
 
-bool FrameBufferFits(const FrameBuffer& buffer, int width, int height) {
-  if (buffer.pixels == nullptr || width <= 0 || height <= 0) return false;
-  const std::int64_t row = std::int64_t{width} * 3;
-  if (buffer.stride < row) return false;
-  const std::int64_t needed = std::int64_t{buffer.stride} * (height - 1) + row;
-  return static_cast<std::uint64_t>(needed) <= buffer.size;
-}
-
 void CCaptureDevice::SetDeviceInfo(const std::any& /*data*/) {}
 
 bool CCaptureDevice::Open(ICaptureUi* /*parent*/) {

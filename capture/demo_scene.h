@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "capture/demo_scene_walker.h"
-#include "mainwnd/frame_image.h"
+#include "image/frame_image.h"
 
 namespace korvan {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/korvan_app.h"
-#include "app/messages.h"
-#include "app/settings_section.h"
+#include "support/korvan_app.h"
+#include "support/messages.h"
+#include "settings/settings_section.h"
 #include "capture/capture_ui.h"
 
 namespace korvan {

@@ -1,7 +1,7 @@
 #include "capture/file_image_settings.h"
 
-#include "app/korvan_app.h"
-#include "app/settings_section.h"
+#include "support/korvan_app.h"
+#include "settings/settings_section.h"
 #include "capture/frame_resolutions.h"
 
 namespace korvan {

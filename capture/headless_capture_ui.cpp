@@ -1,6 +1,6 @@
 #include "capture/headless_capture_ui.h"
 
-#include "app/messages.h"
+#include "support/messages.h"
 
 namespace korvan {
 

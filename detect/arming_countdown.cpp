@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/messages.h"
+#include "support/messages.h"
 #include "platform/timer_host.h"
 
 namespace korvan {

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
-#include "app/korvan_app.h"
-#include "app/settings_section.h"
+#include "support/korvan_app.h"
+#include "settings/settings_section.h"
 #include "support/text_table.h"
 
 namespace korvan {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/camera_suffix.h"
+#include "support/camera_suffix.h"
 #include "detect/region_mask.h"
 
 namespace korvan {

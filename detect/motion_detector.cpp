@@ -6,7 +6,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "app/korvan_app.h"
+#include "support/korvan_app.h"
 #include "detect/detector_arithmetic.h"
 #include "detect/detector_kernels.h"
 #include "detect/mask_file.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "app/camera_suffix.h"
+#include "support/camera_suffix.h"
 #include "detect/little_endian.h"
 
 namespace korvan {

@@ -6,8 +6,8 @@
 #include <system_error>
 #include <utility>
 
-#include "app/camera_suffix.h"
-#include "app/korvan_app.h"
+#include "support/camera_suffix.h"
+#include "support/korvan_app.h"
 #include "detect/schedule_editor.h"
 #include "platform/file_bytes.h"
 

@@ -18,8 +18,8 @@
 
 #include "alarm/alarm_log.h"
 #include "alarm/alarm_sequencer.h"
-#include "app/korvan_app.h"
-#include "app/messages.h"
+#include "support/korvan_app.h"
+#include "support/messages.h"
 #include "support/qt/localise_dialog.h"
 #include "support/qt/control_name.h"
 

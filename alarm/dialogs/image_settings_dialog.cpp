@@ -18,8 +18,8 @@
 
 #include "alarm/dialogs/colour_swatch.h"
 #include "alarm/logo_bitmap.h"
-#include "app/korvan_app.h"
-#include "capture/dialogs/dialog_buttons.h"
+#include "support/korvan_app.h"
+#include "support/qt/dialog_buttons.h"
 #include "support/qt/localise_dialog.h"
 
 namespace korvan {

@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/korvan_app.h"
-#include "app/messages.h"
-#include "capture/dialogs/dialog_buttons.h"
+#include "support/korvan_app.h"
+#include "support/messages.h"
+#include "support/qt/dialog_buttons.h"
 #include "support/qt/localise_dialog.h"
 
 namespace korvan {

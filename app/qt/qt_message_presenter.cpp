@@ -2,7 +2,7 @@
 
 #include <QMessageBox>
 
-#include "app/korvan_app.h"
+#include "support/korvan_app.h"
 
 namespace korvan {
 

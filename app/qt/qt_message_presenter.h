@@ -1,6 +1,6 @@
 #pragma once
 // Message boxes of the windowed station.
-#include "app/messages.h"
+#include "support/messages.h"
 
 namespace korvan {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "app/display_check.h"
-#include "app/korvan_app.h"
-#include "app/messages.h"
+#include "support/korvan_app.h"
+#include "support/messages.h"
 #include "app/qt/application_start.h"
 #include "app/qt/qt_message_presenter.h"
 #include "app/qt/splash_screen.h"
@@ -15,8 +15,8 @@
 #include "app/station_run.h"
 #include "app/station_startup.h"
 #include "capture/qt/qt_capture_ui.h"
-#include "mainwnd/korvan_dlg.h"
-#include "mainwnd/qt/qt_main_view.h"
+#include "station/station_controller.h"
+#include "station/qt/qt_main_view.h"
 #include "platform/qt/qt_timer_host.h"
 #include "platform/signal_catcher.h"
 
@@ -60,11 +60,11 @@ int RunWindowStation(int& argc, char** argv, const CliArguments& args) {
       CQtTimerHost timers;
       CQtCaptureUi captureUi(nullptr);
       CQtMainView view(&splash, &captureUi);
-      KorvanDlgOptions dlgOptions;
+      StationControllerOptions dlgOptions;
       dlgOptions.captureUi = &captureUi;
       dlgOptions.countdownView = view.CountdownView();
       dlgOptions.liveView = true;
-      CKorvanDlg station(timers, view, dlgOptions);
+      CStationController station(timers, view, dlgOptions);
       view.Attach(station);
       QObject::connect(&view, &CQtMainView::exitRequested, [] { QApplication::exit(kExitOk); });
       if (!station.Initialise()) {

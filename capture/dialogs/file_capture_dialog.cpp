@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/korvan_app.h"
-#include "capture/dialogs/dialog_buttons.h"
+#include "support/korvan_app.h"
+#include "support/qt/dialog_buttons.h"
 #include "support/qt/localise_dialog.h"
 
 namespace korvan {

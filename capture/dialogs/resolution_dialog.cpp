@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/korvan_app.h"
-#include "capture/dialogs/dialog_buttons.h"
+#include "support/korvan_app.h"
+#include "support/qt/dialog_buttons.h"
 #include "capture/frame_resolutions.h"
 #include "support/qt/localise_dialog.h"
 

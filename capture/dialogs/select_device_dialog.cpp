@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/korvan_app.h"
+#include "support/korvan_app.h"
 #include "capture/capture_ui.h"
-#include "capture/dialogs/dialog_buttons.h"
+#include "support/qt/dialog_buttons.h"
 #include "support/qt/localise_dialog.h"
 
 namespace korvan {

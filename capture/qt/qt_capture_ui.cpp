@@ -3,7 +3,7 @@
 #include "capture/dialogs/file_capture_dialog.h"
 #include "capture/dialogs/resolution_dialog.h"
 #include "capture/dialogs/select_device_dialog.h"
-#include "capture/dialogs/timed_message_box.h"
+#include "support/dialogs/timed_message_box.h"
 
 namespace korvan {
 

@@ -4,7 +4,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include "app/korvan_app.h"
+#include "support/korvan_app.h"
 #include "support/qt/localise_dialog.h"
 
 namespace korvan {

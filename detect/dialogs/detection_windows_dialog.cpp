@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/korvan_app.h"
+#include "support/korvan_app.h"
 #include "detect/dialogs/sensitivity_profiles_dialog.h"
 #include "detect/motion_detector.h"
 #include "detect/qt/range_slider.h"

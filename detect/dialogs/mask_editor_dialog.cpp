@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/korvan_app.h"
-#include "app/messages.h"
+#include "support/korvan_app.h"
+#include "support/messages.h"
 #include "detect/dialogs/mask_canvas.h"
 #include "detect/motion_detector.h"
 #include "support/qt/localise_dialog.h"

@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/korvan_app.h"
-#include "app/messages.h"
-#include "capture/dialogs/dialog_buttons.h"
+#include "support/korvan_app.h"
+#include "support/messages.h"
+#include "support/qt/dialog_buttons.h"
 #include "detect/dialogs/clock_face.h"
 #include "detect/dialogs/minute_bar.h"
 #include "detect/week_schedule.h"

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "app/messages.h"
+#include "support/messages.h"
 #include "support/qt/localise_dialog.h"
 #include "support/text_table.h"
 #include "support/qt/control_name.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "alarm/archive_test_support.h"
-#include "app/settings_section.h"
+#include "settings/settings_section.h"
 
 namespace korvan {
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "alarm/alarm_file_names.h"
-#include "app/korvan_app.h"
+#include "support/korvan_app.h"
 #include "common/temp_dir.h"
-#include "mainwnd/frame_image.h"
+#include "image/frame_image.h"
 #include "platform/file_bytes.h"
 #include "platform/jpeg_codec.h"
 

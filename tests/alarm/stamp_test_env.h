@@ -8,7 +8,7 @@
 #include "common/private_text_table.h"
 #include "common/recording_presenter.h"
 #include "common/temp_dir.h"
-#include "mainwnd/frame_image.h"
+#include "image/frame_image.h"
 #include "platform/file_bytes.h"
 
 namespace korvan::test {

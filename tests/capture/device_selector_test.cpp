@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_section.h"
+#include "settings/settings_section.h"
 #include "capture/capture_test_env.h"
 #include "capture/file_image_device.h"
 #include "capture/file_image_settings.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings_section.h"
+#include "settings/settings_section.h"
 #include "capture/capture_test_env.h"
 
 namespace korvan {

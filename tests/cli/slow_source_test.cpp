@@ -15,7 +15,7 @@
 #include "alarm/frame_jpeg.h"
 #include "common/child_process.h"
 #include "common/temp_dir.h"
-#include "mainwnd/frame_image.h"
+#include "image/frame_image.h"
 
 namespace korvan {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/korvan_app.h"
+#include "support/korvan_app.h"
 #include "common/temp_dir.h"
 #include "support/text_table.h"
 

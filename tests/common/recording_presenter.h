@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/messages.h"
+#include "support/messages.h"
 
 namespace korvan::test {
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/korvan_app.h"
-#include "app/settings_section.h"
+#include "support/korvan_app.h"
+#include "settings/settings_section.h"
 #include "support/text_table.h"
 #include "tests/common/temp_dir.h"
 

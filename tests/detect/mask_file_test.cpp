@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/korvan_app.h"
+#include "support/korvan_app.h"
 #include "common/temp_dir.h"
 #include "detect/motion_detector.h"
 

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <limits>
 
-#include "app/camera_suffix.h"
+#include "support/camera_suffix.h"
 #include "common/temp_dir.h"
 
 namespace korvan {

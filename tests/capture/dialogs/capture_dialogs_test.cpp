@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <optional>
 
-#include "app/settings_section.h"
+#include "settings/settings_section.h"
 #include "capture/capture_test_env.h"
 #include "capture/device_kinds.h"
 #include "capture/device_selector.h"
@@ -21,7 +21,7 @@
 #include "capture/file_image_device.h"
 #include "capture/dialogs/resolution_dialog.h"
 #include "capture/dialogs/select_device_dialog.h"
-#include "capture/dialogs/timed_message_box.h"
+#include "support/dialogs/timed_message_box.h"
 #include "capture/qt/qt_capture_ui.h"
 #include "common/modal_script.h"
 #include "common/dialog_controls.h"

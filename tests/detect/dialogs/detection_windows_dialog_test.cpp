@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/korvan_app.h"
-#include "app/settings_section.h"
+#include "support/korvan_app.h"
+#include "settings/settings_section.h"
 #include "common/dialog_controls.h"
 #include "common/private_text_table.h"
 #include "common/temp_dir.h"

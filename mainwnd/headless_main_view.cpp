@@ -1,9 +1,0 @@
-#include "mainwnd/headless_main_view.h"
-
-#include "app/messages.h"
-
-namespace korvan {
-
-void CHeadlessMainView::Notify(const std::string& text) { ShowMessage(text, kMbOk | kMbIconWarning, true); }
-
-}  // namespace korvan

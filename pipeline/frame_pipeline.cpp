@@ -1,0 +1,137 @@
+#include "pipeline/frame_pipeline.h"
+
+#include "alarm/frame_jpeg.h"
+#include "alarm/image_stamp.h"
+#include "alarm/logo_overlay.h"
+#include "capture/capture_device.h"
+#include "detect/grey_reduction.h"
+#include "pipeline/live_frame.h"
+#include "platform/file_bytes.h"
+
+namespace korvan {
+
+CFramePipeline::CFramePipeline(ICaptureUi* ui, const CImageStamp& stamp, CLiveFrame* live,
+                               PipelineClocks clocks)
+    : ui_(ui), stamp_(stamp), live_(live), ring_(std::move(clocks.monotonic), std::move(clocks.wall)) {
+  still_.SetStamp([this](CFrameImage& copy) { stamp_.StampInPlace(copy); });
+}
+
+CFramePipeline::~CFramePipeline() { EndThreads(); }
+
+void CFramePipeline::StartThreads(const std::string& scheduleFile) {
+  if (proc_ != nullptr) return;
+  scheduleLoad_ = schedule_.Load(scheduleFile);
+  proc_ = std::make_unique<CProcThread>(
+      ProcThreadParts{ring_, still_, video_, schedule_, detector_, live_});
+  capture_ = std::make_unique<CCaptureThread>(proc_->FramesFlowing(), ui_);
+  proc_->SetCapture(capture_.get());
+}
+
+void CFramePipeline::EndThreads() {
+  if (proc_ == nullptr) return;
+  HaltPipeline();
+  proc_->Quit();
+  capture_->Quit();
+  proc_.reset();
+  capture_.reset();
+  if (scheduleLoad_ != ScheduleLoadResult::kRefused) schedule_.Save();
+}
+
+void CFramePipeline::ApplyFrameSize(const CCaptureDevice& device, bool smallImage) {
+  if (proc_ == nullptr) return;
+  if (!smallImage_) smallImage_ = smallImage;
+  const int width = device.GetWidth();
+  const int height = device.GetHeight();
+  frameWidth_ = width;
+  frameHeight_ = height;
+  CFrameImage& sizeTemplate = capture_->SizeTemplate();
+  if (sizeTemplate.Width() != width || sizeTemplate.Height() != height) {
+    sizeTemplate.Allocate(width, height);
+  }
+  CFrameImage& small = proc_->SmallImage();
+  if (still_.Width() == width && still_.Height() == height && *smallImage_ == smallImage &&
+      !small.Empty()) {
+    return;
+  }
+  smallImage_ = smallImage;
+  still_.Allocate(width, height);
+  video_.Allocate(width, height);
+  const int scale = DetectionScale(width, smallImage);
+  proc_->SetScale(scale);
+  // The detector keeps the rows of the detection picture; they go away with its old size, and a
+  // size that cannot be allocated (0 x 0 among them) leaves none.
+  detector_.DetachFrame();
+  if (small.Allocate(ReducedSize(width, scale), ReducedSize(height, scale))) {
+    detector_.AttachFrame(small.GreyRows(), small.Width(), small.Height());
+  }
+}
+
+bool CFramePipeline::BeginPipeline(CCaptureDevice& device, const PipelineRun& run) {
+  if (proc_ == nullptr || proc_->LoopRunning() || capture_->LoopRunning()) return false;
+  if (device.GetWidth() == 0 || device.GetHeight() == 0) {
+    device.RefreshFormat(ui_);
+    ApplyFrameSize(device, smallImage_.value_or(false));
+  }
+  if (!HasFrameSize()) return false;
+  proc_->previewVisible.store(run.showLive && live_ != nullptr);
+  if (run.keepPreAlarm) {
+    const OverlaySnapshot overlay = stamp_.Overlay();
+    ring_.SetUp(static_cast<int>(run.archive.maxImages), run.archive.timeBetweenMs,
+                static_cast<int>(run.archive.quality), frameWidth_, frameHeight_,
+                [overlay](std::uint8_t* pixels, int width, int height) {
+                  const std::size_t bytes = static_cast<std::size_t>(width) * 3u *
+                                            static_cast<std::size_t>(height);
+                  OverlayOnly(std::span<std::uint8_t>(pixels, bytes), width, height, overlay);
+                });
+  }
+  capture_->SetDevice(&device);
+  capture_->Run();
+  proc_->Run();
+  return true;
+}
+
+void CFramePipeline::HaltPipeline() {
+  if (proc_ == nullptr) return;
+  proc_->previewVisible.store(false);
+  proc_->RequestStop();
+  capture_->RequestStop();
+  ring_.TearDown();
+}
+
+bool CFramePipeline::WaitForFrames(std::chrono::milliseconds timeout) {
+  return proc_ != nullptr && proc_->FramesFlowing().WaitFor(timeout);
+}
+
+std::int64_t CFramePipeline::PicturesDelivered() const {
+  if (proc_ == nullptr || !proc_->FramesFlowing().IsSet()) return 0;
+  return capture_->Frames();
+}
+
+bool CFramePipeline::HasFrameSize() const {
+  return proc_ != nullptr && !capture_->SizeTemplate().Empty() && !proc_->SmallImage().Empty();
+}
+
+void CFramePipeline::SetPreviewVisible(bool visible) {
+  if (proc_ != nullptr) proc_->previewVisible.store(visible && live_ != nullptr);
+}
+
+bool CFramePipeline::SaveStillImage(const std::string& path, int quality, std::string* error) {
+  return still_.SaveStillImage(path, quality, error);
+}
+
+std::size_t CFramePipeline::ProduceWebImage(std::span<std::uint8_t> buffer,
+                                            const std::string& path, bool toBuffer, bool toFile,
+                                            int quality) {
+  if (!still_.CopyOut(webCopy_, StillConsumer::kWeb, /*onlyIfNew=*/true)) return 0;
+  stamp_.StampInPlace(webCopy_);
+  if (!toBuffer) {
+    webBuffer_.resize(kWebImageCapacity);
+    buffer = webBuffer_;
+  }
+  std::size_t size = 0;
+  if (!EncodeToMemory(webCopy_, buffer, size, quality)) return 0;
+  if (toFile && !WriteFileReplacing(path, buffer.first(size)) && !toBuffer) return 0;
+  return size;
+}
+
+}  // namespace korvan

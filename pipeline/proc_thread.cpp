@@ -1,0 +1,128 @@
+#include "pipeline/proc_thread.h"
+
+#include "alarm/pre_alarm_ring.h"
+#include "alarm/still_picture.h"
+#include "detect/day_record.h"
+#include "detect/grey_reduction.h"
+#include "detect/motion_detector.h"
+#include "detect/week_schedule.h"
+#include "pipeline/capture_thread.h"
+#include "pipeline/live_frame.h"
+#include "pipeline/video_picture.h"
+
+namespace korvan {
+
+namespace {
+// How long the loop waits for a new frame before it looks at its stop request again.
+constexpr std::chrono::milliseconds kFramePoll{5};
+}  // namespace
+
+CProcThread::CProcThread(ProcThreadParts parts)
+    : parts_(parts), loop_([this] { framesFlowing_.Wake(); }) {}
+
+CProcThread::~CProcThread() {
+  loop_.RequestStop();
+  worker_.Quit();
+}
+
+bool CProcThread::Run() {
+  if (capture_ == nullptr || !loop_.Queue()) return false;
+  worker_.Post([this] { ProcessingLoop(); });
+  return true;
+}
+
+void CProcThread::ProcessingLoop() {
+  if (!loop_.Enter()) return;
+  processed_.store(0, std::memory_order_release);
+  detected_.store(0, std::memory_order_release);
+  framesFlowing_.Wait([this] { return loop_.StopRequested(); });
+  while (!loop_.StopRequested()) {
+    std::unique_lock frameLock(capture_->FrameLock());
+    if (!capture_->FrameGrabbed().wait_for(frameLock, kFramePoll,
+                                           [this] { return capture_->NewFrame(); })) {
+      continue;
+    }
+    capture_->ClearNewFrame();
+    // The lock stays held while the frame is processed, so the next grab cannot overwrite it.
+    ProcessFrame(capture_->CaptureBuffer(), capture_->GrabResult());
+  }
+  parts_.detector.Stop();
+  detecting.store(false);
+  motionHold.store(0);
+  loop_.Leave();
+}
+
+void CProcThread::ProcessFrame(const CFrameImage& frame, GrabOutcome outcome) {
+  // Without a new frame the buffer holds the last one: nobody gets that stale picture again.
+  const bool grabbed = outcome == kGrabFrame;
+  if (grabbed) {
+    parts_.ring.Feed(frame);
+    parts_.still.Offer(frame);
+    parts_.video.Offer(frame);
+  }
+  const bool active = parts_.schedule.IsOnNow() == kMinuteOn;
+  if (active && detectionEnabled.load()) {
+    if (motionEnabled.load() && grabbed && !smallImage_.Empty()) {
+      ReduceToGrey(frame.Pixels(), frame.Width(), frame.Height(),
+                   static_cast<std::size_t>(frame.Stride()), scale_, smallImage_.GreyRow(0),
+                   static_cast<std::size_t>(smallImage_.Width()));
+      // The detector starts with the first picture it is given, so its background is the scene
+      // as the camera shows it now: seeded from a black picture or one of an earlier run, it
+      // would see nothing for a hundred pictures or more, which is many minutes of a slow source.
+      if (!parts_.detector.IsRunning()) parts_.detector.Start();
+      if (parts_.detector.ProcessFrame() != 0) detected_.fetch_add(1, std::memory_order_acq_rel);
+    }
+    detecting.store(true);
+    if (!motionEnabled.load()) motionHold.store(0);
+  } else {
+    detecting.store(false);
+    motionHold.store(0);
+  }
+  UpdateMotionHold(outcome);
+  if (grabbed && previewVisible.load() && parts_.live != nullptr) {
+    parts_.live->Offer(frame, parts_.detector.Mask(), scale_, motionHold.load() > 0);
+  }
+  {
+    std::lock_guard guard(processedMutex_);
+    processed_.fetch_add(1, std::memory_order_acq_rel);
+  }
+  frameProcessed_.notify_all();
+}
+
+bool CProcThread::WaitProcessed(std::int64_t count, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(processedMutex_);
+  return frameProcessed_.wait_for(lock, timeout, [&] { return ProcessedFrames() >= count; });
+}
+
+void CProcThread::UpdateMotionHold(GrabOutcome outcome) {
+  if (!detecting.load() || !motionEnabled.load()) {
+    motionHold.store(0);
+    return;
+  }
+  switch (outcome) {
+    case kGrabFrame:
+      if (parts_.detector.CountRegions() > 0) {
+        motionHold.store(kMotionHoldFrames);
+      } else {
+        CountDownHold();
+      }
+      break;
+    case kGrabNoFrameYet:
+      // The scene is what the last picture showed until the next one comes: the hold stays.
+      break;
+    case kGrabFault:
+      // The old map would report the old motion again and keep an alarm alive for as long as
+      // the camera fails; the hold counts down instead.
+      CountDownHold();
+      break;
+  }
+}
+
+void CProcThread::CountDownHold() {
+  // The main window may clear the counter meanwhile; a clear is never undone.
+  int hold = motionHold.load();
+  while (hold > 0 && !motionHold.compare_exchange_weak(hold, hold - 1)) {
+  }
+}
+
+}  // namespace korvan

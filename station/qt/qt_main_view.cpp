@@ -1,0 +1,188 @@
+#include "station/qt/qt_main_view.h"
+
+#include <QDesktopServices>
+#include <QMenu>
+#include <QUrl>
+#include <utility>
+
+#include "alarm/dialogs/alarm_settings_dialog.h"
+#include "support/korvan_app.h"
+#include "support/messages.h"
+#include "station/splash_screen.h"
+#include "detect/dialogs/countdown_window.h"
+#include "detect/dialogs/detection_windows_dialog.h"
+#include "detect/dialogs/mask_editor_dialog.h"
+#include "detect/dialogs/schedule_dialog.h"
+#include "station/dialogs/preferences_dialog.h"
+#include "station/dialogs/tray_notice_dialog.h"
+#include "station/station_controller.h"
+#include "station/qt/live_window.h"
+#include "station/qt/skin_button.h"
+#include "station/qt/skin_window.h"
+#include "station/qt/tray_icon.h"
+#include "support/qt/localise_dialog.h"
+
+namespace korvan {
+
+CQtMainView::CQtMainView(ISplashScreen* splash, ICaptureUi* captureUi,
+                         TrayAvailability trayAvailable)
+    : splash_(splash),
+      captureUi_(captureUi),
+      trayAvailable_(trayAvailable ? std::move(trayAvailable) : &CTrayIcon::Available),
+      window_(std::make_unique<CSkinWindow>()),
+      countdown_(std::make_unique<CCountdownWindow>(window_.get())) {
+  window_->setWindowIcon(ProgramIcon());
+}
+
+CQtMainView::~CQtMainView() {
+  if (tray_) tray_->Remove();
+}
+
+ICountdownView* CQtMainView::CountdownView() { return countdown_.get(); }
+
+void CQtMainView::Attach(CStationController& dlg) {
+  dlg_ = &dlg;
+  live_ = std::make_unique<CLiveWindow>(dlg.LiveFrame(), window_.get());
+  connect(live_.get(), &CLiveWindow::closedByUser, this, [this] { dlg_->OnLiveClosed(); });
+
+  alarmSettings_ = std::make_unique<CAlarmSettingsDialog>(dlg.Sequencer(), dlg.Log(), window_.get());
+  CMotionDetector& detector = dlg.Pipeline().Detector();
+  alarmSettings_->openMasking = [this, &dlg, &detector] {
+    RunMaskingCommand(detector, dlg.Pipeline().Proc().SmallImage().GreyRows(), alarmSettings_.get());
+  };
+  alarmSettings_->openSensitivity = [this, &detector] { EditWindows(detector, App(), alarmSettings_.get()); };
+  alarmSettings_->openSchedule = [this, &dlg] {
+    CScheduleDialog::Edit(dlg.Pipeline().DetectionSchedule(), alarmSettings_.get());
+  };
+  alarmSettings_->detectionEnabled = [&dlg] { return dlg.Pipeline().Proc().detectionEnabled.load(); };
+  alarmSettings_->setDetectionEnabled = [&dlg](bool on) { dlg.Pipeline().Proc().detectionEnabled.store(on); };
+  alarmSettings_->closed = [&dlg](bool smallImageChanged) {
+    dlg.ApplyAlarmSettings(dlg.Sequencer().Settings());
+    if (smallImageChanged && dlg.Devices().Device() != nullptr && !dlg.Running()) {
+      dlg.Pipeline().ApplyFrameSize(*dlg.Devices().Device(), dlg.Alarm().smallImage);
+    }
+    dlg.OnAlarmSettingsClosed();
+  };
+
+  tray_ = std::make_unique<CTrayIcon>(
+      [&dlg] { return CTrayIcon::LiveState{dlg.LiveShown(), dlg.Running()}; },
+      [] { return true; });  // the shell password arrives with the password settings
+  connect(tray_.get(), &CTrayIcon::showRequested, this, [this] { BackFromTray(); });
+  connect(tray_.get(), &CTrayIcon::liveToggleRequested, this, [this] { dlg_->ToggleLive(); });
+  connect(tray_.get(), &CTrayIcon::exitRequested, this, [this] { Q_EMIT exitRequested(); });
+
+  connect(window_.get(), &CSkinWindow::command, this, [this](int id) { dlg_->OnCommand(id); });
+  connect(window_.get(), &CSkinWindow::minimiseRequested, this, [this] { GoToTray(); });
+  connect(window_.get(), &CSkinWindow::closeRequested, this, [this] { Q_EMIT exitRequested(); });
+}
+
+void CQtMainView::Detach() {
+  if (tray_) tray_->Remove();
+  tray_.reset();
+  alarmSettings_.reset();
+  live_.reset();
+  dlg_ = nullptr;
+}
+
+bool CQtMainView::LoadSkin() {
+  if (!window_->LoadSkin(App().appDir + "skin/")) return false;
+  window_->show();
+  return true;
+}
+
+void CQtMainView::SetCaption(const std::string& caption) {
+  window_->setWindowTitle(QString::fromStdString(caption));
+}
+
+void CQtMainView::CloseSplash() {
+  if (splash_ != nullptr) splash_->Close();
+}
+
+void CQtMainView::SetButtonInactive(int id, bool inactive) {
+  if (CSkinButton* button = window_->Button(id)) button->SetInactive(inactive);
+}
+
+void CQtMainView::SetButtonAlternate(int id, bool alternate) {
+  if (CSkinButton* button = window_->Button(id)) button->SetAlternate(alternate);
+}
+
+void CQtMainView::SetButtonOn(int id, bool on) {
+  if (CSkinButton* button = window_->Button(id)) button->SetOn(on);
+}
+
+void CQtMainView::PlaceLive() {
+  const QRect frame = window_->frameGeometry();
+  live_->move(frame.topRight() + QPoint(1, 0));
+}
+
+void CQtMainView::ShowLive(bool show, int width, int height) {
+  if (!live_) return;
+  if (!show) {
+    live_->hide();
+    return;
+  }
+  live_->SetLiveSize(width, height);
+  PlaceLive();
+  live_->show();
+}
+
+void CQtMainView::GoToTray() {
+  if (inTray_) return;
+  if (!trayAvailable_()) {
+    // Without a tray the window minimises as any other and stays on the task bar.
+    window_->showMinimized();
+    return;
+  }
+  CTrayNoticeDlg::RunUnlessSuppressed(window_.get());
+  tray_->Add();
+  window_->showMinimized();
+  window_->hide();
+  countdown_->hide();
+  inTray_ = true;
+}
+
+void CQtMainView::BackFromTray() {
+  if (!inTray_) return;
+  window_->showNormal();
+  window_->raise();
+  window_->activateWindow();
+  // A countdown that went on in the tray comes back with the window, above it.
+  countdown_->ShowIfRunning();
+  tray_->Remove();
+  inTray_ = false;
+}
+
+void CQtMainView::ShowAlarmSettings() {
+  alarmSettings_->show();
+  alarmSettings_->raise();
+}
+
+bool CQtMainView::RunPreferences() {
+  return CPreferencesDlg::Run(dlg_->Prefs(), window_.get()).changed;
+}
+
+void CQtMainView::RunDevices() {
+  // Until the Devices dialog with its camera, resolution and properties buttons exists, the
+  // command chooses the device and opens its settings dialogs in one go.
+  dlg_->Devices().ChooseAndSetUpDevice(captureUi_);
+}
+
+void CQtMainView::ShowLogMenu() {
+  QMenu menu(window_.get());
+  menu.setObjectName("menu215");
+  QAction* video = menu.addAction("&Video");
+  video->setEnabled(false);  // the video log player comes with the video log
+  QAction* images = menu.addAction("&Images");
+  LocaliseMenu(&menu, "Log Menu", *App().textTable);
+  CSkinButton* logs = window_->Button(kButtonLogs);
+  const QPoint below = logs != nullptr ? logs->mapToGlobal(QPoint(0, logs->height())) : QCursor::pos();
+  if (menu.exec(below) == images) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(dlg_->JpgArchive().dir)));
+  }
+}
+
+void CQtMainView::OpenMainPage() {}
+
+void CQtMainView::Notify(const std::string& text) { ShowMessage(text, kMbOk | kMbIconWarning, true); }
+
+}  // namespace korvan

@@ -1,0 +1,126 @@
+#include "station/qt/skin_window.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include "alarm/frame_jpeg.h"
+#include "support/messages.h"
+#include "image/frame_image.h"
+#include "station/qt/skin_button.h"
+#include "station/qt/tray_icon.h"
+
+namespace korvan {
+namespace {
+
+constexpr const char* kTipSection = "Tip";
+
+std::string TranslatedTip(const char* tip) {
+  return *tip == '\0' ? std::string() : Translate(tip, kTipSection);
+}
+
+}  // namespace
+
+CSkinWindow::CSkinWindow(QWidget* parent) : QWidget(parent) {
+  // No maximise: the window keeps the background's size.
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setFocusPolicy(Qt::StrongFocus);
+  setProperty("helpTopic", kHelpTopic);
+  setWindowIcon(ProgramIcon());
+  // The whole client area is painted from the background picture.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+bool CSkinWindow::LoadSkin(const std::string& skinDir) {
+  error_.clear();
+  const SkinLayout layout = LoadSkinLayout(skinDir);
+  bool allCreated = true;
+  for (std::size_t i = 0; i < kSkinButtonCount; ++i) {
+    const SkinButtonRow& row = kSkinButtonRows[i];
+    if (buttons_[i] == nullptr) {
+      buttons_[i] = new CSkinButton(this);
+      buttons_[i]->setObjectName(QString::fromLatin1(row.control));
+      buttons_[i]->SetComposedByParent(true);
+      connect(buttons_[i], &CSkinButton::clicked, this, &CSkinWindow::command);
+    }
+    int x = 0;
+    int y = 0;
+    SkinButtonPosition(layout, i, x, y);
+    const std::string file = skinDir + layout.buttons[i].picture;
+    if (!buttons_[i]->Create(file, row.id, row.kind, TranslatedTip(row.tip),
+                             TranslatedTip(row.alternateTip), x, y)) {
+      allCreated = false;
+      error_ += (error_.empty() ? "" : ", ") + file;
+    }
+  }
+  if (!allCreated) {
+    error_ = "cannot load the skin pictures " + error_;
+    return false;
+  }
+  for (int id : {kCmdMotion, kCmdLive, kCmdSound, kCmdClearAlarm}) Button(id)->SetInactive(true);
+
+  CFrameImage background;
+  std::string reason;
+  const std::string file = skinDir + layout.background;
+  if (!DecodeFile(file, background, &reason)) {
+    error_ = "cannot load the skin background " + file + ": " + reason;
+    return false;
+  }
+  background_ = QImage(background.Pixels(), background.Width(), background.Height(),
+                       background.Stride(), QImage::Format_BGR888)
+                    .copy();
+  setFixedSize(background_.size());
+  update();
+  return true;
+}
+
+CSkinButton* CSkinWindow::Button(int id) const {
+  const int index = SkinRowIndex(id);
+  return index < 0 ? nullptr : buttons_[static_cast<std::size_t>(index)];
+}
+
+void CSkinWindow::CloseForGood() {
+  closing_ = true;
+  close();
+}
+
+void CSkinWindow::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.setClipRegion(event->region());
+  if (background_.isNull()) {
+    painter.fillRect(rect(), Qt::black);
+    return;
+  }
+  painter.drawImage(0, 0, background_);
+  for (int id : kSkinDrawingOrder) {
+    if (const CSkinButton* button = Button(id)) button->DrawInto(painter);
+  }
+}
+
+void CSkinWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1) {
+    Q_EMIT helpRequested();
+    return;
+  }
+  // Enter and Escape must not end the main window; nothing else is bound.
+  event->accept();
+}
+
+void CSkinWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) != 0) {
+    Q_EMIT minimiseRequested();
+  }
+}
+
+void CSkinWindow::closeEvent(QCloseEvent* event) {
+  if (closing_) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  Q_EMIT closeRequested();
+}
+
+}  // namespace korvan

@@ -1,0 +1,394 @@
+#include "station/station_controller.h"
+
+#include "support/camera_suffix.h"
+#include "support/korvan_app.h"
+#include "support/messages.h"
+#include "capture/capture_device.h"
+#include "capture/capture_ui.h"
+#include "detect/detection_settings.h"
+#include "detect/week_schedule.h"
+#include "station/main_view.h"
+#include "platform/timer_host.h"
+
+namespace korvan {
+
+namespace {
+
+constexpr const char* kClearAlarmMessage = "Korvan Clear Alarm Message #CAM";
+constexpr const char* kDialUpMessage = "Korvan Dial-up Message #CAM";
+constexpr const char* kDialUpConnectedMessage = "Korvan Dial-up Connected Message #CAM";
+constexpr const char* kCaption = "Tessaro 3.0 #CAM";
+// Seconds the capture error stays up unless confirmed.
+constexpr int kCaptureErrorSeconds = 10;
+
+std::string ResolvedMessageName(const char* name) {
+  return ResolveCameraSuffix(name, App().cameraIndex);
+}
+
+}  // namespace
+
+CStationController::CStationController(ITimerHost& timers, IMainView& view, StationControllerOptions options)
+    : timers_(timers),
+      view_(view),
+      options_(options),
+      bus_(options.bus != nullptr ? *options.bus : CMessageBus::Process()),
+      sequencerTimers_(timers, kSequencerTimerOffset),
+      devices_(options.deviceKinds),
+      pipeline_(options.captureUi, stamp_, options.liveView ? &live_ : nullptr, options.clocks),
+      countdown_(timers, options.countdownView),
+      jpegSaver_(timers, pipeline_.Still(), options.clocks.wall),
+      sequencer_(sequencerTimers_, log_) {}
+
+CStationController::~CStationController() { Close(); }
+
+bool CStationController::Initialise() {
+  // The three messages of this camera; only the clear-alarm one has work here, the dial-up
+  // ones belong to the dial-up channel.
+  clearAlarmMessage_ = bus_.Subscribe(bus_.RegisterMessage(ResolvedMessageName(kClearAlarmMessage)),
+                                      [this](MessageWParam, MessageLParam) -> MessageResult {
+                                        if (running_) StopMonitoring();
+                                        return 0;
+                                      });
+  bus_.RegisterMessage(ResolvedMessageName(kDialUpMessage));
+  sequencer_.SubscribeDialUpMessages(bus_);
+  bus_.RegisterMessage(ResolvedMessageName(kDialUpConnectedMessage));
+
+  if (!view_.LoadSkin()) {
+    view_.CloseSplash();
+    return false;
+  }
+  initialised_ = true;
+
+  log_.SetFilePath(DefaultAlarmLogPath());
+  log_.SetEchoToStderr(options_.headless);
+  pipeline_.StartThreads(ScheduleFilePath(kDetectionScheduleFile));
+  LoadSettings();
+  view_.SetButtonInactive(kButtonStart, !DeviceReady());
+  // The settings report and the web pages are not part of this station yet: their buttons stay
+  // inactive rather than do nothing when clicked.
+  for (int id : {kButtonMotion, kButtonLive, kButtonSound, kButtonClearAlarm, kButtonSettingsReport,
+                 kButtonMainPage}) {
+    view_.SetButtonInactive(id, true);
+  }
+  if (devices_.Device() != nullptr) pipeline_.ApplyFrameSize(*devices_.Device(), alarm_.smallImage);
+
+  timers_.SetTimer(kAlarmDecisionTimer, kAlarmDecisionMs, [this] { AlarmDecisionTick(); });
+  timers_.SetTimer(kButtonStateTimer, kButtonStateMs, [this] { ButtonStateTick(); });
+  timers_.SetTimer(kAutoStartTimer, 50, [this] { AutoStartTick(); });
+  view_.SetCaption(ResolveCameraSuffix(kCaption, App().cameraIndex));
+  timers_.SetTimer(kSplashTimer, 500, [this] {
+    timers_.KillTimer(kSplashTimer);
+    view_.CloseSplash();
+  });
+  return true;
+}
+
+void CStationController::LoadSettings() {
+  devices_.LoadAndOpen(options_.captureUi);
+  LoadPreferences(prefs_);
+  LoadProfileSchedule(*pipeline_.Detector().EditableSchedule(), App());
+  LoadAlarmSettings(alarm_);
+  ApplyAlarmSettings(alarm_);
+  LoadJpgArchiveSettings(jpg_);
+  LoadArchiveSwitches(archive_);
+  ImageSettings image;
+  LoadImageSettings(image);
+  stamp_.SetSettings(image);
+  if (image.overlayEnable) stamp_.LoadLogo();
+}
+
+void CStationController::ApplyAlarmSettings(const AlarmSettings& settings) {
+  // The sequencer keeps them clamped to their ranges; the main window works from its copy.
+  sequencer_.SetSettings(settings);
+  alarm_ = sequencer_.Settings();
+  if (pipeline_.ThreadsStarted()) pipeline_.Proc().detectionEnabled.store(alarm_.enableMotion);
+}
+
+bool CStationController::DeviceReady() const { return devices_.IsReady(); }
+
+void CStationController::Close() {
+  if (closed_ || !initialised_) return;
+  // A run ends as a stop ends it: an alarm within it is told to have ended, and the sequence is
+  // terminated with its lines in the alarm log.
+  if (running_) StopMonitoring();
+  closed_ = true;
+  for (int id : {kAlarmDecisionTimer, kButtonStateTimer, kAutoStartTimer, kSplashTimer,
+                 kAlarmHoldTimer, kPictureWatchTimer, kSecondPictureTimer}) {
+    timers_.KillTimer(id);
+  }
+  countdown_.Cancel();
+  jpegSaver_.StopAlarmSaving();
+  running_ = alarmOn_ = startPending_ = false;
+  pipeline_.EndThreads();
+  clearAlarmMessage_.Reset();
+}
+
+void CStationController::StartMonitoring(bool showLive) {
+  if (!DeviceReady() || running_ || closed_) return;
+  view_.SetButtonAlternate(kButtonStart, true);
+  view_.SetButtonAlternate(kButtonMotion, false);
+  pipeline_.Proc().motionEnabled.store(true);
+  armed_ = false;
+  previousMotion_ = false;
+  running_ = true;
+  SetRunButtons();
+  PipelineRun run;
+  run.showLive = showLive;
+  run.keepPreAlarm = archive_.jpgEnable && jpg_.keepPreAlarm;
+  run.archive = jpg_;
+  if (!pipeline_.BeginPipeline(*devices_.Device(), run)) {
+    const bool noFrameSize = pipeline_.ThreadsStarted() && !pipeline_.HasFrameSize();
+    StopMonitoring();
+    if (noFrameSize) ReportCaptureError();
+    return;
+  }
+  if (showLive) {
+    liveShown_ = true;
+    view_.ShowLive(true, pipeline_.FrameWidth(), pipeline_.FrameHeight());
+    view_.SetButtonInactive(kButtonLive, true);
+  }
+  // The rest of the start waits for the first picture, without holding up this thread, for as
+  // long as the source takes: how long a wait is normal follows the source's own pace.
+  startPending_ = true;
+  pictureWatch_.Begin(timers_.NowMs(), devices_.Device()->ExpectedFrameIntervalMs());
+  timers_.SetTimer(kPictureWatchTimer, kFramesPollMs, [this] { PictureWatchTick(); });
+}
+
+void CStationController::PictureWatchTick() {
+  // Every message comes last: on the desktop it waits for the user, and this timer goes on
+  // meanwhile.
+  const bool silenceTold = pictureWatch_.Silent();
+  switch (pictureWatch_.Look(timers_.NowMs(), pipeline_.PicturesDelivered())) {
+    case CPictureWatch::Change::kNone:
+      break;
+    case CPictureWatch::Change::kFirstPicture:
+      startPending_ = false;
+      ContinueStart();
+      if (silenceTold) view_.Notify(kPicturesCameMessage);
+      break;
+    case CPictureWatch::Change::kSilent:
+      if (!startPending_) {
+        // The motion of the last picture is old news: an alarm may now end by its margin.
+        pipeline_.Proc().motionHold.store(0);
+      }
+      view_.Notify(startPending_ ? kNoPicturesYetMessage : kPicturesStoppedMessage);
+      break;
+    case CPictureWatch::Change::kBack:
+      view_.Notify(kPicturesBackMessage);
+      break;
+  }
+}
+
+void CStationController::ReportCaptureError() {
+  // The device gives no frame size to grab at: the message of a device that cannot be opened.
+  const std::string text = Translate("There was an error while initializing capture device.", "Global");
+  const std::string caption = Translate("Warning", "Global");
+  if (options_.captureUi != nullptr) {
+    options_.captureUi->ShowTimedMessage(text, caption, kCaptureErrorSeconds);
+  } else {
+    ShowMessage(text, kMbOk | kMbIconWarning, false);
+  }
+}
+
+void CStationController::ContinueStart() {
+  // The video log, the remote archive and the web picture join here once they exist.
+  if (!alarm_.screenSaverTrigger) StartArming();
+  quietStart_ = false;
+}
+
+void CStationController::StartArming() {
+  CProcThread& proc = pipeline_.Proc();
+  if (alarm_.downcount && proc.detectionEnabled.load() && proc.motionEnabled.load()) {
+    countdown_.Start(static_cast<int>(alarm_.downTime), armed_, !view_.InTray() && !quietStart_);
+  } else {
+    armed_ = true;
+  }
+}
+
+void CStationController::SetRunButtons() {
+  for (int id : {kButtonLogs, kButtonPreferences, kButtonAlarm, kButtonDevices}) {
+    view_.SetButtonInactive(id, running_);
+  }
+  view_.SetButtonInactive(kButtonMotion, !running_);
+  view_.SetButtonInactive(kButtonLive, !running_ || liveShown_);
+  view_.SetButtonInactive(kButtonClearAlarm, true);
+}
+
+void CStationController::StopMonitoring() {
+  if (!DeviceReady() || !running_) return;
+  view_.SetButtonAlternate(kButtonStart, false);
+  countdown_.Cancel();
+  running_ = false;
+  if (alarmOn_ && options_.alarmChanged) options_.alarmChanged(false, std::string());
+  alarmOn_ = false;
+  startPending_ = false;
+  armed_ = false;
+  for (int id : {kAlarmHoldTimer, kPictureWatchTimer, kSecondPictureTimer}) timers_.KillTimer(id);
+  jpegSaver_.StopAlarmSaving();
+  if (liveShown_) {
+    liveShown_ = false;
+    view_.ShowLive(false, 0, 0);
+  }
+  SetRunButtons();
+  view_.SetButtonInactive(kButtonLive, true);
+  pipeline_.HaltPipeline();
+  sequencer_.TerminateAlarm(1, 1, 1);
+}
+
+void CStationController::AlarmDecisionTick() {
+  if (!armed_ || !running_) return;
+  const bool previous = previousMotion_;
+  const bool motion = pipeline_.Proc().motionHold.load() > 0;
+  previousMotion_ = motion;
+  bool trigger = false;
+  const std::int64_t now = timers_.NowMs();
+  if (alarm_.minimum && motion) {
+    if (previous && now - motionBeganMs_ >= alarm_.minimumLength) trigger = true;
+    if (!previous) motionBeganMs_ = now;
+  }
+  if (alarmRequest_) trigger = true;
+  if (!alarm_.minimum && motion) trigger = true;
+  if (!alarmOn_ && trigger) BeginAlarm();
+  if (alarmOn_ && (motion || alarmRequest_)) {
+    alarmRequest_ = false;
+    if (alarm_.marginType == kMarginAfterLastMotion) {
+      timers_.SetTimer(kAlarmHoldTimer, alarm_.MarginPeriodMs(), [this] { AlarmHoldTick(); });
+    }
+  }
+}
+
+void CStationController::BeginAlarm() {
+  alarmOn_ = true;
+  std::optional<std::string> jpegDir;
+  if (archive_.jpgEnable && !jpegSaver_.Saving()) {
+    CPreAlarmRing* ring = jpg_.keepPreAlarm ? &pipeline_.Ring() : nullptr;
+    if (jpegSaver_.StartAlarmSaving(jpg_.dir, jpg_.saveRateMs, static_cast<int>(jpg_.quality), ring,
+                                    [this](const std::string& path) { sequencer_.SetNewestPicture(path); })) {
+      jpegDir = jpegSaver_.Directory();
+    }
+  } else if (archive_.jpgEnable) {
+    jpegDir = jpegSaver_.Directory();
+  }
+  timers_.SetTimer(kSecondPictureTimer, 1000, [this] { SecondPictureTick(); });
+  // Decided once for the whole alarm: the second event picture follows the same answer even
+  // when the sequence below sets the once latch.
+  alarmMayStartAtBegin_ = sequencer_.AlarmMayStart() != 0;
+  // The event list and its pages join here once they exist.
+  sequencer_.StartAlarm(std::string(), {}, jpegDir);
+  if (options_.alarmChanged) options_.alarmChanged(true, jpegDir.value_or(std::string()));
+}
+
+void CStationController::SecondPictureTick() {
+  timers_.KillTimer(kSecondPictureTimer);
+  // The second event picture is written here once the event pages exist, when
+  // alarmMayStartAtBegin_ says this alarm records an event.
+}
+
+void CStationController::AlarmHoldTick() {
+  // The timer keeps its period; it only has to decide whether the alarm is over.
+  if (sequencer_.IsRunning() || pipeline_.Proc().motionHold.load() > 0) return;
+  EndAlarm(false, false);
+}
+
+void CStationController::EndAlarm(bool byUser, bool byRemote) {
+  if (pipeline_.ThreadsStarted()) pipeline_.Proc().motionHold.store(0);
+  if (alarmOn_ && options_.alarmChanged) options_.alarmChanged(false, std::string());
+  alarmOn_ = false;
+  timers_.KillTimer(kAlarmHoldTimer);
+  jpegSaver_.StopAlarmSaving();
+  if (byUser || byRemote) {
+    sequencer_.TerminateAlarm(1, 1, byRemote ? 0 : 1);
+  } else {
+    sequencer_.TerminateAlarm(0, 1, 0);
+  }
+}
+
+void CStationController::ToggleMotionDetection() {
+  CProcThread& proc = pipeline_.Proc();
+  const bool enabled = !proc.motionEnabled.load();
+  proc.motionEnabled.store(enabled);
+  view_.SetButtonAlternate(kButtonMotion, !enabled);
+  if (enabled) {
+    armed_ = false;
+    if (alarm_.downcount) {
+      countdown_.Start(static_cast<int>(alarm_.downTime), armed_, !view_.InTray());
+    } else {
+      armed_ = true;
+    }
+  }
+}
+
+void CStationController::ToggleLive() {
+  if (!running_) return;
+  liveShown_ = !liveShown_;
+  pipeline_.SetPreviewVisible(liveShown_);
+  view_.ShowLive(liveShown_, pipeline_.FrameWidth(), pipeline_.FrameHeight());
+  view_.SetButtonInactive(kButtonLive, liveShown_);
+}
+
+void CStationController::OnLiveClosed() {
+  if (liveShown_) ToggleLive();
+}
+
+void CStationController::ButtonStateTick() {
+  view_.SetButtonInactive(kButtonSound, true);  // no sound plays without a sound channel
+  view_.SetButtonInactive(kButtonClearAlarm, !alarmOn_);
+  view_.SetButtonOn(kButtonStatus, alarmOn_);
+  if (!running_) return;
+  const CProcThread& proc = pipeline_.Proc();
+  if (!proc.detecting.load()) {
+    view_.SetButtonInactive(kButtonMotion, true);
+    view_.SetButtonAlternate(kButtonMotion, true);
+  } else {
+    view_.SetButtonInactive(kButtonMotion, false);
+    view_.SetButtonAlternate(kButtonMotion, !proc.motionEnabled.load());
+  }
+}
+
+void CStationController::AutoStartTick() {
+  timers_.KillTimer(kAutoStartTimer);
+  if (prefs_.autoStart && DeviceReady()) StartMonitoring(prefs_.autoLive && options_.liveView);
+  if (prefs_.autoHide) view_.GoToTray();
+  alarmRequest_ = prefs_.autoAlarming;
+}
+
+void CStationController::OnCommand(int id) {
+  switch (id) {
+    case kButtonLive: ToggleLive(); break;
+    case kButtonStart:
+      if (running_) {
+        StopMonitoring();
+      } else {
+        StartMonitoring(false);
+      }
+      break;
+    case kButtonLogs: view_.ShowLogMenu(); break;
+    case kButtonDevices:
+      view_.RunDevices();
+      LoadArchiveSwitches(archive_);
+      if (devices_.Device() != nullptr) pipeline_.ApplyFrameSize(*devices_.Device(), alarm_.smallImage);
+      view_.SetButtonInactive(kButtonStart, !DeviceReady());
+      break;
+    case kButtonPreferences: view_.RunPreferences(); break;
+    case kButtonAlarm:
+      for (int other : {kButtonLive, kButtonMotion, kButtonStart, kButtonLogs, kButtonClearAlarm,
+                        kButtonDevices, kButtonPreferences, kButtonSound, kButtonStatus}) {
+        view_.SetButtonInactive(other, true);
+      }
+      view_.ShowAlarmSettings();
+      break;
+    case kButtonClearAlarm: EndAlarm(true, false); break;
+    case kButtonMotion: if (running_) ToggleMotionDetection(); break;
+    case kButtonMainPage: view_.OpenMainPage(); break;
+    default: break;
+  }
+}
+
+void CStationController::OnAlarmSettingsClosed() {
+  view_.SetButtonInactive(kButtonStatus, false);
+  view_.SetButtonInactive(kButtonStart, !DeviceReady());
+  SetRunButtons();
+  ButtonStateTick();
+}
+
+}  // namespace korvan

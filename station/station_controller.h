@@ -1,0 +1,177 @@
+#pragma once
+// The station controller (once called the main window dialog, CKorvanDlg): the main window's
+// logic without the window. The run states, the clock that makes every time-driven decision, the
+// alarm decision and its hold, and the start and stop of the frame pipeline. It owns every part
+// of a camera's station and talks to its face through IMainView, so the desktop window, the
+// headless station and the tests run the very same logic. Main window thread only; other threads
+// reach it through the timer host's Post.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "alarm/alarm_jpeg_saver.h"
+#include "alarm/alarm_log.h"
+#include "alarm/alarm_sequencer.h"
+#include "alarm/alarm_settings.h"
+#include "alarm/archive_switches.h"
+#include "alarm/image_stamp.h"
+#include "alarm/jpg_archive_settings.h"
+#include "capture/device_selector.h"
+#include "detect/arming_countdown.h"
+#include "pipeline/frame_pipeline.h"
+#include "pipeline/live_frame.h"
+#include "station/picture_watch.h"
+#include "station/preferences.h"
+#include "platform/message_bus.h"
+#include "platform/offset_timer_host.h"
+
+namespace korvan {
+
+class ICaptureUi;
+class IMainView;
+class ITimerHost;
+
+// Timers of the main window.
+enum MainTimer : int {
+  kAlarmDecisionTimer = 100,    // every 50 ms
+  kAlarmHoldTimer = 101,        // the alarm margin
+  kButtonStateTimer = 22,       // every 100 ms
+  kAutoStartTimer = 66,         // once, 50 ms after the window opened
+  kSplashTimer = 678,           // once, 500 ms after the window opened
+  kSecondPictureTimer = 1003,   // once, 1 s after an alarm began
+  kPictureWatchTimer = 1300,    // while a run follows its source's pictures
+};
+
+inline constexpr std::uint32_t kAlarmDecisionMs = 50;
+inline constexpr std::uint32_t kButtonStateMs = 100;
+// How often a run looks at its source's pictures (a start arms within this after the first).
+inline constexpr std::uint32_t kFramesPollMs = 50;
+// The alarm sequencer numbers its timers like a window of its own; they live here on the host.
+inline constexpr int kSequencerTimerOffset = 20000;
+
+// What the user is told about a silent source, once each time; a silent source never ends a run.
+inline constexpr const char* kNoPicturesYetMessage =
+    "The capture device delivers no pictures yet. Monitoring begins when the first picture comes.";
+inline constexpr const char* kPicturesCameMessage =
+    "The capture device delivers pictures. Monitoring has begun.";
+inline constexpr const char* kPicturesStoppedMessage =
+    "The capture device has stopped delivering pictures. Monitoring goes on.";
+inline constexpr const char* kPicturesBackMessage = "The capture device delivers pictures again.";
+
+struct StationControllerOptions {
+  ICaptureUi* captureUi = nullptr;         // parent of the device's dialogs
+  ICountdownView* countdownView = nullptr;  // none: the countdown runs unseen
+  bool liveView = false;                    // a live view exists to be fed
+  bool headless = false;                    // alarm log lines also go to standard error
+  CMessageBus* bus = nullptr;               // the process's bus when null
+  std::span<const DeviceKind> deviceKinds = BuiltInDeviceKinds();
+  PipelineClocks clocks;                     // intervals and picture names
+  // Told when an alarm begins (with its picture directory, "" without one) and when it ends.
+  std::function<void(bool on, const std::string& pictureDir)> alarmChanged;
+};
+
+class CStationController {
+ public:
+  CStationController(ITimerHost& timers, IMainView& view, StationControllerOptions options);
+  ~CStationController();
+  CStationController(const CStationController&) = delete;
+  CStationController& operator=(const CStationController&) = delete;
+
+  // The opening sequence; false when the skin cannot be loaded (the station then ends).
+  bool Initialise();
+  // The closing sequence; the owner ends the process afterwards. Runs once.
+  void Close();
+
+  void StartMonitoring(bool showLive);
+  void StopMonitoring();
+  void EndAlarm(bool byUser, bool byRemote);
+  void ToggleMotionDetection();
+  void ToggleLive();
+  // A button of the window was clicked.
+  void OnCommand(int id);
+  // The live view was closed by its own close box.
+  void OnLiveClosed();
+  // The alarm settings window was closed.
+  void OnAlarmSettingsClosed();
+
+  // The timers' work, public for the view and for tests that drive it tick by tick.
+  void AlarmDecisionTick();
+  void AlarmHoldTick();
+  void ButtonStateTick();
+
+  bool Running() const { return running_; }
+  bool Armed() const { return armed_; }
+  bool AlarmOn() const { return alarmOn_; }
+  bool LiveShown() const { return liveShown_; }
+  // Running and waiting for the source's first picture.
+  bool StartPending() const { return startPending_; }
+  void RequestAlarm() { alarmRequest_ = true; }
+  bool AlarmRequested() const { return alarmRequest_; }
+  void SetQuietStart() { quietStart_ = true; }
+  const std::string& AlarmJpegDir() const { return jpegSaver_.Directory(); }
+
+  CFramePipeline& Pipeline() { return pipeline_; }
+  CDeviceSelector& Devices() { return devices_; }
+  CAlarmSequencer& Sequencer() { return sequencer_; }
+  CAlarmLog& Log() { return log_; }
+  CLiveFrame& LiveFrame() { return live_; }
+  CImageStamp& Stamp() { return stamp_; }
+  Preferences& Prefs() { return prefs_; }
+  AlarmSettings& Alarm() { return alarm_; }
+  JpgArchiveSettings& JpgArchive() { return jpg_; }
+  ArchiveSwitches& Archive() { return archive_; }
+  // Takes edited alarm settings into the sequencer and the processing thread.
+  void ApplyAlarmSettings(const AlarmSettings& settings);
+
+ private:
+  void LoadSettings();
+  void PictureWatchTick();
+  void ContinueStart();
+  void ReportCaptureError();
+  void StartArming();
+  void BeginAlarm();
+  void SecondPictureTick();
+  void AutoStartTick();
+  void SetRunButtons();
+  bool DeviceReady() const;
+
+  ITimerHost& timers_;
+  IMainView& view_;
+  StationControllerOptions options_;
+  CMessageBus& bus_;
+  COffsetTimerHost sequencerTimers_;
+
+  CDeviceSelector devices_;
+  CImageStamp stamp_;
+  CLiveFrame live_;
+  CFramePipeline pipeline_;
+  CArmingCountdown countdown_;
+  CAlarmJpegSaver jpegSaver_;
+  CAlarmLog log_;
+  CAlarmSequencer sequencer_;
+  CMessageSubscription clearAlarmMessage_;
+  CPictureWatch pictureWatch_;
+
+  Preferences prefs_;
+  AlarmSettings alarm_;
+  JpgArchiveSettings jpg_;
+  ArchiveSwitches archive_;
+
+  bool initialised_ = false;
+  bool closed_ = false;
+  bool running_ = false;
+  bool startPending_ = false;  // waiting for the first picture
+  bool showLiveAtStart_ = false;
+  bool armed_ = false;
+  bool alarmOn_ = false;
+  bool quietStart_ = false;
+  bool alarmRequest_ = false;
+  bool liveShown_ = false;
+  bool previousMotion_ = false;
+  std::int64_t motionBeganMs_ = 0;
+  bool alarmMayStartAtBegin_ = false;  // the event decision of the current alarm
+};
+
+}  // namespace korvan

@@ -1,0 +1,237 @@
+// The desktop station's window driven by the main window logic: the skin comes up at its size,
+// the "start" button starts and stops monitoring, the live view sits beside the window, the
+// countdown comes back from the tray with the window, and "Devices" leaves a working source be.
+#include "station/qt/qt_main_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "alarm/archive_switches.h"
+#include "alarm/archive_test_support.h"
+#include "settings/settings_key.h"
+#include "settings/settings_section.h"
+#include "capture/capture_test_env.h"
+#include "capture/device_kinds.h"
+#include "common/modal_script.h"
+#include "capture/file_image_device.h"
+#include "capture/headless_capture_ui.h"
+#include "capture/qt/qt_capture_ui.h"
+#include "common/private_text_table.h"
+#include "common/temp_dir.h"
+#include "detect/dialogs/countdown_window.h"
+#include "station/station_controller.h"
+#include "station/qt/skin_button.h"
+#include "station/qt/skin_window.h"
+#include "station/qt/tray_icon.h"
+#include "station/scripted_device.h"
+#include "platform/manual_timer_host.h"
+
+namespace korvan {
+namespace {
+
+using namespace std::chrono_literals;
+
+test::CScriptedDevice* g_device = nullptr;
+std::unique_ptr<CCaptureDevice> MakeDevice() {
+  auto device = std::make_unique<test::CScriptedDevice>(64, 48);
+  g_device = device.get();
+  return device;
+}
+constexpr DeviceKind kKinds[] = {{77, MakeDevice}};
+
+void ClickActive(CSkinButton* button) {
+  ASSERT_NE(button, nullptr);
+  const CSkinButtonState& state = button->State();
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(state.FrameWidth() / 2, state.FrameHeight() / 2));
+}
+
+// A station directory with the program's skin and a private settings store and text table.
+class QtMainViewTest : public ::testing::Test {
+ protected:
+  QtMainViewTest() {
+    std::filesystem::copy(std::filesystem::path(KORVAN_TEST_DATA_DIR).parent_path().parent_path() /
+                              "resources/station/skin",
+                          station_.File("skin"));
+  }
+
+  // Stores the device kind and the alarm settings, the countdown with `downTime` s or none.
+  static void StoreStation(std::uint32_t deviceType, std::optional<std::uint32_t> downTime) {
+    CSettingsKey key;
+    ASSERT_EQ(CreateSettingsSection(key, App().appTitle, "Capture"), kSettingsOk);
+    SaveDword(key, "DeviceType", static_cast<int>(deviceType));
+    Preferences prefs;
+    prefs.autoStart = false;
+    ASSERT_TRUE(SavePreferences(prefs));
+    AlarmSettings alarm;
+    alarm.downcount = downTime.has_value();
+    alarm.downTime = downTime.value_or(alarm.downTime);
+    ASSERT_TRUE(SaveAlarmSettings(alarm));
+  }
+
+  // Starts monitoring with the Start button and waits until the first picture was processed.
+  void StartWithFirstPicture(CQtMainView& view, CStationController& dlg, const std::function<void()>& feed) {
+    ClickActive(view.Window().Button(kButtonStart));
+    ASSERT_TRUE(dlg.Running());
+    if (feed) feed();
+    ASSERT_TRUE(dlg.Pipeline().Proc().WaitProcessed(1, 20s));
+    timers_.Advance(kFramesPollMs);
+  }
+
+  test::CPrivateTextTable texts_;
+  test::CTempEnvDir settings_{"KORVAN_SETTINGS_DIR"};
+  test::CTempDir station_;
+  test::CScopedStation scoped_{station_.Path() + "/", kNoCamera};
+  CManualTimerHost timers_;
+};
+
+TEST_F(QtMainViewTest, StartButtonStartsAndStopsMonitoringWithTheLiveViewBeside) {
+  StoreStation(77, std::nullopt);
+  CHeadlessCaptureUi ui;
+  CQtMainView view(nullptr, &ui);
+  StationControllerOptions options;
+  options.captureUi = &ui;
+  options.countdownView = view.CountdownView();
+  options.liveView = true;
+  options.deviceKinds = kKinds;
+  CStationController dlg(timers_, view, options);
+  view.Attach(dlg);
+  ASSERT_TRUE(dlg.Initialise());
+  EXPECT_TRUE(view.Window().isVisible());
+  EXPECT_EQ(view.Window().size(), QSize(244, 404)) << "the client area is the background";
+  EXPECT_EQ(view.Window().Button(kButtonStart)->pos(), QPoint(13, 17));
+
+  StartWithFirstPicture(view, dlg, [] {
+    for (int i = 0; i < 3; ++i) g_device->PushUniform(80);
+  });
+  EXPECT_TRUE(view.Window().Button(kButtonStart)->State().Alternate()) << "shows Stop";
+  EXPECT_TRUE(dlg.Armed());
+
+  ClickActive(view.Window().Button(kButtonLive));
+  EXPECT_TRUE(dlg.LiveShown());
+  g_device->RunFree();
+  ClickActive(view.Window().Button(kButtonStart));
+  EXPECT_FALSE(dlg.Running());
+  EXPECT_FALSE(dlg.LiveShown());
+  EXPECT_FALSE(view.Window().Button(kButtonStart)->State().Alternate());
+
+  dlg.Close();
+  view.Detach();
+}
+
+TEST_F(QtMainViewTest, ShowFromTheTrayBringsBackARunningCountdown) {
+  StoreStation(77, 30);
+  {
+    // The notice before hiding into the tray was turned off.
+    CSettingsKey key;
+    ASSERT_EQ(CreateSettingsSection(key, App().appTitle, {}), kSettingsOk);
+    key.SetDword("DontShowMinMsg", 1);
+  }
+  CHeadlessCaptureUi ui;
+  CQtMainView view(nullptr, &ui, [] { return true; });
+  StationControllerOptions options;
+  options.captureUi = &ui;
+  options.countdownView = view.CountdownView();
+  options.deviceKinds = kKinds;
+  CStationController dlg(timers_, view, options);
+  view.Attach(dlg);
+  ASSERT_TRUE(dlg.Initialise());
+  auto* countdown = dynamic_cast<CCountdownWindow*>(view.CountdownView());
+  ASSERT_NE(countdown, nullptr);
+  auto showFromTray = [&view] {
+    ASSERT_NE(view.Tray(), nullptr);
+    view.Tray()->Trigger(CTrayIcon::kCmdShow);
+    EXPECT_FALSE(view.InTray());
+    EXPECT_TRUE(view.Window().isVisible());
+  };
+
+  StartWithFirstPicture(view, dlg, [] {
+    for (int i = 0; i < 3; ++i) g_device->PushUniform(80);
+  });
+  ASSERT_TRUE(countdown->isVisible()) << "the countdown begins in sight";
+  view.GoToTray();
+  ASSERT_TRUE(view.InTray());
+  EXPECT_FALSE(view.Window().isVisible());
+  EXPECT_FALSE(countdown->isVisible());
+  timers_.Advance(5000);
+  showFromTray();
+  EXPECT_TRUE(countdown->isVisible()) << "the countdown still runs";
+
+  // A countdown that ended in the tray stays away.
+  view.GoToTray();
+  timers_.Advance(30000);
+  ASSERT_TRUE(dlg.Armed());
+  showFromTray();
+  EXPECT_FALSE(countdown->isVisible());
+
+  // A countdown that began in the tray, motion detection switched off and on again there.
+  view.GoToTray();
+  dlg.OnCommand(kButtonMotion);
+  dlg.OnCommand(kButtonMotion);
+  ASSERT_FALSE(dlg.Armed());
+  EXPECT_FALSE(countdown->isVisible());
+  showFromTray();
+  EXPECT_TRUE(countdown->isVisible());
+
+  g_device->RunFree();
+  ClickActive(view.Window().Button(kButtonStart));
+  EXPECT_FALSE(countdown->isVisible());
+  dlg.Close();
+  view.Detach();
+}
+
+TEST_F(QtMainViewTest, DevicesWithOkKeepsTheDemoSourceRunning) {
+  StoreStation(kDeviceTypeFileImage, std::nullopt);
+  FileImageSettings demo;
+  demo.fileName = station_.File("demo.jpg");
+  demo.deleteAfterLoad = false;
+  demo.sizeX = 160;
+  demo.sizeY = 120;
+  ASSERT_TRUE(SaveFileImageSettings(demo));
+  ASSERT_TRUE(test::ReplaceTestPicture(demo.fileName, 160, 120, test::Solid({90, 90, 90})));
+
+  CQtCaptureUi ui;
+  CQtMainView view(nullptr, &ui);
+  StationControllerOptions options;
+  options.captureUi = &ui;
+  options.countdownView = view.CountdownView();
+  CStationController dlg(timers_, view, options);
+  view.Attach(dlg);
+  ASSERT_TRUE(dlg.Initialise());
+  CCaptureDevice* const device = dlg.Devices().Device();
+  ASSERT_TRUE(dlg.Devices().IsReady());
+
+  test::CModalScript confirm({
+      test::CModalScript::Press("ctl1", [](QWidget& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Select Capture Device");
+      }),
+      test::CModalScript::Press("ctl1", [](QWidget& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "File Capture Device");
+      }),
+      test::CModalScript::Press("ctl1", [](QWidget& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Image Resolution");
+      }),
+  });
+  ClickActive(view.Window().Button(kButtonDevices));
+  EXPECT_TRUE(confirm.Done());
+  EXPECT_EQ(dlg.Devices().Device(), device);
+  EXPECT_EQ(dynamic_cast<CFileImageDevice&>(*device).Settings(), demo);
+  FileImageSettings stored;
+  ASSERT_TRUE(LoadFileImageSettings(stored));
+  EXPECT_EQ(stored, demo);
+  ASSERT_FALSE(view.Window().Button(kButtonStart)->State().Inactive());
+
+  StartWithFirstPicture(view, dlg, {});
+  EXPECT_TRUE(dlg.Armed());
+  ClickActive(view.Window().Button(kButtonStart));
+  EXPECT_FALSE(dlg.Running());
+  dlg.Close();
+  view.Detach();
+}
+
+}  // namespace
+}  // namespace korvan

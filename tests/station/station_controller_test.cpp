@@ -1,0 +1,415 @@
+#include "station/station_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
+#include "alarm/archive_test_support.h"
+#include "support/camera_suffix.h"
+#include "support/korvan_app.h"
+#include "settings/settings_key.h"
+#include "settings/settings_section.h"
+#include "capture/headless_capture_ui.h"
+#include "common/private_text_table.h"
+#include "common/recording_presenter.h"
+#include "common/temp_dir.h"
+#include "station/recording_main_view.h"
+#include "station/room_scene.h"
+#include "station/scripted_device.h"
+#include "platform/manual_timer_host.h"
+
+namespace korvan {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kScriptedType = 99;
+test::CScriptedDevice* g_device = nullptr;  // the device the station made last
+
+std::unique_ptr<CCaptureDevice> MakeScriptedDevice() {
+  auto device = std::make_unique<test::CScriptedDevice>(64, 48);
+  g_device = device.get();
+  return device;
+}
+constexpr DeviceKind kScriptedKinds[] = {{kScriptedType, MakeScriptedDevice}};
+
+class StationControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CSettingsKey key;
+    ASSERT_EQ(CreateSettingsSection(key, App().appTitle, "Capture"), kSettingsOk);
+    SaveDword(key, "DeviceType", kScriptedType);
+    SaveDword(key, "SelectedDevice", 0);
+    prefs_.autoStart = false;
+    alarm_.downcount = false;
+    archive_.jpgEnable = false;
+    archive_.aviEnable = false;
+  }
+  void TearDown() override {
+    if (g_device != nullptr) g_device->RunFree();
+    dlg_.reset();
+    g_device = nullptr;
+  }
+
+  // Stores the settings of the fixture and opens the window.
+  void Open() {
+    ASSERT_TRUE(SavePreferences(prefs_));
+    ASSERT_TRUE(SaveAlarmSettings(alarm_));
+    ASSERT_TRUE(SaveArchiveSwitches(archive_));
+    ASSERT_TRUE(SaveJpgArchiveSettings(jpg_));
+    StationControllerOptions options;
+    options.captureUi = &ui_;
+    options.bus = &bus_;
+    options.deviceKinds = kScriptedKinds;
+    options.clocks.wall = [this] { return wallStart_ + std::chrono::milliseconds(wallMs_ += 20); };
+    options.alarmChanged = [this](bool on, const std::string&) { alarmChanges_.push_back(on); };
+    dlg_ = std::make_unique<CStationController>(timers_, view_, options);
+    ASSERT_TRUE(dlg_->Initialise());
+    ASSERT_NE(g_device, nullptr);
+  }
+  // Starts a run and lets the first frames through; the motion hold is then set by hand, as
+  // the processing thread waits for the next frame.
+  void Start() {
+    dlg_->StartMonitoring(false);
+    ASSERT_TRUE(dlg_->Running());
+    for (int i = 0; i < 3; ++i) g_device->PushUniform(50);
+    ASSERT_TRUE(dlg_->Pipeline().Proc().WaitProcessed(1, 20s));
+    timers_.Advance(kFramesPollMs);
+    ASSERT_FALSE(dlg_->StartPending());
+  }
+  void SetHold(int hold) { dlg_->Pipeline().Proc().motionHold.store(hold); }
+  // Hands the device one grab's outcome and waits until the capture thread has done with it
+  // (it then waits in its next grab).
+  void Grab(GrabOutcome outcome, test::CScriptedDevice::Painter painter = {}) {
+    g_device->Push(outcome, std::move(painter));
+    g_device->WaitEntered(++grabs_ + 1);
+  }
+  bool Logged(const std::string& text) const {
+    const auto& lines = dlg_->Log().Lines();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0;
+    });
+  }
+
+  test::CPrivateTextTable texts_;
+  test::CTempEnvDir settings_{"KORVAN_SETTINGS_DIR"};
+  test::CTempDir station_;
+  test::CScopedStation scoped_{station_.Path() + "/", kNoCamera};
+  CManualTimerHost timers_;
+  test::CRecordingMainView view_;
+  CHeadlessCaptureUi ui_;
+  CMessageBus bus_;
+  Preferences prefs_;
+  AlarmSettings alarm_;
+  ArchiveSwitches archive_;
+  JpgArchiveSettings jpg_;
+  // Picture names are told apart by the millisecond: every look at this clock is 20 ms later.
+  // Read by the processing thread too (the pre-alarm ring names its frames).
+  const WallTime wallStart_ = std::chrono::system_clock::now();
+  std::atomic<std::int64_t> wallMs_{0};
+  std::vector<bool> alarmChanges_;  // what alarmChanged was told, in order
+  int grabs_ = 0;                   // grabs handed over by Grab
+  std::unique_ptr<CStationController> dlg_;
+};
+
+TEST_F(StationControllerTest, MotionRaisesAnAlarmThatEndsAfterTheMargin) {
+  alarm_.marginTime = 2;
+  Open();
+  Start();
+  EXPECT_TRUE(dlg_->Armed()) << "no countdown: armed at once";
+  EXPECT_TRUE(view_.alternate[kButtonStart]) << "the start button shows Stop";
+  SetHold(5);
+  timers_.Advance(50);
+  EXPECT_TRUE(dlg_->AlarmOn());
+  EXPECT_TRUE(Logged("Start alarming..."));
+  timers_.Advance(100);
+  EXPECT_FALSE(view_.inactive[kButtonClearAlarm]);
+  EXPECT_TRUE(view_.on[kButtonStatus]);
+  SetHold(0);
+  timers_.Advance(1900);
+  EXPECT_TRUE(dlg_->AlarmOn()) << "the margin runs from the last tick with motion";
+  timers_.Advance(200);
+  EXPECT_FALSE(dlg_->AlarmOn());
+  EXPECT_TRUE(Logged("Alarming finished!"));
+  timers_.Advance(100);
+  EXPECT_TRUE(view_.inactive[kButtonClearAlarm]);
+}
+
+TEST_F(StationControllerTest, MinimumLengthIgnoresShortMotion) {
+  alarm_.minimum = true;
+  alarm_.minimumLength = 1000;
+  Open();
+  Start();
+  SetHold(5);
+  timers_.Advance(50);
+  SetHold(0);
+  timers_.Advance(2000);
+  EXPECT_FALSE(dlg_->AlarmOn()) << "one frame of motion is not enough";
+  SetHold(5);
+  timers_.Advance(1000);
+  EXPECT_FALSE(dlg_->AlarmOn()) << "950 ms since motion began";
+  timers_.Advance(50);
+  EXPECT_TRUE(dlg_->AlarmOn());
+}
+
+TEST_F(StationControllerTest, ContinueMarginHoldsTheAlarmUntilCleared) {
+  alarm_.marginType = 1;
+  Open();
+  Start();
+  SetHold(5);
+  timers_.Advance(50);
+  SetHold(0);
+  timers_.Advance(600000);
+  EXPECT_TRUE(dlg_->AlarmOn());
+  dlg_->OnCommand(kButtonClearAlarm);
+  EXPECT_FALSE(dlg_->AlarmOn());
+  EXPECT_TRUE(Logged("Alarming terminated!")) << "cleared by the user: the sequence is aborted";
+}
+
+TEST_F(StationControllerTest, ZeroMarginEndsOnceMotionAndTheSequenceHaveStopped) {
+  alarm_.marginTime = 0;
+  Open();
+  Start();
+  SetHold(5);
+  timers_.Advance(50);
+  ASSERT_TRUE(dlg_->AlarmOn());
+  SetHold(0);
+  std::int64_t waited = 0;
+  while (dlg_->AlarmOn() && waited < 2000) {
+    timers_.Advance(50);
+    waited += 50;
+    if (dlg_->AlarmOn()) continue;
+    EXPECT_FALSE(dlg_->Sequencer().IsRunning()) << "never before the sequence has finished";
+  }
+  EXPECT_FALSE(dlg_->AlarmOn());
+  EXPECT_LE(waited, 500);
+}
+
+TEST_F(StationControllerTest, AlarmRequestWaitsUntilTheRunIsArmed) {
+  alarm_.downcount = true;
+  alarm_.downTime = 5;
+  Open();
+  Start();
+  EXPECT_FALSE(dlg_->Armed());
+  dlg_->RequestAlarm();
+  timers_.Advance(4000);
+  EXPECT_FALSE(dlg_->AlarmOn());
+  EXPECT_TRUE(dlg_->AlarmRequested());
+  timers_.Advance(1200);
+  ASSERT_TRUE(dlg_->Armed());
+  timers_.Advance(50);
+  EXPECT_TRUE(dlg_->AlarmOn());
+  EXPECT_FALSE(dlg_->AlarmRequested()) << "consumed by the alarm";
+}
+
+TEST_F(StationControllerTest, StopDuringAnAlarmTerminatesTheSequenceInstead) {
+  Open();
+  Start();
+  SetHold(5);
+  timers_.Advance(50);
+  ASSERT_TRUE(dlg_->AlarmOn());
+  g_device->RunFree();
+  dlg_->OnCommand(kButtonStart);
+  EXPECT_FALSE(dlg_->Running());
+  EXPECT_FALSE(dlg_->AlarmOn());
+  EXPECT_TRUE(Logged("Start terminate alarming!"));
+  EXPECT_FALSE(dlg_->Sequencer().IsRunning());
+  EXPECT_FALSE(dlg_->Pipeline().Proc().LoopRunning());
+  EXPECT_FALSE(view_.alternate[kButtonStart]);
+}
+
+TEST_F(StationControllerTest, MotionSwitchedOffLetsTheAlarmEndByItsMargin) {
+  alarm_.marginTime = 1;
+  Open();
+  Start();
+  SetHold(5);
+  timers_.Advance(50);
+  ASSERT_TRUE(dlg_->AlarmOn());
+  dlg_->OnCommand(kButtonMotion);
+  EXPECT_FALSE(dlg_->Pipeline().Proc().motionEnabled.load());
+  SetHold(0);  // what the processing thread does with detection off
+  timers_.Advance(1200);
+  EXPECT_FALSE(dlg_->AlarmOn());
+  EXPECT_TRUE(dlg_->Running()) << "the run goes on";
+  dlg_->RequestAlarm();
+  timers_.Advance(50);
+  EXPECT_TRUE(dlg_->AlarmOn()) << "only a request raises alarms now";
+}
+
+TEST_F(StationControllerTest, SlowSourceStartsMonitoringWithItsFirstPicture) {
+  Open();
+  g_device->SetExpectedFrameIntervalMs(30000);  // a picture file looked at every 30 s
+  dlg_->StartMonitoring(false);
+  for (int i = 0; i < 3; ++i) Grab(kGrabNoFrameYet);
+  timers_.Advance(29950);
+  EXPECT_TRUE(dlg_->Running());
+  EXPECT_TRUE(dlg_->StartPending());
+  EXPECT_FALSE(dlg_->Armed());
+  EXPECT_TRUE(view_.notices.empty()) << "30 s is this source's pace, not a silence";
+  Grab(kGrabFrame, test::RoomScene(false));
+  timers_.Advance(kFramesPollMs);
+  EXPECT_FALSE(dlg_->StartPending());
+  EXPECT_TRUE(dlg_->Armed());
+  EXPECT_TRUE(view_.notices.empty());
+}
+
+TEST_F(StationControllerTest, SilentSourceIsReportedOnceAndWatchedOn) {
+  alarm_.marginTime = 2;
+  Open();
+  dlg_->StartMonitoring(false);
+  // The source promises a picture every second: the wait allows one missed picture and a margin.
+  timers_.Advance(2 * kDefaultFrameIntervalMs + kSilenceMarginMs - 50);
+  EXPECT_TRUE(view_.notices.empty());
+  timers_.Advance(50);
+  ASSERT_EQ(view_.notices, std::vector<std::string>{kNoPicturesYetMessage});
+  timers_.Advance(600000);
+  EXPECT_EQ(view_.notices.size(), 1u) << "told once";
+  EXPECT_TRUE(dlg_->Running()) << "the run keeps waiting";
+  EXPECT_TRUE(dlg_->StartPending());
+
+  for (int i = 0; i < 3; ++i) Grab(kGrabFrame, test::RoomScene(false));
+  timers_.Advance(kFramesPollMs);
+  EXPECT_TRUE(dlg_->Armed());
+  EXPECT_EQ(view_.notices.back(), kPicturesCameMessage);
+
+  // Pictures stop in the middle of an alarm: told once, and the old motion no longer holds it.
+  SetHold(5);
+  timers_.Advance(50);
+  ASSERT_TRUE(dlg_->AlarmOn());
+  timers_.Advance(2 * kDefaultFrameIntervalMs + kSilenceMarginMs);
+  ASSERT_EQ(view_.notices.size(), 3u);
+  EXPECT_EQ(view_.notices.back(), kPicturesStoppedMessage);
+  EXPECT_EQ(dlg_->Pipeline().Proc().motionHold.load(), 0);
+  timers_.Advance(60000);
+  EXPECT_EQ(view_.notices.size(), 3u);
+  EXPECT_FALSE(dlg_->AlarmOn()) << "ended by its margin";
+  EXPECT_TRUE(dlg_->Running());
+
+  Grab(kGrabFrame, test::RoomScene(false));
+  timers_.Advance(kFramesPollMs);
+  ASSERT_EQ(view_.notices.size(), 4u);
+  EXPECT_EQ(view_.notices.back(), kPicturesBackMessage);
+}
+
+TEST_F(StationControllerTest, SlowPicturesKeepTheirMotionForTheMinimumLength) {
+  alarm_.minimum = true;
+  alarm_.minimumLength = 6000;
+  Open();
+  EXPECT_EQ(dlg_->Alarm().minimumLength, kMaxMinimumLength) << "the longest the setting allows";
+  g_device->SetExpectedFrameIntervalMs(4000);
+  dlg_->StartMonitoring(false);
+  for (int i = 0; i < 3; ++i) Grab(kGrabFrame, test::RoomScene(false));
+  ASSERT_TRUE(dlg_->Pipeline().Proc().WaitProcessed(1, 20s));
+  timers_.Advance(kFramesPollMs);
+  ASSERT_TRUE(dlg_->Armed());
+
+  // A picture every 4 s with the intruder in it; in between the source has nothing new, as a
+  // picture file has between its looks.
+  auto picture = [&](int number) {
+    Grab(kGrabFrame, test::RoomScene(true, number));
+    ASSERT_TRUE(dlg_->Pipeline().Proc().WaitProcessed(grabs_ - 2, 20s));
+    ASSERT_EQ(dlg_->Pipeline().Proc().motionHold.load(), kMotionHoldFrames) << "picture " << number;
+  };
+  picture(1);
+  for (int step = 1; step <= 8; ++step) {
+    timers_.Advance(500);
+    if (step == 8) break;
+    Grab(kGrabNoFrameYet);
+    ASSERT_TRUE(dlg_->Pipeline().Proc().WaitProcessed(grabs_ - 2, 20s));
+  }
+  EXPECT_FALSE(dlg_->AlarmOn()) << "motion since the tick after the picture: 3950 ms";
+  picture(2);
+  timers_.Advance(100);
+  EXPECT_TRUE(dlg_->AlarmOn()) << "4000 ms of motion without a break";
+}
+
+TEST_F(StationControllerTest, ClosingDuringAnAlarmEndsItAsAStopDoes) {
+  Open();
+  Start();
+  SetHold(5);
+  timers_.Advance(50);
+  ASSERT_TRUE(dlg_->AlarmOn());
+  g_device->RunFree();
+  dlg_->Close();
+  EXPECT_EQ(alarmChanges_, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(Logged("Start terminate alarming!"));
+  EXPECT_TRUE(Logged("Alarming terminated!"));
+  EXPECT_FALSE(dlg_->Sequencer().IsRunning());
+}
+
+TEST_F(StationControllerTest, SizelessDeviceCannotStartAndSaysSo) {
+  test::CRecordingPresenter presenter;
+  Open();
+  g_device->SetSize(0, 0);
+  dlg_->OnCommand(kButtonDevices);  // takes the device's size, as after the Devices dialog
+  EXPECT_TRUE(presenter.shown.empty()) << "no size yet is normal until a run asks for it";
+  dlg_->StartMonitoring(false);
+  EXPECT_FALSE(dlg_->Running());
+  EXPECT_FALSE(view_.alternate[kButtonStart]);
+  ASSERT_EQ(presenter.shown.size(), 1u);
+  EXPECT_NE(presenter.shown[0].find("There was an error while initializing capture device."), std::string::npos);
+  EXPECT_EQ(dlg_->Pipeline().Detector().Start(), 0) << "the freed detection picture is not read";
+}
+
+TEST_F(StationControllerTest, AutoStartArmsAndAutoAlarmingRaisesAnAlarm) {
+  prefs_.autoStart = true;
+  prefs_.autoAlarming = true;
+  Open();
+  for (int i = 0; i < 3; ++i) g_device->PushUniform(50);
+  timers_.Advance(50);
+  ASSERT_TRUE(dlg_->Running());
+  ASSERT_TRUE(dlg_->Pipeline().WaitForFrames(20s));
+  timers_.Advance(50);
+  EXPECT_TRUE(dlg_->Armed());
+  timers_.Advance(50);
+  EXPECT_TRUE(dlg_->AlarmOn());
+  timers_.Advance(500);
+  EXPECT_EQ(view_.splashClosed, 1);
+  EXPECT_EQ(view_.caption, ResolveCameraSuffix("Tessaro 3.0 #CAM", kNoCamera));
+}
+
+TEST_F(StationControllerTest, ClearAlarmMessageStopsARun) {
+  Open();
+  Start();
+  g_device->RunFree();
+  bus_.Send(bus_.RegisterMessage(ResolveCameraSuffix("Korvan Clear Alarm Message #CAM", kNoCamera)), 0, 0);
+  EXPECT_FALSE(dlg_->Running());
+}
+
+TEST_F(StationControllerTest, AlarmPicturesGoIntoOneDirectoryPerAlarm) {
+  archive_.jpgEnable = true;
+  jpg_.dir = station_.File("jpg") + "/";
+  jpg_.saveRateMs = 500;
+  Open();
+  Start();
+  SetHold(5);
+  timers_.Advance(50);
+  ASSERT_TRUE(dlg_->AlarmOn());
+  const std::string dir = dlg_->AlarmJpegDir();
+  EXPECT_EQ(dir.rfind(jpg_.dir, 0), 0u) << dir;
+  for (int i = 0; i < 3; ++i) {
+    g_device->PushUniform(static_cast<std::uint8_t>(60 + i));
+    ASSERT_TRUE(dlg_->Pipeline().Proc().WaitProcessed(2 + i, 20s));
+    timers_.Advance(500);
+  }
+  EXPECT_EQ(test::FileNames(dir).size(), 3u);
+  dlg_->EndAlarm(true, false);
+  EXPECT_FALSE(dlg_->AlarmOn());
+}
+
+TEST_F(StationControllerTest, MissingSkinEndsTheWindowAfterClosingTheSplash) {
+  view_.skinLoads = false;
+  ASSERT_TRUE(SavePreferences(prefs_));
+  StationControllerOptions options;
+  options.captureUi = &ui_;
+  options.bus = &bus_;
+  options.deviceKinds = kScriptedKinds;
+  CStationController dlg(timers_, view_, options);
+  EXPECT_FALSE(dlg.Initialise());
+  EXPECT_EQ(view_.splashClosed, 1);
+}
+
+}  // namespace
+}  // namespace korvan

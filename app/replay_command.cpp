@@ -42,7 +42,8 @@ bool ListPictures(const std::string& dir, std::vector<fs::path>& pictures, std::
   return true;
 }
 
-// The profile list and windows a first start would use, with profile `profile` forced when given.
+// The profile list and windows a newly started station would use, with profile `profile` forced
+// when given.
 bool BuildSchedule(const ReplayOptions& options, CProfileSchedule& schedule, std::string& error) {
   if (!options.customFile.empty()) {
     const ProfileFileReadResult read = schedule.RebuildProfiles(options.customFile);
@@ -111,8 +112,10 @@ bool RunReplay(const ReplayOptions& options, std::ostream& out, std::string& err
       scale = DetectionScale(frameWidth, options.smallImage);
       greyWidth = ReducedSize(frameWidth, scale);
       const int greyHeight = ReducedSize(frameHeight, scale);
-      // A first start: the detector's background is seeded from an all-black grey image.
+      // As in a station, the detector's background is seeded from the first picture itself.
       grey.assign(static_cast<std::size_t>(greyWidth) * static_cast<std::size_t>(greyHeight), 0);
+      ReduceToGrey(picture.pixels.data(), picture.width, picture.height, static_cast<std::size_t>(picture.stride),
+                   scale, grey.data(), static_cast<std::size_t>(greyWidth));
       rows.resize(static_cast<std::size_t>(greyHeight));
       for (int y = 0; y < greyHeight; ++y) rows[static_cast<std::size_t>(y)] = grey.data() + static_cast<std::size_t>(y) * greyWidth;
       if (detector.AttachFrame(rows.data(), greyWidth, greyHeight) != 1) {

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr int kWidth = 660;  // wide enough for the 1:4 reduction, not a multiple of 4 after it
 constexpr int kHeight = 240;
-constexpr int kFrames = 90;  // a first start needs about 60 frames to learn the scene
+constexpr int kFrames = 90;  // the object comes at frame 60, once the scene is learnt
 
 // Writes frame_00.jpg ... : a noisy textured scene that a bright object crosses.
 void RecordScene(const std::string& dir) {
@@ -69,8 +69,7 @@ std::string ExpectedOutput(const std::string& dir, const SensitivityProfile& pro
     const std::vector<std::uint8_t> grey =
         reference::GreyFromBgr(picture.pixels.data(), picture.width, picture.height, picture.stride, small, w, h);
     if (!detector) {
-      detector = std::make_unique<reference::Detector>(w, h, ReferenceParams(profile), mask,
-                                                       std::vector<std::uint8_t>(grey.size(), 0));
+      detector = std::make_unique<reference::Detector>(w, h, ReferenceParams(profile), mask, grey);
     }
     detector->ProcessFrame(grey);
     const int regions = detector->CountRegions();

@@ -25,8 +25,8 @@ void CCaptureThread::CaptureLoop() {
   if (!loop_.Enter()) return;
   grabs_.store(0, std::memory_order_relaxed);
   frames_.store(0, std::memory_order_relaxed);
-  const int width = sizeTemplate_.Width();
-  const int height = sizeTemplate_.Height();
+  const int width = frameWidth_;
+  const int height = frameHeight_;
   {
     std::lock_guard guard(frameLock_);
     newFrame_ = false;

@@ -33,8 +33,14 @@ class CCaptureThread {
 
   // The device of the next run; set while no run is active.
   void SetDevice(CCaptureDevice* device) { device_ = device; }
-  // Its size is the frame size the next run grabs; changed only while no run is active.
-  CFrameImage& SizeTemplate() { return sizeTemplate_; }
+  // The frame size the next run grabs; changed only while no run is active.
+  void SetFrameSize(int width, int height) {
+    frameWidth_ = width;
+    frameHeight_ = height;
+  }
+  int FrameWidth() const { return frameWidth_; }
+  int FrameHeight() const { return frameHeight_; }
+  bool HasFrameSize() const { return frameWidth_ > 0 && frameHeight_ > 0; }
 
   // Queues a run of the capture loop; false while one is queued or running.
   bool Run();
@@ -64,7 +70,8 @@ class CCaptureThread {
   CManualEvent& framesFlowing_;
   ICaptureUi* ui_;
   CCaptureDevice* device_ = nullptr;
-  CFrameImage sizeTemplate_;
+  int frameWidth_ = 0;
+  int frameHeight_ = 0;
   std::mutex frameLock_;
   std::condition_variable frameGrabbed_;
   CFrameImage grabBuffer_;  // written by the device, this thread only

@@ -44,10 +44,7 @@ void CFramePipeline::ApplyFrameSize(const CCaptureDevice& device, bool smallImag
   const int height = device.GetHeight();
   frameWidth_ = width;
   frameHeight_ = height;
-  CFrameImage& sizeTemplate = capture_->SizeTemplate();
-  if (sizeTemplate.Width() != width || sizeTemplate.Height() != height) {
-    sizeTemplate.Allocate(width, height);
-  }
+  capture_->SetFrameSize(width, height);
   CFrameImage& small = proc_->SmallImage();
   if (still_.Width() == width && still_.Height() == height && *smallImage_ == smallImage &&
       !small.Empty()) {
@@ -108,7 +105,7 @@ std::int64_t CFramePipeline::PicturesDelivered() const {
 }
 
 bool CFramePipeline::HasFrameSize() const {
-  return proc_ != nullptr && !capture_->SizeTemplate().Empty() && !proc_->SmallImage().Empty();
+  return proc_ != nullptr && capture_->HasFrameSize() && !proc_->SmallImage().Empty();
 }
 
 void CFramePipeline::SetPreviewVisible(bool visible) {

@@ -312,7 +312,7 @@ TEST(FramePipelineSizeTest, DetectionScaleFollowsFrameWidthAndSetting) {
     EXPECT_EQ(pipeline.Proc().SmallImage().Width(), c.width / c.scale);
     EXPECT_EQ(pipeline.Detector().Width(), c.width / c.scale);
     EXPECT_EQ(pipeline.Detector().Height(), 240 / c.scale);
-    EXPECT_EQ(pipeline.Capture().SizeTemplate().Width(), c.width);
+    EXPECT_EQ(pipeline.Capture().FrameWidth(), c.width);
   }
   pipeline.SetPreviewVisible(true);
   EXPECT_FALSE(pipeline.Proc().previewVisible.load()) << "nothing is copied for display without a view";

@@ -12,13 +12,17 @@
 
 namespace korvan {
 
-namespace {
-// How long the loop waits for a new frame before it looks at its stop request again.
-constexpr std::chrono::milliseconds kFramePoll{5};
-}  // namespace
-
 CProcThread::CProcThread(ProcThreadParts parts)
-    : parts_(parts), loop_([this] { framesFlowing_.Wake(); }) {}
+    : parts_(parts), loop_([this] { WakeForStop(); }) {}
+
+void CProcThread::WakeForStop() {
+  framesFlowing_.Wake();
+  if (capture_ == nullptr) return;
+  // Taken once so that a loop between its look at the stop request and its wait cannot miss
+  // the notification: it either sees the request or is already waiting.
+  { std::lock_guard frameLock(capture_->FrameLock()); }
+  capture_->FrameGrabbed().notify_all();
+}
 
 CProcThread::~CProcThread() {
   loop_.RequestStop();
@@ -38,10 +42,10 @@ void CProcThread::ProcessingLoop() {
   framesFlowing_.Wait([this] { return loop_.StopRequested(); });
   while (!loop_.StopRequested()) {
     std::unique_lock frameLock(capture_->FrameLock());
-    if (!capture_->FrameGrabbed().wait_for(frameLock, kFramePoll,
-                                           [this] { return capture_->NewFrame(); })) {
-      continue;
-    }
+    // Sleeps until the capture thread has grabbed or a stop is requested: no polling.
+    capture_->FrameGrabbed().wait(frameLock,
+                                  [this] { return capture_->NewFrame() || loop_.StopRequested(); });
+    if (!capture_->NewFrame()) break;
     capture_->ClearNewFrame();
     // The lock stays held while the frame is processed, so the next grab cannot overwrite it.
     ProcessFrame(capture_->CaptureBuffer(), capture_->GrabResult());

@@ -78,6 +78,8 @@ class CProcThread {
 
  private:
   void ProcessingLoop();
+  // Wakes a loop waiting for frames so that it sees a stop request.
+  void WakeForStop();
   void ProcessFrame(const CFrameImage& frame, GrabOutcome outcome);
   void UpdateMotionHold(GrabOutcome outcome);
   void CountDownHold();

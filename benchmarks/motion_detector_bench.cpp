@@ -106,33 +106,65 @@ void BM_DetectGrey(benchmark::State& state) {
 }
 BENCHMARK(BM_DetectGrey)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
+using GreyReducer = void (*)(const std::uint8_t*, int, int, std::size_t, int, std::uint8_t*, std::size_t);
+
+// Arguments: width, height, scaled image (0/1), vector path (0 = scalar, 1 = ReduceToGrey).
+GreyReducer ReducerFor(const benchmark::State& state) {
+  return state.range(3) != 0 ? &ReduceToGrey : &ReduceToGreyScalar;
+}
+
 void BM_DetectFromBgr(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
   const bool smallImage = state.range(2) != 0;
+  const GreyReducer reduce = ReducerFor(state);
   const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
   const auto scene = BgrScene(width, height, stride);
   const int scale = DetectionScale(width, smallImage);
   GreyImage image(ReducedSize(width, scale), ReducedSize(height, scale));
-  ReduceToGrey(scene[0].data(), width, height, stride, scale, image.pixels.data(),
-               static_cast<std::size_t>(image.width));
+  reduce(scene[0].data(), width, height, stride, scale, image.pixels.data(), static_cast<std::size_t>(image.width));
   CMotionDetector detector;
   StartDetector(detector, image);
   std::size_t frame = 0;
   for (auto _ : state) {
     frame = (frame + 1) % scene.size();
-    ReduceToGrey(scene[frame].data(), width, height, stride, scale, image.pixels.data(),
-                 static_cast<std::size_t>(image.width));
+    reduce(scene[frame].data(), width, height, stride, scale, image.pixels.data(),
+           static_cast<std::size_t>(image.width));
     detector.ProcessFrame();
     benchmark::DoNotOptimize(detector.CountRegions());
   }
 }
-BENCHMARK(BM_DetectFromBgr)
-    ->Args({640, 480, 1})
-    ->Args({640, 480, 0})
-    ->Args({1920, 1080, 1})
-    ->Args({1920, 1080, 0})
-    ->Unit(benchmark::kMicrosecond);
+
+// The grey reduction alone, same frames and arguments as above.
+void BM_ReduceToGrey(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  const bool smallImage = state.range(2) != 0;
+  const GreyReducer reduce = ReducerFor(state);
+  const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+  const auto scene = BgrScene(width, height, stride);
+  const int scale = DetectionScale(width, smallImage);
+  GreyImage image(ReducedSize(width, scale), ReducedSize(height, scale));
+  std::size_t frame = 0;
+  for (auto _ : state) {
+    frame = (frame + 1) % scene.size();
+    reduce(scene[frame].data(), width, height, stride, scale, image.pixels.data(),
+           static_cast<std::size_t>(image.width));
+    benchmark::ClobberMemory();
+  }
+}
+
+void BgrArguments(benchmark::internal::Benchmark* bench) {
+  for (int vector : {0, 1}) {
+    for (int small : {1, 0}) {
+      bench->Args({640, 480, small, vector});
+      bench->Args({1920, 1080, small, vector});
+    }
+  }
+  bench->ArgNames({"w", "h", "small", "simd"})->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_DetectFromBgr)->Apply(BgrArguments);
+BENCHMARK(BM_ReduceToGrey)->Apply(BgrArguments);
 
 }  // namespace
 }  // namespace korvan

@@ -1,5 +1,7 @@
 #include "detect/grey_reduction.h"
 
+#include "detect/grey_reduction_sse2.h"
+
 namespace korvan {
 
 int DetectionScale(int frameWidth, bool smallImage) {
@@ -7,19 +9,40 @@ int DetectionScale(int frameWidth, bool smallImage) {
   return frameWidth < 640 ? 2 : 4;
 }
 
-void ReduceToGrey(const std::uint8_t* bgr, int width, int height, std::size_t frameStride, int scale,
-                  std::uint8_t* grey, std::size_t greyStride) {
+void ReduceGreyRowScalar(const std::uint8_t* src, int scale, int fromX, int toX, std::uint8_t* dst) {
+  const auto step = static_cast<std::size_t>(3 * scale);
+  src += static_cast<std::size_t>(fromX) * step;
+  for (int x = fromX; x < toX; ++x, src += step) {
+    dst[x] = static_cast<std::uint8_t>((src[0] + src[1] + src[2]) / 3);
+  }
+}
+
+void ReduceToGreyScalar(const std::uint8_t* bgr, int width, int height, std::size_t frameStride, int scale,
+                        std::uint8_t* grey, std::size_t greyStride) {
   if (bgr == nullptr || grey == nullptr || scale <= 0) return;
   const int outWidth = ReducedSize(width, scale);
   const int outHeight = ReducedSize(height, scale);
-  const auto step = static_cast<std::size_t>(3 * scale);
   for (int y = 0; y < outHeight; ++y) {
     const std::uint8_t* src = bgr + static_cast<std::size_t>(y) * static_cast<std::size_t>(scale) * frameStride;
-    std::uint8_t* dst = grey + static_cast<std::size_t>(y) * greyStride;
-    for (int x = 0; x < outWidth; ++x, src += step) {
-      dst[x] = static_cast<std::uint8_t>((src[0] + src[1] + src[2]) / 3);
-    }
+    ReduceGreyRowScalar(src, scale, 0, outWidth, grey + static_cast<std::size_t>(y) * greyStride);
   }
+}
+
+void ReduceToGrey(const std::uint8_t* bgr, int width, int height, std::size_t frameStride, int scale,
+                  std::uint8_t* grey, std::size_t greyStride) {
+#if defined(__SSE2__)
+  ReduceToGreySse2(bgr, width, height, frameStride, scale, grey, greyStride);
+#else
+  ReduceToGreyScalar(bgr, width, height, frameStride, scale, grey, greyStride);
+#endif
+}
+
+bool GreyReductionIsVectorised() {
+#if defined(__SSE2__)
+  return true;
+#else
+  return false;
+#endif
 }
 
 }  // namespace korvan

@@ -14,8 +14,17 @@ inline int ReducedSize(int frameSize, int scale) { return scale > 0 ? frameSize 
 
 // Writes the (width / scale) x (height / scale) grey image, rows `greyStride` bytes apart, from a
 // 24-bit blue-green-red frame whose rows are `frameStride` bytes apart (the real stride, padding
-// included). Each kept pixel becomes (blue + green + red) / 3.
+// included). Each kept pixel becomes (blue + green + red) / 3. Uses the vector path where the
+// machine has one; every path writes the same bytes.
 void ReduceToGrey(const std::uint8_t* bgr, int width, int height, std::size_t frameStride, int scale,
                   std::uint8_t* grey, std::size_t greyStride);
+
+// The same, one pixel at a time: the reference the vector path is held to, and the path on
+// machines without one.
+void ReduceToGreyScalar(const std::uint8_t* bgr, int width, int height, std::size_t frameStride, int scale,
+                        std::uint8_t* grey, std::size_t greyStride);
+
+// Whether ReduceToGrey has a vector path on this machine.
+bool GreyReductionIsVectorised();
 
 }  // namespace korvan

@@ -1,0 +1,22 @@
+#pragma once
+// A station directory with a settings store and a runtime directory of its own below a test's
+// temporary directory, so the stations a test starts never touch the user's.
+#include <map>
+#include <string>
+
+namespace korvan::test {
+
+struct StationSandbox {
+  // Creates <root>/station, <root>/settings and <root>/runtime (mode 0700).
+  explicit StationSandbox(const std::string& root);
+
+  // Merges `settings` (a settings export text) into the sandbox's store with `program`
+  // --settings-import; its exit status, with its standard error in `err`.
+  int Import(const std::string& program, const std::string& settings, std::string* err) const;
+
+  std::string root;
+  std::string station;
+  std::map<std::string, std::string> env;  // KORVAN_SETTINGS_DIR and XDG_RUNTIME_DIR
+};
+
+}  // namespace korvan::test

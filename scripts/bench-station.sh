@@ -34,7 +34,7 @@ require dpkg-query dpkg
 dpkg-query -W -f='${Status}' opencv-doc 2>/dev/null | grep -q 'ok installed' ||
   fail "the footage comes from Debian's opencv-doc package: sudo apt-get install opencv-doc"
 clip=$(dpkg -L opencv-doc | grep -m1 -E '/vtest\.avi(\.gz)?$' || true)
-[ -n "$clip" ] && [ -f "$clip" ] || fail "opencv-doc holds no vtest.avi; reinstall opencv-doc"
+if [ -z "$clip" ] || [ ! -f "$clip" ]; then fail "opencv-doc holds no vtest.avi; reinstall opencv-doc"; fi
 
 echo "Building the Release station (build-release/) ..." >&2
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVAN_TESTS=OFF >/dev/null
@@ -200,7 +200,12 @@ stop() {  # pid
 clk_tck=$(getconf CLK_TCK)
 now() { date +%s.%N; }
 # User plus system CPU ticks of a whole process (all threads); the name field may hold spaces.
-cpu_ticks() { local stat; stat=$(<"/proc/$1/stat"); stat=${stat##*) }; set -- $stat; echo $(( ${12} + ${13} )); }
+cpu_ticks() {
+  local stat fields
+  stat=$(<"/proc/$1/stat")
+  read -r -a fields <<<"${stat##*) }"  # from the state on: utime and stime are the 12th and 13th
+  echo $(( fields[11] + fields[12] ))
+}
 # Context switches of all the process's threads: each one is a wake-up.
 switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }'; }
 bytes_read() { awk '/^rchar/ { print $2 }' "/proc/$1/io"; }
@@ -214,7 +219,7 @@ pids+=("$station")
 names[$station]="the Korvan station"
 logs[$station]=$work/station.log
 frame_bytes=$(cat "$work"/frames/*.jpg | wc -c)
-frame_count=$(ls "$work/frames" | wc -l)
+frame_count=$(find "$work/frames" -name '*.jpg' | wc -l)
 mean_frame=$(( frame_bytes / frame_count ))
 
 echo "Footage: $clip, $frame_count pictures at 640x480 (mean JPEG $(( mean_frame / 1024 )) KiB)."

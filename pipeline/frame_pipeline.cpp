@@ -71,6 +71,7 @@ bool CFramePipeline::BeginPipeline(CCaptureDevice& device, const PipelineRun& ru
   }
   if (!HasFrameSize()) return false;
   proc_->previewVisible.store(run.showLive && live_ != nullptr);
+  proc_->videoWanted.store(run.recordVideo);
   if (run.keepPreAlarm) {
     const OverlaySnapshot overlay = stamp_.Overlay();
     ring_.SetUp(static_cast<int>(run.archive.maxImages), run.archive.timeBetweenMs,

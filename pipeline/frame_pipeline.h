@@ -36,6 +36,7 @@ inline constexpr std::size_t kWebImageCapacity = 262144;
 struct PipelineRun {
   bool showLive = false;      // feed the live view from the first frame
   bool keepPreAlarm = false;  // the JPEG archive is on and keeps the frames before an alarm
+  bool recordVideo = false;   // a video log records: the video picture is fed
   JpgArchiveSettings archive;
 };
 

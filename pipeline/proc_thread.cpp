@@ -62,7 +62,7 @@ void CProcThread::ProcessFrame(const CFrameImage& frame, GrabOutcome outcome) {
   if (grabbed) {
     parts_.ring.Feed(frame);
     parts_.still.Offer(frame);
-    parts_.video.Offer(frame);
+    if (videoWanted.load(std::memory_order_relaxed)) parts_.video.Offer(frame);
   }
   const bool active = parts_.schedule.IsOnNow() == kMinuteOn;
   if (active && detectionEnabled.load()) {

@@ -69,6 +69,8 @@ class CProcThread {
   std::atomic<bool> detecting{false};
   std::atomic<int> motionHold{0};
   std::atomic<bool> previewVisible{false};
+  // Only a recording video log reads the video picture; without one no frame is copied there.
+  std::atomic<bool> videoWanted{false};
 
   // Frames processed in the current or last run, and those of them the detector ran on.
   std::int64_t ProcessedFrames() const { return processed_.load(std::memory_order_acquire); }

@@ -14,6 +14,7 @@
 
 #include "alarm/frame_jpeg.h"
 #include "common/child_process.h"
+#include "common/station_sandbox.h"
 #include "common/temp_dir.h"
 #include "image/frame_image.h"
 
@@ -52,17 +53,8 @@ std::string PictureName(std::chrono::system_clock::time_point when) {
 class HeadlessAlarm : public ::testing::Test {
  protected:
   void SetUp() override {
-    station_ = temp_.Path() + "/station";
-    fs::create_directories(station_);
-    fs::create_directories(temp_.Path() + "/settings");
-    fs::create_directories(temp_.Path() + "/runtime");
-    fs::permissions(temp_.Path() + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
-    env_ = {{"KORVAN_SETTINGS_DIR", temp_.Path() + "/settings"},
-            {"XDG_RUNTIME_DIR", temp_.Path() + "/runtime"}};
-    const std::string file = temp_.Path() + "/settings.reg";
-    std::ofstream(file) << kSettings;
     std::string err;
-    ASSERT_EQ(test::RunToEnd(KORVAN_BINARY, {"--settings-import", file}, env_, station_, nullptr, &err), 0) << err;
+    ASSERT_EQ(sandbox_.Import(KORVAN_BINARY, kSettings, &err), 0) << err;
   }
   void TearDown() override {
     stop_ = true;
@@ -91,8 +83,9 @@ class HeadlessAlarm : public ::testing::Test {
   }
 
   test::CTempDir temp_;
-  std::string station_;
-  std::map<std::string, std::string> env_;
+  test::StationSandbox sandbox_{temp_.Path()};
+  const std::string station_ = sandbox_.station;
+  const std::map<std::string, std::string> env_ = sandbox_.env;
   std::atomic<bool> stop_{false};
   std::atomic<bool> walking_{false};
   std::thread camera_;

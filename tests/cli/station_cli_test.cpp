@@ -14,6 +14,7 @@
 
 #include "capture/inotify_file_watch.h"
 #include "common/child_process.h"
+#include "common/station_sandbox.h"
 #include "common/temp_dir.h"
 
 namespace korvan {
@@ -51,13 +52,8 @@ class StationCli : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = temp_.Path();
-    stationDir_ = root_ / "station";
-    fs::create_directories(stationDir_);
-    fs::create_directories(root_ / "settings");
-    fs::create_directories(root_ / "runtime");
-    fs::permissions(root_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    env_ = {{"KORVAN_SETTINGS_DIR", (root_ / "settings").string()},
-            {"XDG_RUNTIME_DIR", (root_ / "runtime").string()}};
+    stationDir_ = sandbox_.station;
+    env_ = sandbox_.env;
   }
   int Run(const std::vector<std::string>& args, std::string* out = nullptr, std::string* err = nullptr) {
     return RunToEnd(KORVAN_BINARY, args, env_, stationDir_.string(), out, err);
@@ -85,6 +81,7 @@ class StationCli : public ::testing::Test {
   }
 
   test::CTempDir temp_;
+  test::StationSandbox sandbox_{temp_.Path()};
   fs::path root_;
   fs::path stationDir_;
   std::map<std::string, std::string> env_;

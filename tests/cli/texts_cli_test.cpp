@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/child_process.h"
+#include "common/station_sandbox.h"
 #include "common/temp_dir.h"
 #include "support/text_table.h"
 
@@ -20,22 +21,15 @@ using test::WriteTextFile;
 
 class TextsCli : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::create_directories(StationDir());
-    fs::create_directories(temp_.File("settings"));
-    fs::create_directories(temp_.File("runtime"));
-    fs::permissions(temp_.File("runtime"), fs::perms::owner_all, fs::perm_options::replace);
-  }
-  std::string StationDir() const { return temp_.File("station"); }
+  std::string StationDir() const { return sandbox_.station; }
   std::string Titles() const { return StationDir() + "/titles.txt"; }
   int Run(const std::vector<std::string>& args, std::string* err = nullptr) {
     return test::RunToEnd(KORVAN_BINARY, args, Env(), StationDir(), nullptr, err);
   }
-  std::map<std::string, std::string> Env() const {
-    return {{"KORVAN_SETTINGS_DIR", temp_.File("settings")}, {"XDG_RUNTIME_DIR", temp_.File("runtime")}};
-  }
+  const std::map<std::string, std::string>& Env() const { return sandbox_.env; }
 
   test::CTempDir temp_;
+  test::StationSandbox sandbox_{temp_.Path()};
 };
 
 TEST_F(TextsCli, ExportImportExportIsByteIdentical) {

@@ -38,9 +38,10 @@ class FramePipelineTest : public ::testing::Test {
   CProcThread& Proc() { return pipeline_.Proc(); }
 
   // Starts a run and lets three dark frames through (the first two never reach processing).
-  void Begin(bool showLive = false) {
+  void Begin(bool showLive = false, bool recordVideo = true) {
     PipelineRun run;
     run.showLive = showLive;
+    run.recordVideo = recordVideo;
     ASSERT_TRUE(pipeline_.BeginPipeline(device_, run));
     for (int i = 0; i < 3; ++i) device_.Push(kGrabFrame, Scene(false));
     ASSERT_TRUE(Proc().WaitProcessed(1, kPatience));
@@ -93,6 +94,15 @@ TEST_F(FramePipelineTest, EveryNewFrameReachesTheConsumersOnce) {
   pipeline_.HaltPipeline();
   EXPECT_FALSE(Proc().LoopRunning());
   EXPECT_FALSE(pipeline_.Capture().LoopRunning());
+}
+
+TEST_F(FramePipelineTest, WithoutAVideoLogNoFrameIsCopiedForIt) {
+  Begin(/*showLive=*/false, /*recordVideo=*/false);
+  DeliverUniform(7);
+  EXPECT_EQ(StillValue(), 7);
+  std::lock_guard video(pipeline_.Video().Lock());
+  EXPECT_FALSE(pipeline_.Video().IsNew());
+  EXPECT_NE(pipeline_.Video().Image().Row(0)[0], 7);
 }
 
 TEST_F(FramePipelineTest, FirstTwoGrabsDoNotWakeTheProcessingThread) {

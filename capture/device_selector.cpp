@@ -120,6 +120,10 @@ bool CDeviceSelector::SaveSelection() {
 
 void CDeviceSelector::OpenDevice(ICaptureUi* parent) {
   if (device_ && device_->Open(parent)) return;
+  ShowCaptureDeviceError(parent);
+}
+
+void ShowCaptureDeviceError(ICaptureUi* parent) {
   const std::string text =
       Translate("There was an error while initializing capture device.", "Global");
   const std::string caption = Translate("Warning", "Global");

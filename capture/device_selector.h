@@ -13,6 +13,11 @@ namespace korvan {
 
 class ICaptureUi;
 
+// Tells the user that the capture device cannot be used (a device that will not open, or one that
+// gives no frame size): a box that closes itself after 10 s under `parent`, a plain message
+// without one.
+void ShowCaptureDeviceError(ICaptureUi* parent);
+
 class CDeviceSelector {
  public:
   explicit CDeviceSelector(std::span<const DeviceKind> kinds = BuiltInDeviceKinds());

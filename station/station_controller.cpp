@@ -2,9 +2,7 @@
 
 #include "support/camera_suffix.h"
 #include "support/korvan_app.h"
-#include "support/messages.h"
 #include "capture/capture_device.h"
-#include "capture/capture_ui.h"
 #include "detect/detection_settings.h"
 #include "detect/week_schedule.h"
 #include "station/main_view.h"
@@ -18,8 +16,6 @@ constexpr const char* kClearAlarmMessage = "Korvan Clear Alarm Message #CAM";
 constexpr const char* kDialUpMessage = "Korvan Dial-up Message #CAM";
 constexpr const char* kDialUpConnectedMessage = "Korvan Dial-up Connected Message #CAM";
 constexpr const char* kCaption = "Tessaro 3.0 #CAM";
-// Seconds the capture error stays up unless confirmed.
-constexpr int kCaptureErrorSeconds = 10;
 
 std::string ResolvedMessageName(const char* name) {
   return ResolveCameraSuffix(name, App().cameraIndex);
@@ -181,13 +177,7 @@ void CStationController::PictureWatchTick() {
 
 void CStationController::ReportCaptureError() {
   // The device gives no frame size to grab at: the message of a device that cannot be opened.
-  const std::string text = Translate("There was an error while initializing capture device.", "Global");
-  const std::string caption = Translate("Warning", "Global");
-  if (options_.captureUi != nullptr) {
-    options_.captureUi->ShowTimedMessage(text, caption, kCaptureErrorSeconds);
-  } else {
-    ShowMessage(text, kMbOk | kMbIconWarning, false);
-  }
+  ShowCaptureDeviceError(options_.captureUi);
 }
 
 void CStationController::ContinueStart() {

@@ -108,28 +108,45 @@ BENCHMARK(BM_DetectGrey)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::
 
 using GreyReducer = void (*)(const std::uint8_t*, int, int, std::size_t, int, std::uint8_t*, std::size_t);
 
-// Arguments: width, height, scaled image (0/1), vector path (0 = scalar, 1 = ReduceToGrey).
-GreyReducer ReducerFor(const benchmark::State& state) {
-  return state.range(3) != 0 ? &ReduceToGrey : &ReduceToGreyScalar;
-}
+// The frames and grey picture both BGR benchmarks work on. Arguments: width, height, scaled
+// image (0/1), vector path (0 = scalar, 1 = ReduceToGrey).
+struct BgrBench {
+  explicit BgrBench(const benchmark::State& state)
+      : width(static_cast<int>(state.range(0))),
+        height(static_cast<int>(state.range(1))),
+        scale(DetectionScale(width, state.range(2) != 0)),
+        reduce(state.range(3) != 0 ? &ReduceToGrey : &ReduceToGreyScalar),
+        stride((static_cast<std::size_t>(width) * 3 + 3) / 4 * 4),
+        scene(BgrScene(width, height, stride)),
+        image(ReducedSize(width, scale), ReducedSize(height, scale)) {}
+
+  // Reduces frame `index` of the scene into the grey picture.
+  void Reduce(std::size_t index) {
+    reduce(scene[index].data(), width, height, stride, scale, image.pixels.data(),
+           static_cast<std::size_t>(image.width));
+  }
+  void ReduceNext() {
+    frame = (frame + 1) % scene.size();
+    Reduce(frame);
+  }
+
+  int width;
+  int height;
+  int scale;
+  GreyReducer reduce;
+  std::size_t stride;
+  std::vector<std::vector<std::uint8_t>> scene;
+  GreyImage image;
+  std::size_t frame = 0;
+};
 
 void BM_DetectFromBgr(benchmark::State& state) {
-  const int width = static_cast<int>(state.range(0));
-  const int height = static_cast<int>(state.range(1));
-  const bool smallImage = state.range(2) != 0;
-  const GreyReducer reduce = ReducerFor(state);
-  const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-  const auto scene = BgrScene(width, height, stride);
-  const int scale = DetectionScale(width, smallImage);
-  GreyImage image(ReducedSize(width, scale), ReducedSize(height, scale));
-  reduce(scene[0].data(), width, height, stride, scale, image.pixels.data(), static_cast<std::size_t>(image.width));
+  BgrBench bench(state);
+  bench.Reduce(0);
   CMotionDetector detector;
-  StartDetector(detector, image);
-  std::size_t frame = 0;
+  StartDetector(detector, bench.image);
   for (auto _ : state) {
-    frame = (frame + 1) % scene.size();
-    reduce(scene[frame].data(), width, height, stride, scale, image.pixels.data(),
-           static_cast<std::size_t>(image.width));
+    bench.ReduceNext();
     detector.ProcessFrame();
     benchmark::DoNotOptimize(detector.CountRegions());
   }
@@ -137,19 +154,9 @@ void BM_DetectFromBgr(benchmark::State& state) {
 
 // The grey reduction alone, same frames and arguments as above.
 void BM_ReduceToGrey(benchmark::State& state) {
-  const int width = static_cast<int>(state.range(0));
-  const int height = static_cast<int>(state.range(1));
-  const bool smallImage = state.range(2) != 0;
-  const GreyReducer reduce = ReducerFor(state);
-  const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-  const auto scene = BgrScene(width, height, stride);
-  const int scale = DetectionScale(width, smallImage);
-  GreyImage image(ReducedSize(width, scale), ReducedSize(height, scale));
-  std::size_t frame = 0;
+  BgrBench bench(state);
   for (auto _ : state) {
-    frame = (frame + 1) % scene.size();
-    reduce(scene[frame].data(), width, height, stride, scale, image.pixels.data(),
-           static_cast<std::size_t>(image.width));
+    bench.ReduceNext();
     benchmark::ClobberMemory();
   }
 }

@@ -60,6 +60,7 @@ int CSettingsKey::Resolve(std::string_view name, Location& where, bool& outside)
       case Level::kAppKey:
         if (!where.subPath.empty()) where.subPath += '\\';
         where.subPath += level;
+        if (CheckKeyDepth(where.subPath) != kSettingsOk) return kSettingsTooLong;
         break;
       case Level::kNone:
         return kSettingsNotOpen;
@@ -121,19 +122,14 @@ int CSettingsKey::DeleteTree(std::string_view name) {
   Location where;
   bool outside = false;
   if (const int rc = Resolve(name, where, outside); rc != kSettingsOk) return rc;
-  // The fixed levels cannot go; refuse before anything below them is deleted.
+  // The fixed levels cannot go.
   if (where.level != Level::kAppKey) return kSettingsAccessDenied;
-
-  CSettingsKey sub;
-  if (const int rc = sub.Open(*this, name); rc != kSettingsOk) return rc;
-  std::string child;
-  int rc = kSettingsOk;
-  while ((rc = sub.EnumKey(0, child)) == kSettingsOk) {
-    if (const int deleted = sub.DeleteTree(child); deleted != kSettingsOk) return deleted;
-  }
-  if (rc != kSettingsNoMoreItems) return rc;
-  sub.Close();
-  return DeleteSubKey(name);
+  // The whole subtree lives in one file: it goes in one write, whatever its depth.
+  return CSettingsStore(where.dir).Update(where.appKey, [&](SettingsDocument& doc) {
+    if (!doc.HasKey(where.subPath)) return kSettingsNotFound;
+    doc.DeleteKey(where.subPath);
+    return kSettingsOk;
+  });
 }
 
 int CSettingsKey::EnumKey(std::uint32_t index, std::string& name) const {
@@ -167,6 +163,7 @@ int CSettingsKey::WriteValue(std::string_view name, SettingsValue value) {
   if (!IsOpen()) return kSettingsNotOpen;
   if (level_ != Level::kAppKey) return kSettingsAccessDenied;
   if (const int rc = CheckValueName(name); rc != kSettingsOk) return rc;
+  if (const int rc = CheckValueLength(value); rc != kSettingsOk) return rc;
   return CSettingsStore(dir_).Update(appKey_, [&](SettingsDocument& doc) {
     SettingsKeyData* key = doc.FindKey(subPath_);
     if (!key) return kSettingsNotFound;

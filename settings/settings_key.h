@@ -29,7 +29,8 @@ class CSettingsKey {
   static const CSettingsKey& CurrentUser();
 
   // Opens subkey `name` of `parent`, creating it and its missing levels. Levels beside
-  // "Software" and "Quendra" cannot be created (kSettingsAccessDenied).
+  // "Software" and "Quendra" cannot be created (kSettingsAccessDenied), nor more than
+  // kMaxKeyDepth levels below an application key (kSettingsTooLong).
   int Create(const CSettingsKey& parent, std::string_view name);
   // Opens an existing subkey of `parent`; creates nothing.
   int Open(const CSettingsKey& parent, std::string_view name);
@@ -37,8 +38,7 @@ class CSettingsKey {
   int Close();
   bool IsOpen() const { return level_ != Level::kNone; }
 
-  // Deletes subkey `name` with all its subkeys and values, depth first; stops at the first
-  // failure and returns it (what was deleted stays deleted).
+  // Deletes subkey `name` with all its subkeys and values, in one write of the stored file.
   int DeleteTree(std::string_view name);
   // Deletes subkey `name` when it has no subkeys of its own (kSettingsHasSubkeys otherwise).
   int DeleteSubKey(std::string_view name);
@@ -47,6 +47,7 @@ class CSettingsKey {
   int EnumKey(std::uint32_t index, std::string& name) const;
 
   int SetDword(std::string_view name, std::uint32_t value);
+  // A text longer than kMaxTextValueLength is refused (kSettingsTooLong).
   int SetString(std::string_view name, std::string_view text);
   int DeleteValue(std::string_view name);
 

@@ -71,33 +71,50 @@ int CSettingsKey::Resolve(std::string_view name, Location& where, bool& outside)
 }
 
 int CSettingsKey::Create(const CSettingsKey& parent, std::string_view name) {
+  return Create(parent, name, CSettingsBatch());
+}
+
+int CSettingsKey::Create(const CSettingsKey& parent, std::string_view name, const CSettingsBatch& batch) {
   Location where;
   bool outside = false;
   const int rc = parent.Resolve(name, where, outside);
   Close();
   if (rc != kSettingsOk) return outside ? kSettingsAccessDenied : rc;
   if (where.level == Level::kAppKey) {
+    if (const int checked = batch.Check(); checked != kSettingsOk) return checked;
     CSettingsStore store(where.dir);
     const int saved = store.Update(where.appKey, [&](SettingsDocument& doc) {
       doc.CreateKey(where.subPath);
+      auto& values = doc.FindKey(where.subPath)->values;
+      for (const auto& [valueName, value] : batch.Values().values) values.insert_or_assign(valueName, value);
       return kSettingsOk;
     });
     if (saved != kSettingsOk) return saved;
+  } else if (!batch.Values().values.empty()) {
+    return kSettingsAccessDenied;  // the fixed levels hold no values
   }
   Take(std::move(where));
   return kSettingsOk;
 }
 
 int CSettingsKey::Open(const CSettingsKey& parent, std::string_view name) {
+  CSettingsSnapshot ignored;
+  return Open(parent, name, ignored);
+}
+
+int CSettingsKey::Open(const CSettingsKey& parent, std::string_view name, CSettingsSnapshot& snapshot) {
   Location where;
   bool outside = false;
   const int rc = parent.Resolve(name, where, outside);
   Close();
   if (rc != kSettingsOk) return rc;
+  snapshot = CSettingsSnapshot();
   if (where.level == Level::kAppKey) {
     SettingsDocument doc;
     if (const int loaded = CSettingsStore(where.dir).Load(where.appKey, doc); loaded != kSettingsOk) return loaded;
-    if (!doc.HasKey(where.subPath)) return kSettingsNotFound;
+    const SettingsKeyData* key = doc.FindKey(where.subPath);
+    if (!key) return kSettingsNotFound;
+    snapshot = CSettingsSnapshot(*key);
   }
   Take(std::move(where));
   return kSettingsOk;
@@ -193,44 +210,33 @@ int CSettingsKey::DeleteValue(std::string_view name) {
   });
 }
 
-int CSettingsKey::ReadValue(std::string_view name, SettingsValue& value) const {
+int CSettingsKey::ReadValues(CSettingsSnapshot& snapshot) const {
   if (!IsOpen()) return kSettingsNotOpen;
   if (level_ != Level::kAppKey) return kSettingsNotFound;
   SettingsDocument doc;
   if (const int rc = CSettingsStore(dir_).Load(appKey_, doc); rc != kSettingsOk) return rc;
   const SettingsKeyData* key = doc.FindKey(subPath_);
   if (!key) return kSettingsNotFound;
-  const auto it = key->values.find(name);
-  if (it == key->values.end()) return kSettingsNotFound;
-  value = it->second;
+  snapshot = CSettingsSnapshot(*key);
   return kSettingsOk;
 }
 
 int CSettingsKey::QueryDword(std::string_view name, std::uint32_t& value) const {
-  SettingsValue stored;
-  if (const int rc = ReadValue(name, stored); rc != kSettingsOk) return rc;
-  const auto* number = std::get_if<std::uint32_t>(&stored);
-  if (!number) return kSettingsWrongType;
-  value = *number;
-  return kSettingsOk;
+  CSettingsSnapshot snapshot;
+  if (const int rc = ReadValues(snapshot); rc != kSettingsOk) return rc;
+  return snapshot.QueryDword(name, value);
 }
 
 int CSettingsKey::QueryString(std::string_view name, std::string& text, std::size_t capacity) const {
-  SettingsValue stored;
-  if (const int rc = ReadValue(name, stored); rc != kSettingsOk) return rc;
-  auto* storedText = std::get_if<std::string>(&stored);
-  if (!storedText) return kSettingsWrongType;
-  if (storedText->size() >= capacity) return kSettingsTooLong;
-  text = std::move(*storedText);
-  return kSettingsOk;
+  CSettingsSnapshot snapshot;
+  if (const int rc = ReadValues(snapshot); rc != kSettingsOk) return rc;
+  return snapshot.QueryString(name, text, capacity);
 }
 
 int CSettingsKey::QueryString(std::string_view name, char* buffer, std::size_t capacity) const {
-  std::string text;
-  if (const int rc = QueryString(name, text, capacity); rc != kSettingsOk) return rc;
-  std::memcpy(buffer, text.data(), text.size());
-  buffer[text.size()] = '\0';
-  return kSettingsOk;
+  CSettingsSnapshot snapshot;
+  if (const int rc = ReadValues(snapshot); rc != kSettingsOk) return rc;
+  return snapshot.QueryString(name, buffer, capacity);
 }
 
 }  // namespace korvan

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,9 @@ namespace korvan {
 namespace {
 
 constexpr std::string_view kLockName = ".lock";
+
+std::atomic<std::uint64_t> g_parses{0};
+std::atomic<std::uint64_t> g_rewrites{0};
 constexpr std::string_view kTempPrefix = ".tmp-";
 
 int StatusFromErrno(int err) {
@@ -141,6 +145,7 @@ int ReadWholeFile(const std::string& path, std::string& text, bool& missing, std
 
 // Writes `text` as `path` through a synced temporary file in the same directory.
 int ReplaceFile(const std::string& dir, const std::string& path, std::string_view text, std::string* error) {
+  g_rewrites.fetch_add(1, std::memory_order_relaxed);
   std::string tempPath = dir + "/" + std::string(kTempPrefix) + "XXXXXX";
   const UniqueFd fd = Adopt(::mkostemp(tempPath.data(), O_CLOEXEC));
   if (!fd) return Fail(errno, dir, error);
@@ -166,6 +171,7 @@ void RemoveStaleTempFiles(const std::string& dir) {
 
 int ParseStoredFile(const std::string& path, std::string_view fileName, std::string_view text,
                     SettingsDocument& doc, std::string* error) {
+  g_parses.fetch_add(1, std::memory_order_relaxed);
   SettingsDocument parsed;
   std::string why;
   if (!ReadSettingsText(text, fileName, parsed, why)) {
@@ -264,6 +270,10 @@ int CSettingsStore::Update(std::string_view appKey, const Change& change, std::s
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Fail(errno, path, error);
   if (!SyncDirectory(dir_)) return Fail(errno, dir_, error);
   return kSettingsOk;
+}
+
+CSettingsStore::FileCounts CSettingsStore::Counts() {
+  return {g_parses.load(std::memory_order_relaxed), g_rewrites.load(std::memory_order_relaxed)};
 }
 
 std::vector<std::string> CSettingsStore::AppKeys() const {

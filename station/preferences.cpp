@@ -56,9 +56,9 @@ bool SavePreferences(const Preferences& prefs) {
 
 std::string LoadMakerUrl() {
   std::string url;
-  CSettingsKey key;
-  if (OpenSettingsSection(key, App().appTitle, kPreferencesSection) == kSettingsOk) {
-    LoadString(key, kMakerUrlValue, url, 2048);
+  CSettingsSnapshot snapshot;
+  if (ReadSettingsSection(App().appTitle, kPreferencesSection, snapshot, false) == kSettingsOk) {
+    snapshot.QueryString(kMakerUrlValue, url, 2048);
   }
   return url.empty() ? std::string(kDefaultMakerUrl) : url;
 }

@@ -72,10 +72,11 @@ void SettingsDocument::DeleteKey(std::string_view path) {
     keys_.clear();
     return;
   }
+  keys_.erase(std::string(path));
+  // Names sharing a prefix sit side by side in the map's order: the subtree is one run of it.
   const std::string prefix = std::string(path) + '\\';
-  std::erase_if(keys_, [&](const auto& entry) {
-    return EqualsIgnoreCase(entry.first, path) || StartsWithIgnoreCase(entry.first, prefix);
-  });
+  auto it = keys_.lower_bound(prefix);
+  while (it != keys_.end() && StartsWithIgnoreCase(it->first, prefix)) it = keys_.erase(it);
 }
 
 SettingsKeyData* SettingsDocument::FindKey(std::string_view path) {

@@ -1,6 +1,6 @@
 #include "settings/settings_key.h"
 
-#include <cstring>
+#include <algorithm>
 #include <utility>
 
 #include "settings/settings_store.h"
@@ -37,6 +37,8 @@ int CSettingsKey::Resolve(std::string_view name, Location& where, bool& outside)
   if (where.level == Level::kNone) return kSettingsNotOpen;
   if (name.empty()) return kSettingsOk;  // the key itself, as the registry does
   if (where.level == Level::kCurrentUser) where.dir = CSettingsStore::DefaultDirectory();
+  // Levels below the application key, counted as they come so a long name costs one pass.
+  std::size_t depth = where.subPath.empty() ? 0 : std::count(where.subPath.begin(), where.subPath.end(), '\\') + 1;
   for (std::size_t start = 0;;) {
     const std::size_t end = name.find('\\', start);
     const std::string_view level = name.substr(start, end - start);
@@ -60,7 +62,7 @@ int CSettingsKey::Resolve(std::string_view name, Location& where, bool& outside)
       case Level::kAppKey:
         if (!where.subPath.empty()) where.subPath += '\\';
         where.subPath += level;
-        if (CheckKeyDepth(where.subPath) != kSettingsOk) return kSettingsTooLong;
+        if (++depth > kMaxKeyDepth) return kSettingsTooLong;
         break;
       case Level::kNone:
         return kSettingsNotOpen;

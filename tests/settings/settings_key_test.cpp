@@ -81,6 +81,9 @@ TEST_F(SettingsKeyTest, RefusesUnusableNames) {
   EXPECT_EQ(deepest.Create(app, deep), kSettingsOk);
   EXPECT_EQ(key.Create(app, deep + "\\a"), kSettingsTooLong);
   EXPECT_EQ(key.Create(deepest, "a"), kSettingsTooLong);
+  std::string hostile = "a";
+  for (int level = 1; level < 400'000; ++level) hostile += "\\a";
+  EXPECT_EQ(key.Create(app, hostile), kSettingsTooLong);
   CSettingsKey closed;
   std::uint32_t number = 0;
   EXPECT_EQ(closed.QueryDword("X", number), kSettingsNotOpen);

@@ -2,9 +2,13 @@
 // The "Alarm" section: how motion turns into an alarm (arming, minimum length, margin), what
 // the notification sequence may do, and the central-registration report. Every number is kept
 // inside the range its dialog field allows, so nothing that drives a timer can be out of range.
+// The sequencer is the one holder of the settings in use; it clamps what it is given.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+
+#include "settings/settings_table.h"
 
 namespace korvan {
 
@@ -54,14 +58,18 @@ struct AlarmSettings {
   std::uint32_t MarginPeriodMs() const { return marginTime == 0 ? 100 : marginTime * 1000; }
 };
 
+// The section's stored names with their ranges and text lengths.
+std::span<const SettingsField<AlarmSettings>> AlarmSettingsFields();
+
 // Brings every number into its range and cuts every text to its length.
 void ClampAlarmSettings(AlarmSettings& settings);
 
 // Reads the values that are present with the right type into `settings` (numbers clamped to
-// their ranges, texts cut to their lengths); the others keep what `settings` holds. False when
-// the section cannot be reached.
+// their ranges, texts cut to their lengths) with one read of the file; the others keep what
+// `settings` holds. False when the section cannot be reached.
 bool LoadAlarmSettings(AlarmSettings& settings);
-// Writes every value of the section; false when any could not be written.
+// Writes every value of the section as they are (the sequencer holds them clamped) in one
+// rewrite of the file; false when it could not be written.
 bool SaveAlarmSettings(const AlarmSettings& settings);
 
 }  // namespace korvan

@@ -1,31 +1,31 @@
 #include "alarm/archive_switches.h"
 
-#include "support/korvan_app.h"
-#include "settings/settings_key.h"
 #include "settings/settings_section.h"
+#include "settings/settings_table.h"
+#include "support/korvan_app.h"
 
 namespace korvan {
-
 namespace {
+
 constexpr const char* kSection = "Archive";
+
+constexpr SettingsField<ArchiveSwitches> kFields[] = {
+    NumberField<&ArchiveSwitches::aviEnable>("AVIEnable"),
+    NumberField<&ArchiveSwitches::jpgEnable>("JPGEnable"),
+    NumberField<&ArchiveSwitches::remoteEnable>("RemoteEnable"),
+};
+
 }  // namespace
 
 bool LoadArchiveSwitches(ArchiveSwitches& switches) {
-  CSettingsKey key;
-  if (OpenSettingsSection(key, App().appTitle, kSection) != kSettingsOk) return false;
-  LoadDword(key, "AVIEnable", switches.aviEnable);
-  LoadDword(key, "JPGEnable", switches.jpgEnable);
-  LoadDword(key, "RemoteEnable", switches.remoteEnable);
+  CSettingsSnapshot snapshot;
+  if (ReadSettingsSection(App().appTitle, kSection, snapshot, false) != kSettingsOk) return false;
+  LoadFields<ArchiveSwitches>(snapshot, kFields, switches);
   return true;
 }
 
 bool SaveArchiveSwitches(const ArchiveSwitches& switches) {
-  CSettingsKey key;
-  if (CreateSettingsSection(key, App().appTitle, kSection) != kSettingsOk) return false;
-  bool ok = SaveDword(key, "AVIEnable", switches.aviEnable) == kSettingsOk;
-  ok = SaveDword(key, "JPGEnable", switches.jpgEnable) == kSettingsOk && ok;
-  ok = SaveDword(key, "RemoteEnable", switches.remoteEnable) == kSettingsOk && ok;
-  return ok;
+  return WriteSettingsSection(App().appTitle, kSection, SaveFields<ArchiveSwitches>(kFields, switches)) == kSettingsOk;
 }
 
 }  // namespace korvan

@@ -1,7 +1,8 @@
 #include "alarm/image_settings.h"
 
-#include "support/korvan_app.h"
 #include "settings/settings_section.h"
+#include "settings/settings_table.h"
+#include "support/korvan_app.h"
 
 namespace korvan {
 namespace {
@@ -9,48 +10,33 @@ namespace {
 constexpr const char* kSection = "Image";
 
 // A choice outside the known values (a hand-edited file) keeps the setting it would replace.
-template <typename Choice>
-void LoadChoice(const CSettingsKey& key, std::string_view name, std::uint32_t last, Choice& field) {
-  std::uint32_t value = 0;
-  if (LoadDword(key, name, value) && value <= last) field = Choice{value};
-}
+constexpr SettingsField<ImageSettings> kFields[] = {
+    NumberField<&ImageSettings::stampEnable>("StampEnable"),
+    NumberField<&ImageSettings::stampTransparent>("StampTrans"),
+    ChoiceField<&ImageSettings::dateOrder>("StampFormat", 1),
+    ChoiceField<&ImageSettings::digitSize>("StampSize", 1),
+    NumberField<&ImageSettings::textColour>("TextColor"),
+    NumberField<&ImageSettings::backColour>("BackColor"),
+    TextField<&ImageSettings::logoFile>("BMPFile", kMaxLogoFileName + 1),
+    NumberField<&ImageSettings::overlayEnable>("Overlay"),
+    NumberField<&ImageSettings::overlayTransparent>("OverlayTransparent"),
+    ChoiceField<&ImageSettings::logoColumn>("OverlayHorizontal", 2),
+    ChoiceField<&ImageSettings::logoRow>("OverlayVertical", 2),
+};
 
 }  // namespace
 
 std::string DefaultLogoFile() { return GetAppDir() + "kvlogo.bmp"; }
 
 bool LoadImageSettings(ImageSettings& settings) {
-  CSettingsKey key;
-  if (CreateSettingsSection(key, App().appTitle, kSection) != kSettingsOk) return false;
-  LoadDword(key, "StampEnable", settings.stampEnable);
-  LoadDword(key, "StampTrans", settings.stampTransparent);
-  LoadChoice(key, "StampFormat", 1, settings.dateOrder);
-  LoadChoice(key, "StampSize", 1, settings.digitSize);
-  LoadDword(key, "TextColor", settings.textColour);
-  LoadDword(key, "BackColor", settings.backColour);
-  LoadString(key, "BMPFile", settings.logoFile, kMaxLogoFileName + 1);
-  LoadDword(key, "Overlay", settings.overlayEnable);
-  LoadDword(key, "OverlayTransparent", settings.overlayTransparent);
-  LoadChoice(key, "OverlayHorizontal", 2, settings.logoColumn);
-  LoadChoice(key, "OverlayVertical", 2, settings.logoRow);
+  CSettingsSnapshot snapshot;
+  if (ReadSettingsSection(App().appTitle, kSection, snapshot, true) != kSettingsOk) return false;
+  LoadFields<ImageSettings>(snapshot, kFields, settings);
   return true;
 }
 
 bool SaveImageSettings(const ImageSettings& settings) {
-  CSettingsKey key;
-  if (CreateSettingsSection(key, App().appTitle, kSection) != kSettingsOk) return false;
-  bool ok = SaveDword(key, "StampEnable", settings.stampEnable) == kSettingsOk;
-  ok = SaveDword(key, "StampTrans", settings.stampTransparent) == kSettingsOk && ok;
-  ok = SaveDword(key, "StampFormat", settings.dateOrder) == kSettingsOk && ok;
-  ok = SaveDword(key, "StampSize", settings.digitSize) == kSettingsOk && ok;
-  ok = SaveDword(key, "TextColor", settings.textColour) == kSettingsOk && ok;
-  ok = SaveDword(key, "BackColor", settings.backColour) == kSettingsOk && ok;
-  ok = SaveString(key, "BMPFile", settings.logoFile) == kSettingsOk && ok;
-  ok = SaveDword(key, "Overlay", settings.overlayEnable) == kSettingsOk && ok;
-  ok = SaveDword(key, "OverlayTransparent", settings.overlayTransparent) == kSettingsOk && ok;
-  ok = SaveDword(key, "OverlayHorizontal", settings.logoColumn) == kSettingsOk && ok;
-  ok = SaveDword(key, "OverlayVertical", settings.logoRow) == kSettingsOk && ok;
-  return ok;
+  return WriteSettingsSection(App().appTitle, kSection, SaveFields<ImageSettings>(kFields, settings)) == kSettingsOk;
 }
 
 }  // namespace korvan

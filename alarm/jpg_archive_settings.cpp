@@ -1,20 +1,34 @@
 #include "alarm/jpg_archive_settings.h"
 
+#include "settings/settings_section.h"
+#include "settings/settings_table.h"
 #include "support/camera_suffix.h"
 #include "support/korvan_app.h"
-#include "settings/settings_section.h"
 
 namespace korvan {
 namespace {
 
 constexpr const char* kSection = "Archive";
 
-// Takes a stored number only when it lies in [low, high].
-void LoadInRange(const CSettingsKey& key, const char* name, std::uint32_t low, std::uint32_t high,
-                 std::uint32_t& field) {
-  std::uint32_t value = 0;
-  if (LoadDword(key, name, value) && value >= low && value <= high) field = value;
+std::string GetDir(const JpgArchiveSettings& settings) { return settings.dir; }
+
+// An empty directory keeps the one in use; any other is kept with its trailing '/'.
+bool SetDir(JpgArchiveSettings& settings, std::string&& dir) {
+  if (dir.empty()) return false;
+  settings.dir = WithTrailingSlash(std::move(dir));
+  return true;
 }
+
+// A stored number outside its range keeps the setting it would replace.
+constexpr SettingsField<JpgArchiveSettings> kFields[] = {
+    TextFieldOf<JpgArchiveSettings>("JPGDir", kMaxJpgDirLength + 1, &GetDir, &SetDir),
+    NumberField<&JpgArchiveSettings::quality>("JPGQuality", kMinJpgQuality, kMaxJpgQuality, OutOfRange::kKeep),
+    NumberField<&JpgArchiveSettings::saveRateMs>("JPGSaveRate", kMinJpgSaveRate, kMaxJpgSaveRate, OutOfRange::kKeep),
+    NumberField<&JpgArchiveSettings::keepPreAlarm>("JPGEnablePrev"),
+    NumberField<&JpgArchiveSettings::timeBetweenMs>("JPGTimeBetween", kMinJpgTimeBetween, kMaxJpgTimeBetween,
+                                                    OutOfRange::kKeep),
+    NumberField<&JpgArchiveSettings::maxImages>("JPGMaxImages", kMinJpgMaxImages, kMaxJpgMaxImages, OutOfRange::kKeep),
+};
 
 }  // namespace
 
@@ -25,32 +39,18 @@ std::string WithTrailingSlash(std::string dir) {
   return dir;
 }
 
+std::span<const SettingsField<JpgArchiveSettings>> JpgArchiveSettingsFields() { return kFields; }
+
 bool LoadJpgArchiveSettings(JpgArchiveSettings& settings) {
-  CSettingsKey key;
-  if (CreateSettingsSection(key, App().appTitle, kSection) != kSettingsOk) return false;
-  std::string dir;
-  if (LoadString(key, "JPGDir", dir, kMaxJpgDirLength + 1) && !dir.empty()) {
-    settings.dir = WithTrailingSlash(std::move(dir));
-  }
-  LoadInRange(key, "JPGQuality", kMinJpgQuality, kMaxJpgQuality, settings.quality);
-  LoadInRange(key, "JPGSaveRate", kMinJpgSaveRate, kMaxJpgSaveRate, settings.saveRateMs);
-  LoadDword(key, "JPGEnablePrev", settings.keepPreAlarm);
-  LoadInRange(key, "JPGTimeBetween", kMinJpgTimeBetween, kMaxJpgTimeBetween,
-              settings.timeBetweenMs);
-  LoadInRange(key, "JPGMaxImages", kMinJpgMaxImages, kMaxJpgMaxImages, settings.maxImages);
+  CSettingsSnapshot snapshot;
+  if (ReadSettingsSection(App().appTitle, kSection, snapshot, true) != kSettingsOk) return false;
+  LoadFields(snapshot, JpgArchiveSettingsFields(), settings);
   return true;
 }
 
 bool SaveJpgArchiveSettings(const JpgArchiveSettings& settings) {
-  CSettingsKey key;
-  if (CreateSettingsSection(key, App().appTitle, kSection) != kSettingsOk) return false;
-  bool ok = SaveString(key, "JPGDir", settings.dir) == kSettingsOk;
-  ok = SaveDword(key, "JPGQuality", settings.quality) == kSettingsOk && ok;
-  ok = SaveDword(key, "JPGSaveRate", settings.saveRateMs) == kSettingsOk && ok;
-  ok = SaveDword(key, "JPGEnablePrev", settings.keepPreAlarm) == kSettingsOk && ok;
-  ok = SaveDword(key, "JPGTimeBetween", settings.timeBetweenMs) == kSettingsOk && ok;
-  ok = SaveDword(key, "JPGMaxImages", settings.maxImages) == kSettingsOk && ok;
-  return ok;
+  return WriteSettingsSection(App().appTitle, kSection, SaveFields(JpgArchiveSettingsFields(), settings)) ==
+         kSettingsOk;
 }
 
 }  // namespace korvan

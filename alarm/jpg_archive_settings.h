@@ -3,7 +3,10 @@
 // the event list owns. Alarm pictures go below `dir`, one directory per alarm.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+
+#include "settings/settings_table.h"
 
 namespace korvan {
 
@@ -36,10 +39,13 @@ struct JpgArchiveSettings {
   bool operator==(const JpgArchiveSettings&) const = default;
 };
 
+// The section's stored names with their ranges.
+std::span<const SettingsField<JpgArchiveSettings>> JpgArchiveSettingsFields();
+
 // Reads the values that are present and usable; a value outside its range (or an empty
 // directory) keeps what `settings` holds. False when the section cannot be reached.
 bool LoadJpgArchiveSettings(JpgArchiveSettings& settings);
-// Writes the six values; false when any could not be written.
+// Writes the six values in one rewrite of the file; false when it could not be written.
 bool SaveJpgArchiveSettings(const JpgArchiveSettings& settings);
 
 }  // namespace korvan

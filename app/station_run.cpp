@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "support/korvan_app.h"
 #include "app/replay_command.h"
+#include "settings/settings_document.h"
 #include "settings/settings_transfer.h"
 #include "app/station_startup.h"
 #include "capture/headless_capture_ui.h"
@@ -88,10 +88,12 @@ int RunSettingsExport(const CliArguments& args) {
 int RunSettingsImport(const CliArguments& args) {
   std::ifstream file(args.importFile, std::ios::binary);
   if (!file) return ReportRefusal("cannot read " + args.importFile);
-  std::ostringstream text;
-  text << file.rdbuf();
+  // One byte past the store's limit is enough for the import to refuse the text as too large.
+  std::string text(kMaxSettingsFileSize + 1, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(file.gcount()));
   std::string error;
-  if (!ImportSettings(text.str(), AppTitleFor(args), error)) {
+  if (!ImportSettings(text, AppTitleFor(args), error)) {
     return ReportRefusal(args.importFile + ": " + error);
   }
   return kExitOk;

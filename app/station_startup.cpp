@@ -8,7 +8,9 @@
 
 #include "support/korvan_app.h"
 #include "platform/machine_key.h"
+#include "settings/settings_store.h"
 #include "settings/settings_version.h"
+#include "support/messages.h"
 #include "platform/message_bus.h"
 #include "support/text_table.h"
 
@@ -20,6 +22,23 @@ std::string CurrentDirectoryWithSlash() {
   if (ec || dir.empty()) dir = ".";
   if (dir.back() != '/') dir += '/';
   return dir;
+}
+
+bool StoredSettingsReadable(const std::string& appTitle, std::string& error) {
+  const CSettingsStore store;
+  if (store.Directory().empty()) return true;
+  for (const std::string& key : {std::string(kBaseAppTitle), appTitle}) {
+    SettingsDocument doc;
+    if (store.Load(key, doc, &error) != kSettingsOk) return false;
+  }
+  return true;
+}
+
+std::string UnreadableSettingsMessage(const std::string& detail) {
+  return Translate("The settings of this station cannot be read, so it does not start. Mend the file "
+                   "or remove it, then start the station again.",
+                   "Message") +
+         "\n\n" + detail;
 }
 
 void CreateCameraDirectories(const std::string& appDir) {
@@ -64,8 +83,11 @@ StartupOutcome CStationProcess::Start(const StartupOptions& options) {
   if (options.camera) {
     app.cameraIndex = *options.camera;
     app.appTitle = ResolveCameraSuffix(app.appTitle + " #CAM");
-    CreateCameraDirectories(app.appDir);
   }
+  // A station that cannot read its settings would run on defaults and watch nothing it was set
+  // to watch: it refuses instead, and leaves the file as it is.
+  if (!StoredSettingsReadable(app.appTitle, settingsError_)) return outcome_ = StartupOutcome::SettingsUnreadable;
+  if (options.camera) CreateCameraDirectories(app.appDir);
   return outcome_ = StartupOutcome::Ready;
 }
 
@@ -89,6 +111,8 @@ std::string CStationProcess::RefusalText() const {
              " stations are running already; stop one before starting another";
     case StartupOutcome::NoInstanceDir:
       return "cannot count running stations: " + (slots_ ? slots_->Error() : camera_->Error());
+    case StartupOutcome::SettingsUnreadable:
+      return "the settings cannot be read: " + settingsError_;
   }
   return {};
 }

@@ -15,6 +15,7 @@ enum class StartupOutcome {
   InstanceLimit,  // four stations already run for this user
   CameraBusy,     // a station for the same camera number runs already
   NoInstanceDir,  // the instance directory is unsafe or unusable; RefusalText() says why
+  SettingsUnreadable,  // a settings file of the station is damaged or cannot be read
 };
 
 struct StartupOptions {
@@ -40,14 +41,25 @@ class CStationProcess {
 
   // One line for standard error telling why Start() refused to run the station.
   std::string RefusalText() const;
+  // File, line and what is wrong when Start() gave SettingsUnreadable.
+  const std::string& SettingsError() const { return settingsError_; }
 
  private:
   std::unique_ptr<CCameraLock> camera_;
+  std::string settingsError_;  // file, line and what is wrong, for SettingsUnreadable
   std::unique_ptr<CInstanceSlots> slots_;
   std::optional<int> cameraNumber_;
   StartupOutcome outcome_ = StartupOutcome::Ready;
   ISplashScreen* splash_ = nullptr;
 };
+
+// Checks that the settings files the station of `appTitle` reads (its own and the base key with
+// the settings version) can be read; false with file, line and what is wrong in `error`. A store
+// without a directory (no home) holds nothing to read and passes.
+bool StoredSettingsReadable(const std::string& appTitle, std::string& error);
+
+// The message box text for settings that cannot be read, through the text table, with `detail`.
+std::string UnreadableSettingsMessage(const std::string& detail);
 
 // Creates the per-camera directories avi/CAM<n>, jpg/CAM<n> and web/logs/CAM<n> (with their
 // parents) under `appDir`; failures are left to the writers that need them later.

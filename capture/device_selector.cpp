@@ -5,6 +5,7 @@
 #include "support/korvan_app.h"
 #include "support/messages.h"
 #include "settings/settings_section.h"
+#include "settings/settings_table.h"
 #include "capture/capture_ui.h"
 
 namespace korvan {
@@ -14,6 +15,17 @@ constexpr const char* kSection = "Capture";
 // Seconds the "cannot open" message stays up unless confirmed.
 constexpr int kOpenErrorSeconds = 10;
 
+// The stored choice of device; -1 as the type marks a camera never set up.
+struct StoredChoice {
+  int type = -1;
+  int selected = -1;
+};
+
+constexpr SettingsField<StoredChoice> kChoiceFields[] = {
+    NumberField<&StoredChoice::selected>("SelectedDevice"),
+    NumberField<&StoredChoice::type>("DeviceType"),
+};
+
 }  // namespace
 
 CDeviceSelector::CDeviceSelector(std::span<const DeviceKind> kinds) : kinds_(kinds) {}
@@ -22,11 +34,12 @@ CDeviceSelector::~CDeviceSelector() = default;
 
 bool CDeviceSelector::LoadAndOpen(ICaptureUi* parent) {
   type_ = -1;
-  CSettingsKey key;
-  if (CreateSettingsSection(key, App().appTitle, kSection) != kSettingsOk) return false;
-  LoadDword(key, "SelectedDevice", selected_);
-  LoadDword(key, "DeviceType", type_);
-  key.Close();
+  CSettingsSnapshot snapshot;
+  if (ReadSettingsSection(App().appTitle, kSection, snapshot, true) != kSettingsOk) return false;
+  StoredChoice choice{type_, selected_};
+  LoadFields<StoredChoice>(snapshot, kChoiceFields, choice);
+  type_ = choice.type;
+  selected_ = choice.selected;
 
   if (type_ == -1) {  // first start of this camera
     ChooseDevice(parent);
@@ -109,11 +122,9 @@ void CDeviceSelector::Create(int type) { device_ = CreateCaptureDevice(kinds_, t
 void CDeviceSelector::Destroy() { device_.reset(); }
 
 bool CDeviceSelector::SaveSelection() {
-  CSettingsKey key;
-  if (CreateSettingsSection(key, App().appTitle, kSection) != kSettingsOk) return false;
-  bool ok = SaveDword(key, "DeviceType", type_) == kSettingsOk;
-  ok = SaveDword(key, "SelectedDevice", selected_) == kSettingsOk && ok;
-  key.Close();
+  const StoredChoice choice{type_, selected_};
+  bool ok = WriteSettingsSection(App().appTitle, kSection, SaveFields<StoredChoice>(kChoiceFields, choice)) ==
+            kSettingsOk;
   if (device_) ok = device_->Save() && ok;
   return ok;
 }

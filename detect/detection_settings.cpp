@@ -5,6 +5,7 @@
 
 #include "support/korvan_app.h"
 #include "settings/settings_section.h"
+#include "settings/settings_table.h"
 #include "support/text_table.h"
 
 namespace korvan {
@@ -109,31 +110,34 @@ void ParseStopTimes(std::string_view text, DetectionWindows& windows) {
   ParseTimes(text, windows, &DetectionWindow::stop);
 }
 
+namespace {
+
+// Each stored text holds one part of all four windows.
+template <void (*Parse)(std::string_view, DetectionWindows&)>
+bool ParseInto(DetectionWindows& windows, std::string&& text) {
+  Parse(text, windows);
+  return true;
+}
+
+constexpr SettingsField<DetectionWindows> kFields[] = {
+    TextFieldOf<DetectionWindows>("Enabled", kDetectionValueCapacity, &FormatEnabled, &ParseInto<&ParseEnabled>),
+    TextFieldOf<DetectionWindows>("Sensitivity", kDetectionValueCapacity, &FormatSensitivity,
+                                  &ParseInto<&ParseSensitivity>),
+    TextFieldOf<DetectionWindows>("StartTimes", kDetectionValueCapacity, &FormatStartTimes,
+                                  &ParseInto<&ParseStartTimes>),
+    TextFieldOf<DetectionWindows>("StopTimes", kDetectionValueCapacity, &FormatStopTimes, &ParseInto<&ParseStopTimes>),
+};
+
+}  // namespace
+
 void LoadDetectionWindows(DetectionWindows& windows, std::string_view appTitle) {
-  CSettingsKey key;
-  if (CreateSettingsSection(key, appTitle, kDetectionSection) != kSettingsOk) return;
-  std::string text;
-  if (LoadString(key, "Enabled", text, kDetectionValueCapacity)) ParseEnabled(text, windows);
-  if (LoadString(key, "Sensitivity", text, kDetectionValueCapacity)) ParseSensitivity(text, windows);
-  if (LoadString(key, "StartTimes", text, kDetectionValueCapacity)) ParseStartTimes(text, windows);
-  if (LoadString(key, "StopTimes", text, kDetectionValueCapacity)) ParseStopTimes(text, windows);
+  CSettingsSnapshot snapshot;
+  if (ReadSettingsSection(appTitle, kDetectionSection, snapshot, true) != kSettingsOk) return;
+  LoadFields<DetectionWindows>(snapshot, kFields, windows);
 }
 
 int SaveDetectionWindows(const DetectionWindows& windows, std::string_view appTitle) {
-  CSettingsKey key;
-  if (const int rc = CreateSettingsSection(key, appTitle, kDetectionSection); rc != kSettingsOk) return rc;
-  const std::pair<const char*, std::string> values[] = {
-      {"Enabled", FormatEnabled(windows)},
-      {"Sensitivity", FormatSensitivity(windows)},
-      {"StartTimes", FormatStartTimes(windows)},
-      {"StopTimes", FormatStopTimes(windows)},
-  };
-  int result = kSettingsOk;
-  for (const auto& [name, text] : values) {
-    const int rc = SaveString(key, name, text);
-    if (result == kSettingsOk) result = rc;
-  }
-  return result;
+  return WriteSettingsSection(appTitle, kDetectionSection, SaveFields<DetectionWindows>(kFields, windows));
 }
 
 ProfileNameTranslator TextTableTranslator(CTextTable* table) {

@@ -30,6 +30,17 @@ int CheckValueName(std::string_view name) {
   return name.size() > kMaxValueNameLength ? kSettingsTooLong : kSettingsOk;
 }
 
+int CheckKeyDepth(std::string_view path) {
+  if (path.empty()) return kSettingsOk;
+  const auto levels = static_cast<std::size_t>(std::count(path.begin(), path.end(), '\\')) + 1;
+  return levels > kMaxKeyDepth ? kSettingsTooLong : kSettingsOk;
+}
+
+int CheckValueLength(const SettingsValue& value) {
+  const auto* text = std::get_if<std::string>(&value);
+  return text && text->size() > kMaxTextValueLength ? kSettingsTooLong : kSettingsOk;
+}
+
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
@@ -49,8 +60,11 @@ bool SettingsDocument::HasKey(std::string_view path) const { return keys_.find(p
 
 void SettingsDocument::CreateKey(std::string_view path) {
   if (HasKey(path)) return;
-  if (!path.empty()) CreateKey(ParentKeyPath(path));
-  keys_.emplace(std::string(path), SettingsKeyData{});
+  keys_.try_emplace("");
+  for (std::size_t cut = path.find('\\'); cut != std::string_view::npos; cut = path.find('\\', cut + 1)) {
+    keys_.try_emplace(std::string(path.substr(0, cut)));
+  }
+  keys_.try_emplace(std::string(path));
 }
 
 void SettingsDocument::DeleteKey(std::string_view path) {
@@ -58,10 +72,11 @@ void SettingsDocument::DeleteKey(std::string_view path) {
     keys_.clear();
     return;
   }
+  keys_.erase(std::string(path));
+  // Names sharing a prefix sit side by side in the map's order: the subtree is one run of it.
   const std::string prefix = std::string(path) + '\\';
-  std::erase_if(keys_, [&](const auto& entry) {
-    return EqualsIgnoreCase(entry.first, path) || StartsWithIgnoreCase(entry.first, prefix);
-  });
+  auto it = keys_.lower_bound(prefix);
+  while (it != keys_.end() && StartsWithIgnoreCase(it->first, prefix)) it = keys_.erase(it);
 }
 
 SettingsKeyData* SettingsDocument::FindKey(std::string_view path) {

@@ -1,6 +1,6 @@
 #include "settings/settings_key.h"
 
-#include <cstring>
+#include <algorithm>
 #include <utility>
 
 #include "settings/settings_store.h"
@@ -37,6 +37,8 @@ int CSettingsKey::Resolve(std::string_view name, Location& where, bool& outside)
   if (where.level == Level::kNone) return kSettingsNotOpen;
   if (name.empty()) return kSettingsOk;  // the key itself, as the registry does
   if (where.level == Level::kCurrentUser) where.dir = CSettingsStore::DefaultDirectory();
+  // Levels below the application key, counted as they come so a long name costs one pass.
+  std::size_t depth = where.subPath.empty() ? 0 : std::count(where.subPath.begin(), where.subPath.end(), '\\') + 1;
   for (std::size_t start = 0;;) {
     const std::size_t end = name.find('\\', start);
     const std::string_view level = name.substr(start, end - start);
@@ -60,6 +62,7 @@ int CSettingsKey::Resolve(std::string_view name, Location& where, bool& outside)
       case Level::kAppKey:
         if (!where.subPath.empty()) where.subPath += '\\';
         where.subPath += level;
+        if (++depth > kMaxKeyDepth) return kSettingsTooLong;
         break;
       case Level::kNone:
         return kSettingsNotOpen;
@@ -70,33 +73,50 @@ int CSettingsKey::Resolve(std::string_view name, Location& where, bool& outside)
 }
 
 int CSettingsKey::Create(const CSettingsKey& parent, std::string_view name) {
+  return Create(parent, name, CSettingsBatch());
+}
+
+int CSettingsKey::Create(const CSettingsKey& parent, std::string_view name, const CSettingsBatch& batch) {
   Location where;
   bool outside = false;
   const int rc = parent.Resolve(name, where, outside);
   Close();
   if (rc != kSettingsOk) return outside ? kSettingsAccessDenied : rc;
   if (where.level == Level::kAppKey) {
+    if (const int checked = batch.Check(); checked != kSettingsOk) return checked;
     CSettingsStore store(where.dir);
     const int saved = store.Update(where.appKey, [&](SettingsDocument& doc) {
       doc.CreateKey(where.subPath);
+      auto& values = doc.FindKey(where.subPath)->values;
+      for (const auto& [valueName, value] : batch.Values().values) values.insert_or_assign(valueName, value);
       return kSettingsOk;
     });
     if (saved != kSettingsOk) return saved;
+  } else if (!batch.Values().values.empty()) {
+    return kSettingsAccessDenied;  // the fixed levels hold no values
   }
   Take(std::move(where));
   return kSettingsOk;
 }
 
 int CSettingsKey::Open(const CSettingsKey& parent, std::string_view name) {
+  CSettingsSnapshot ignored;
+  return Open(parent, name, ignored);
+}
+
+int CSettingsKey::Open(const CSettingsKey& parent, std::string_view name, CSettingsSnapshot& snapshot) {
   Location where;
   bool outside = false;
   const int rc = parent.Resolve(name, where, outside);
   Close();
   if (rc != kSettingsOk) return rc;
+  snapshot = CSettingsSnapshot();
   if (where.level == Level::kAppKey) {
     SettingsDocument doc;
     if (const int loaded = CSettingsStore(where.dir).Load(where.appKey, doc); loaded != kSettingsOk) return loaded;
-    if (!doc.HasKey(where.subPath)) return kSettingsNotFound;
+    const SettingsKeyData* key = doc.FindKey(where.subPath);
+    if (!key) return kSettingsNotFound;
+    snapshot = CSettingsSnapshot(*key);
   }
   Take(std::move(where));
   return kSettingsOk;
@@ -121,19 +141,14 @@ int CSettingsKey::DeleteTree(std::string_view name) {
   Location where;
   bool outside = false;
   if (const int rc = Resolve(name, where, outside); rc != kSettingsOk) return rc;
-  // The fixed levels cannot go; refuse before anything below them is deleted.
+  // The fixed levels cannot go.
   if (where.level != Level::kAppKey) return kSettingsAccessDenied;
-
-  CSettingsKey sub;
-  if (const int rc = sub.Open(*this, name); rc != kSettingsOk) return rc;
-  std::string child;
-  int rc = kSettingsOk;
-  while ((rc = sub.EnumKey(0, child)) == kSettingsOk) {
-    if (const int deleted = sub.DeleteTree(child); deleted != kSettingsOk) return deleted;
-  }
-  if (rc != kSettingsNoMoreItems) return rc;
-  sub.Close();
-  return DeleteSubKey(name);
+  // The whole subtree lives in one file: it goes in one write, whatever its depth.
+  return CSettingsStore(where.dir).Update(where.appKey, [&](SettingsDocument& doc) {
+    if (!doc.HasKey(where.subPath)) return kSettingsNotFound;
+    doc.DeleteKey(where.subPath);
+    return kSettingsOk;
+  });
 }
 
 int CSettingsKey::EnumKey(std::uint32_t index, std::string& name) const {
@@ -167,6 +182,7 @@ int CSettingsKey::WriteValue(std::string_view name, SettingsValue value) {
   if (!IsOpen()) return kSettingsNotOpen;
   if (level_ != Level::kAppKey) return kSettingsAccessDenied;
   if (const int rc = CheckValueName(name); rc != kSettingsOk) return rc;
+  if (const int rc = CheckValueLength(value); rc != kSettingsOk) return rc;
   return CSettingsStore(dir_).Update(appKey_, [&](SettingsDocument& doc) {
     SettingsKeyData* key = doc.FindKey(subPath_);
     if (!key) return kSettingsNotFound;
@@ -196,44 +212,33 @@ int CSettingsKey::DeleteValue(std::string_view name) {
   });
 }
 
-int CSettingsKey::ReadValue(std::string_view name, SettingsValue& value) const {
+int CSettingsKey::ReadValues(CSettingsSnapshot& snapshot) const {
   if (!IsOpen()) return kSettingsNotOpen;
   if (level_ != Level::kAppKey) return kSettingsNotFound;
   SettingsDocument doc;
   if (const int rc = CSettingsStore(dir_).Load(appKey_, doc); rc != kSettingsOk) return rc;
   const SettingsKeyData* key = doc.FindKey(subPath_);
   if (!key) return kSettingsNotFound;
-  const auto it = key->values.find(name);
-  if (it == key->values.end()) return kSettingsNotFound;
-  value = it->second;
+  snapshot = CSettingsSnapshot(*key);
   return kSettingsOk;
 }
 
 int CSettingsKey::QueryDword(std::string_view name, std::uint32_t& value) const {
-  SettingsValue stored;
-  if (const int rc = ReadValue(name, stored); rc != kSettingsOk) return rc;
-  const auto* number = std::get_if<std::uint32_t>(&stored);
-  if (!number) return kSettingsWrongType;
-  value = *number;
-  return kSettingsOk;
+  CSettingsSnapshot snapshot;
+  if (const int rc = ReadValues(snapshot); rc != kSettingsOk) return rc;
+  return snapshot.QueryDword(name, value);
 }
 
 int CSettingsKey::QueryString(std::string_view name, std::string& text, std::size_t capacity) const {
-  SettingsValue stored;
-  if (const int rc = ReadValue(name, stored); rc != kSettingsOk) return rc;
-  auto* storedText = std::get_if<std::string>(&stored);
-  if (!storedText) return kSettingsWrongType;
-  if (storedText->size() >= capacity) return kSettingsTooLong;
-  text = std::move(*storedText);
-  return kSettingsOk;
+  CSettingsSnapshot snapshot;
+  if (const int rc = ReadValues(snapshot); rc != kSettingsOk) return rc;
+  return snapshot.QueryString(name, text, capacity);
 }
 
 int CSettingsKey::QueryString(std::string_view name, char* buffer, std::size_t capacity) const {
-  std::string text;
-  if (const int rc = QueryString(name, text, capacity); rc != kSettingsOk) return rc;
-  std::memcpy(buffer, text.data(), text.size());
-  buffer[text.size()] = '\0';
-  return kSettingsOk;
+  CSettingsSnapshot snapshot;
+  if (const int rc = ReadValues(snapshot); rc != kSettingsOk) return rc;
+  return snapshot.QueryString(name, buffer, capacity);
 }
 
 }  // namespace korvan

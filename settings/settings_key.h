@@ -5,7 +5,8 @@
 //
 // The object holds a key's address, not a copy of its content: every query reads the stored
 // file and every change is one locked read-modify-write, so keys of other processes stay in
-// step. Names may hold several levels separated by '\'. Key and value names compare without
+// step. A whole section is read once into a CSettingsSnapshot and written once from a
+// CSettingsBatch (the Open and Create overloads that take them). Names may hold several levels separated by '\'. Key and value names compare without
 // regard to ASCII case. Every operation returns a SettingsStatus, 0 on success.
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "settings/settings_document.h"
+#include "settings/settings_snapshot.h"
 #include "settings/settings_status.h"
 
 namespace korvan {
@@ -29,16 +31,21 @@ class CSettingsKey {
   static const CSettingsKey& CurrentUser();
 
   // Opens subkey `name` of `parent`, creating it and its missing levels. Levels beside
-  // "Software" and "Quendra" cannot be created (kSettingsAccessDenied).
+  // "Software" and "Quendra" cannot be created (kSettingsAccessDenied), nor more than
+  // kMaxKeyDepth levels below an application key (kSettingsTooLong).
   int Create(const CSettingsKey& parent, std::string_view name);
   // Opens an existing subkey of `parent`; creates nothing.
   int Open(const CSettingsKey& parent, std::string_view name);
+  // Opens as above and takes the key's values with the same single read of the stored file.
+  int Open(const CSettingsKey& parent, std::string_view name, CSettingsSnapshot& snapshot);
+  // Creates as above and sets every value of `batch` in the same single locked write; nothing
+  // is written when a name or text of the batch is refused.
+  int Create(const CSettingsKey& parent, std::string_view name, const CSettingsBatch& batch);
   // Lets the key go; kSettingsNotOpen when none was held.
   int Close();
   bool IsOpen() const { return level_ != Level::kNone; }
 
-  // Deletes subkey `name` with all its subkeys and values, depth first; stops at the first
-  // failure and returns it (what was deleted stays deleted).
+  // Deletes subkey `name` with all its subkeys and values, in one write of the stored file.
   int DeleteTree(std::string_view name);
   // Deletes subkey `name` when it has no subkeys of its own (kSettingsHasSubkeys otherwise).
   int DeleteSubKey(std::string_view name);
@@ -47,6 +54,7 @@ class CSettingsKey {
   int EnumKey(std::uint32_t index, std::string& name) const;
 
   int SetDword(std::string_view name, std::uint32_t value);
+  // A text longer than kMaxTextValueLength is refused (kSettingsTooLong).
   int SetString(std::string_view name, std::string_view text);
   int DeleteValue(std::string_view name);
 
@@ -71,7 +79,8 @@ class CSettingsKey {
   void Take(Location where);
   // Where `name` leads from this key; `outside` tells a level the store cannot hold.
   int Resolve(std::string_view name, Location& where, bool& outside) const;
-  int ReadValue(std::string_view name, SettingsValue& value) const;
+  // The values of the key itself, read once.
+  int ReadValues(CSettingsSnapshot& snapshot) const;
   int WriteValue(std::string_view name, SettingsValue value);
 
   Level level_ = Level::kNone;

@@ -34,6 +34,24 @@ int OpenSettingsSection(CSettingsKey& key, std::string_view appTitle, std::strin
   return ReachSection(key, appTitle, section, &CSettingsKey::Open);
 }
 
+int ReadSettingsSection(std::string_view appTitle, std::string_view section, CSettingsSnapshot& snapshot,
+                        bool create) {
+  snapshot = CSettingsSnapshot();
+  std::string path;
+  if (const int rc = SectionPath(appTitle, section, path); rc != kSettingsOk) return rc;
+  CSettingsKey key;
+  const int rc = key.Open(CSettingsKey::CurrentUser(), path, snapshot);
+  if (rc != kSettingsNotFound || !create) return rc;
+  return key.Create(CSettingsKey::CurrentUser(), path);
+}
+
+int WriteSettingsSection(std::string_view appTitle, std::string_view section, const CSettingsBatch& batch) {
+  std::string path;
+  if (const int rc = SectionPath(appTitle, section, path); rc != kSettingsOk) return rc;
+  CSettingsKey key;
+  return key.Create(CSettingsKey::CurrentUser(), path, batch);
+}
+
 bool LoadString(const CSettingsKey& key, std::string_view name, std::string& field, std::size_t capacity) {
   return key.QueryString(name, field, capacity) == kSettingsOk;
 }

@@ -20,6 +20,13 @@ int CreateSettingsSection(CSettingsKey& key, std::string_view appTitle, std::str
 // Takes the section key only when it exists; creates nothing.
 int OpenSettingsSection(CSettingsKey& key, std::string_view appTitle, std::string_view section);
 
+// Reads the section into `snapshot` with one read of its file. With `create` a section that is
+// not stored yet is created first (as CreateSettingsSection does) and reads as empty.
+int ReadSettingsSection(std::string_view appTitle, std::string_view section, CSettingsSnapshot& snapshot,
+                        bool create);
+// Writes every value of `batch` into the section, creating it, as one locked rewrite of its file.
+int WriteSettingsSection(std::string_view appTitle, std::string_view section, const CSettingsBatch& batch);
+
 template <typename T>
 concept DwordField = (std::integral<T> || std::is_enum_v<T>) && sizeof(T) <= sizeof(std::uint32_t);
 

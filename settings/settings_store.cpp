@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,9 @@ namespace korvan {
 namespace {
 
 constexpr std::string_view kLockName = ".lock";
+
+std::atomic<std::uint64_t> g_parses{0};
+std::atomic<std::uint64_t> g_rewrites{0};
 constexpr std::string_view kTempPrefix = ".tmp-";
 
 int StatusFromErrno(int err) {
@@ -102,10 +106,16 @@ bool SyncDirectory(const std::string& dir) {
   return fd && ::fsync(*fd) == 0;
 }
 
-// Reads a whole file; `missing` tells a file that is not there from a failure.
+int Refuse(const std::string& path, const std::string& why, std::string* error) {
+  if (error) *error = path + ": " + why;
+  return kSettingsBadData;
+}
+
+// Reads a whole file of at most kMaxSettingsFileSize bytes; `missing` tells a file that is not
+// there from a failure. Opened without blocking, so a FIFO in its place is refused, not waited on.
 int ReadWholeFile(const std::string& path, std::string& text, bool& missing, std::string* error) {
   missing = false;
-  const UniqueFd fd = Adopt(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const UniqueFd fd = Adopt(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) {
     if (errno == ENOENT) {
       missing = true;
@@ -113,6 +123,11 @@ int ReadWholeFile(const std::string& path, std::string& text, bool& missing, std
     }
     return Fail(errno, path, error);
   }
+  struct stat st {};
+  if (::fstat(*fd, &st) != 0) return Fail(errno, path, error);
+  if (!S_ISREG(st.st_mode)) return Refuse(path, "not a regular file", error);
+  const std::string tooLarge = SizeLimitText();
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxSettingsFileSize) return Refuse(path, tooLarge, error);
   text.clear();
   char buffer[8192];
   for (;;) {
@@ -123,11 +138,14 @@ int ReadWholeFile(const std::string& path, std::string& text, bool& missing, std
       return Fail(errno, path, error);
     }
     text.append(buffer, static_cast<std::size_t>(n));
+    // The file may grow while it is read.
+    if (text.size() > kMaxSettingsFileSize) return Refuse(path, tooLarge, error);
   }
 }
 
 // Writes `text` as `path` through a synced temporary file in the same directory.
 int ReplaceFile(const std::string& dir, const std::string& path, std::string_view text, std::string* error) {
+  g_rewrites.fetch_add(1, std::memory_order_relaxed);
   std::string tempPath = dir + "/" + std::string(kTempPrefix) + "XXXXXX";
   const UniqueFd fd = Adopt(::mkostemp(tempPath.data(), O_CLOEXEC));
   if (!fd) return Fail(errno, dir, error);
@@ -153,6 +171,7 @@ void RemoveStaleTempFiles(const std::string& dir) {
 
 int ParseStoredFile(const std::string& path, std::string_view fileName, std::string_view text,
                     SettingsDocument& doc, std::string* error) {
+  g_parses.fetch_add(1, std::memory_order_relaxed);
   SettingsDocument parsed;
   std::string why;
   if (!ReadSettingsText(text, fileName, parsed, why)) {
@@ -239,10 +258,22 @@ int CSettingsStore::Update(std::string_view appKey, const Change& change, std::s
   const SettingsDocument before = doc;
   if (const int rc = change(doc); rc != kSettingsOk) return rc;
   if (doc == before) return kSettingsOk;
-  if (doc.Exists()) return ReplaceFile(dir_, path, FormatSettingsText(name, doc), error);
+  if (doc.Exists()) {
+    const std::string formatted = FormatSettingsText(name, doc);
+    // Never write a file that the next load would refuse.
+    if (formatted.size() > kMaxSettingsFileSize) {
+      if (error) *error = path + ": the settings would be " + SizeLimitText();
+      return kSettingsTooLong;
+    }
+    return ReplaceFile(dir_, path, formatted, error);
+  }
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Fail(errno, path, error);
   if (!SyncDirectory(dir_)) return Fail(errno, dir_, error);
   return kSettingsOk;
+}
+
+CSettingsStore::FileCounts CSettingsStore::Counts() {
+  return {g_parses.load(std::memory_order_relaxed), g_rewrites.load(std::memory_order_relaxed)};
 }
 
 std::vector<std::string> CSettingsStore::AppKeys() const {

@@ -8,6 +8,7 @@
 // fsync'd and renamed over the old one; so a crash never leaves half a file and two writers
 // never lose each other's changes. Readers take no lock: a rename is atomic. A file that
 // cannot be parsed is refused and never overwritten.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,14 @@ class CSettingsStore {
 
   // Names of the stored application keys, in case-insensitive order.
   std::vector<std::string> AppKeys() const;
+
+  // Stored files parsed and rewritten by every store of this process so far: what a load or a
+  // save costs, for measurements.
+  struct FileCounts {
+    std::uint64_t parses = 0;
+    std::uint64_t rewrites = 0;
+  };
+  static FileCounts Counts();
 
  private:
   std::string FilePath(std::string_view fileName) const { return dir_ + "/" + std::string(fileName); }

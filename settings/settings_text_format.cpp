@@ -107,6 +107,10 @@ bool RelativeKeyPath(std::string_view key, std::string_view root, std::string& r
     return false;
   }
   rel = key.substr(root.size() + 1);
+  if (CheckKeyDepth(rel) != kSettingsOk) {
+    why = "key is more than " + std::to_string(kMaxKeyDepth) + " levels below " + std::string(root);
+    return false;
+  }
   for (std::size_t start = 0;;) {
     const auto end = rel.find('\\', start);
     const std::string_view level = std::string_view(rel).substr(start, end - start);
@@ -159,6 +163,10 @@ bool ParseValueLine(std::string_view line, ValueLine& parsed, std::string& why) 
       return false;
     }
     parsed.value = std::move(text);
+    if (CheckValueLength(*parsed.value) != kSettingsOk) {
+      why = "text value longer than " + std::to_string(kMaxTextValueLength) + " bytes";
+      return false;
+    }
     return true;
   }
   if (line.size() >= kDwordPrefix.size() && EqualsIgnoreCase(line.substr(0, kDwordPrefix.size()), kDwordPrefix)) {
@@ -178,6 +186,10 @@ bool ParseValueLine(std::string_view line, ValueLine& parsed, std::string& why) 
 }
 
 }  // namespace
+
+std::string SizeLimitText() {
+  return "larger than " + std::to_string(kMaxSettingsFileSize / (1024 * 1024)) + " MiB";
+}
 
 std::string AppKeyRegistryPath(std::string_view appKey) {
   return "HKEY_CURRENT_USER\\Software\\Quendra\\" + std::string(appKey);
@@ -213,6 +225,10 @@ std::string FormatSettingsText(std::string_view appKey, const SettingsDocument& 
 
 bool ReadSettingsText(std::string_view text, std::string_view appKey, SettingsDocument& doc,
                       std::string& error) {
+  if (text.size() > kMaxSettingsFileSize) {
+    error = SizeLimitText();
+    return false;
+  }
   const std::string root = AppKeyRegistryPath(appKey);
   SettingsDocument work = doc;
   bool sawSignature = false;

@@ -21,13 +21,18 @@
 // lines, lines starting with ';', blanks around '=' and around lines, names in any ASCII case,
 // "dword:" with 1 to 8 hex digits in either case. It also takes the deletion forms
 // "[-HKEY_...]" (the key and all below it) and "Name"=- (one value). Anything else is refused
-// with a message naming the line.
+// with a message naming the line, and so is what the store does not accept: a key more than
+// kMaxKeyDepth levels below the application key, an over-long name or text, or a text larger
+// than kMaxSettingsFileSize.
 #include <string>
 #include <string_view>
 
 #include "settings/settings_document.h"
 
 namespace korvan {
+
+// "larger than 16 MiB": what is said of a text or file beyond kMaxSettingsFileSize.
+std::string SizeLimitText();
 
 // "HKEY_CURRENT_USER\Software\Quendra\<appKey>".
 std::string AppKeyRegistryPath(std::string_view appKey);

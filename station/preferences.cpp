@@ -1,9 +1,8 @@
 #include "station/preferences.h"
 
-#include <algorithm>
-
 #include "support/korvan_app.h"
 #include "settings/settings_section.h"
+#include "settings/settings_table.h"
 
 namespace korvan {
 namespace {
@@ -12,47 +11,38 @@ namespace {
 // within the character limit is never taken for too long.
 constexpr std::size_t kUtf8BytesPerCharacter = 4;
 
-void LoadText(const CSettingsKey& key, const char* name, std::string& field,
-              std::size_t characters) {
-  LoadString(key, name, field, characters * kUtf8BytesPerCharacter + 1);
-}
+constexpr SettingsField<Preferences> kFields[] = {
+    NumberField<&Preferences::shellSecurity>("ShellSecurity"),
+    NumberField<&Preferences::networkSecurity>("NetworkSecurity"),
+    NumberField<&Preferences::polling>("Polling"),
+    NumberField<&Preferences::pollingPort>("PollingPort", 0, kMaxPollingPort),
+    NumberField<&Preferences::webServer>("WebServer"),
+    NumberField<&Preferences::networkControl>("NetworkControl"),
+    NumberField<&Preferences::autoStart>("AutoStart"),
+    NumberField<&Preferences::autoLive>("AutoLive"),
+    NumberField<&Preferences::restartComputer>("RestartComputer"),
+    NumberField<&Preferences::autoHide>("AutoHide"),
+    NumberField<&Preferences::autoAlarming>("AutoAlarming"),
+    TextField<&Preferences::pcName>("PCName", kMaxPcNameLength * kUtf8BytesPerCharacter + 1, kMaxPcNameLength,
+                                    TextUnit::kCharacters),
+    TextField<&Preferences::pcDescription>("PCDescription", kMaxPcDescriptionLength * kUtf8BytesPerCharacter + 1,
+                                           kMaxPcDescriptionLength, TextUnit::kCharacters),
+};
 
 }  // namespace
 
 std::string CutUtf8(const std::string& text, std::size_t characters) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    // A character starts at every byte that is not a UTF-8 continuation byte.
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (count == characters) return text.substr(0, i);
-      ++count;
-    }
-  }
-  return text;
+  std::string cut = text;
+  CutText(cut, characters, TextUnit::kCharacters);
+  return cut;
 }
 
-void ClampPreferences(Preferences& prefs) {
-  prefs.pollingPort = std::min(prefs.pollingPort, kMaxPollingPort);
-  prefs.pcName = CutUtf8(prefs.pcName, kMaxPcNameLength);
-  prefs.pcDescription = CutUtf8(prefs.pcDescription, kMaxPcDescriptionLength);
-}
+void ClampPreferences(Preferences& prefs) { ClampFields<Preferences>(kFields, prefs); }
 
 void LoadPreferences(Preferences& prefs) {
-  CSettingsKey key;
-  if (OpenSettingsSection(key, App().appTitle, kPreferencesSection) == kSettingsOk) {
-    LoadDword(key, "ShellSecurity", prefs.shellSecurity);
-    LoadDword(key, "NetworkSecurity", prefs.networkSecurity);
-    LoadDword(key, "Polling", prefs.polling);
-    LoadDword(key, "PollingPort", prefs.pollingPort);
-    LoadDword(key, "WebServer", prefs.webServer);
-    LoadDword(key, "NetworkControl", prefs.networkControl);
-    LoadDword(key, "AutoStart", prefs.autoStart);
-    LoadDword(key, "AutoLive", prefs.autoLive);
-    LoadDword(key, "RestartComputer", prefs.restartComputer);
-    LoadDword(key, "AutoHide", prefs.autoHide);
-    LoadDword(key, "AutoAlarming", prefs.autoAlarming);
-    LoadText(key, "PCName", prefs.pcName, kMaxPcNameLength);
-    LoadText(key, "PCDescription", prefs.pcDescription, kMaxPcDescriptionLength);
+  CSettingsSnapshot snapshot;
+  if (ReadSettingsSection(App().appTitle, kPreferencesSection, snapshot, false) == kSettingsOk) {
+    LoadFields<Preferences>(snapshot, kFields, prefs);
   }
   ClampPreferences(prefs);
 }
@@ -60,33 +50,15 @@ void LoadPreferences(Preferences& prefs) {
 bool SavePreferences(const Preferences& prefs) {
   Preferences clamped = prefs;
   ClampPreferences(clamped);
-  CSettingsKey key;
-  if (CreateSettingsSection(key, App().appTitle, kPreferencesSection) != kSettingsOk) return false;
-  int status = kSettingsOk;
-  const auto keep = [&status](int result) {
-    if (status == kSettingsOk) status = result;
-  };
-  keep(SaveDword(key, "ShellSecurity", clamped.shellSecurity));
-  keep(SaveDword(key, "NetworkSecurity", clamped.networkSecurity));
-  keep(SaveDword(key, "Polling", clamped.polling));
-  keep(SaveDword(key, "PollingPort", clamped.pollingPort));
-  keep(SaveDword(key, "WebServer", clamped.webServer));
-  keep(SaveDword(key, "NetworkControl", clamped.networkControl));
-  keep(SaveDword(key, "AutoStart", clamped.autoStart));
-  keep(SaveDword(key, "AutoLive", clamped.autoLive));
-  keep(SaveDword(key, "RestartComputer", clamped.restartComputer));
-  keep(SaveDword(key, "AutoHide", clamped.autoHide));
-  keep(SaveDword(key, "AutoAlarming", clamped.autoAlarming));
-  keep(SaveString(key, "PCName", clamped.pcName));
-  keep(SaveString(key, "PCDescription", clamped.pcDescription));
-  return status == kSettingsOk;
+  return WriteSettingsSection(App().appTitle, kPreferencesSection, SaveFields<Preferences>(kFields, clamped)) ==
+         kSettingsOk;
 }
 
 std::string LoadMakerUrl() {
   std::string url;
-  CSettingsKey key;
-  if (OpenSettingsSection(key, App().appTitle, kPreferencesSection) == kSettingsOk) {
-    LoadString(key, kMakerUrlValue, url, 2048);
+  CSettingsSnapshot snapshot;
+  if (ReadSettingsSection(App().appTitle, kPreferencesSection, snapshot, false) == kSettingsOk) {
+    snapshot.QueryString(kMakerUrlValue, url, 2048);
   }
   return url.empty() ? std::string(kDefaultMakerUrl) : url;
 }

@@ -83,8 +83,10 @@ void CStationController::LoadSettings() {
   devices_.LoadAndOpen(options_.captureUi);
   LoadPreferences(prefs_);
   LoadProfileSchedule(*pipeline_.Detector().EditableSchedule(), App());
-  LoadAlarmSettings(alarm_);
-  ApplyAlarmSettings(alarm_);
+  AlarmSettings alarm;
+  LoadAlarmSettings(alarm);
+  sequencer_.SetSettings(alarm);
+  ApplyAlarmSettings();
   LoadJpgArchiveSettings(jpg_);
   LoadArchiveSwitches(archive_);
   ImageSettings image;
@@ -93,10 +95,7 @@ void CStationController::LoadSettings() {
   if (image.overlayEnable) stamp_.LoadLogo();
 }
 
-void CStationController::ApplyAlarmSettings(const AlarmSettings& settings) {
-  // The sequencer keeps them clamped to their ranges; the main window works from its copy.
-  sequencer_.SetSettings(settings);
-  alarm_ = sequencer_.Settings();
+void CStationController::ApplyAlarmSettings() {
   if (pipeline_.ThreadsStarted()) pipeline_.Proc().detectionEnabled.store(alarm_.enableMotion);
 }
 

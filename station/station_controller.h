@@ -119,11 +119,12 @@ class CStationController {
   CLiveFrame& LiveFrame() { return live_; }
   CImageStamp& Stamp() { return stamp_; }
   Preferences& Prefs() { return prefs_; }
-  AlarmSettings& Alarm() { return alarm_; }
+  const AlarmSettings& Alarm() const { return alarm_; }
   JpgArchiveSettings& JpgArchive() { return jpg_; }
   ArchiveSwitches& Archive() { return archive_; }
-  // Takes edited alarm settings into the sequencer and the processing thread.
-  void ApplyAlarmSettings(const AlarmSettings& settings);
+  // Puts the sequencer's alarm settings into effect where they act outside it (the processing
+  // thread's detection switch), after a load or after the alarm dialog changed them.
+  void ApplyAlarmSettings();
 
  private:
   void LoadSettings();
@@ -155,7 +156,8 @@ class CStationController {
   CPictureWatch pictureWatch_;
 
   Preferences prefs_;
-  AlarmSettings alarm_;
+  // The sequencer holds the alarm settings; the controller reads them there.
+  const AlarmSettings& alarm_ = sequencer_.Settings();
   JpgArchiveSettings jpg_;
   ArchiveSwitches archive_;
 

@@ -46,12 +46,19 @@ QString Translated(const char* text) {
   return QString::fromStdString(Translate(text, CAlarmSettingsDialog::kTitle));
 }
 
-QSpinBox* MakeNumber(int id, std::uint32_t low, std::uint32_t high, QWidget* parent) {
+// A number field with the range its stored value has.
+QSpinBox* MakeNumber(int id, std::string_view valueName, QWidget* parent) {
+  const SettingsField<AlarmSettings>& field = FieldNamed(AlarmSettingsFields(), valueName);
   auto* spin = Named(new QSpinBox(parent), id);
-  spin->setRange(static_cast<int>(low), static_cast<int>(high));
+  spin->setRange(static_cast<int>(field.low), static_cast<int>(field.high));
   spin->setAlignment(Qt::AlignRight);
   spin->setMinimumWidth(80);
   return spin;
+}
+
+// A text field no longer than its stored value may be.
+void LimitText(QLineEdit* edit, std::string_view valueName) {
+  edit->setMaxLength(static_cast<int>(FieldNamed(AlarmSettingsFields(), valueName).maxLength));
 }
 
 QLabel* MakeLabel(int id, const char* text, QWidget* parent) {
@@ -92,7 +99,7 @@ CAlarmSettingsDialog::CAlarmSettingsDialog(CAlarmSequencer& sequencer, CAlarmLog
   auto* alarmGroup = MakeGroup(kCtlAlarmGroup, " Alarming ", this);
   auto* alarmGrid = new QGridLayout(alarmGroup);
   margin_ = Named(new QRadioButton(Text("Margin:"), alarmGroup), 1116);
-  marginTime_ = MakeNumber(1063, 0, kMaxAlarmMarginTime, alarmGroup);
+  marginTime_ = MakeNumber(1063, "AlarmMarginTime", alarmGroup);
   continueAlarm_ = Named(new QRadioButton(Text("Continue"), alarmGroup), 1117);
   alarmGrid->addWidget(margin_, 0, 0);
   alarmGrid->addWidget(marginTime_, 0, 1);
@@ -124,13 +131,13 @@ CAlarmSettingsDialog::CAlarmSettingsDialog(CAlarmSequencer& sequencer, CAlarmLog
   smallImage_ = Named(new QCheckBox(Text("Use scaled image"), motionGroup), 1104);
   motionGrid->addWidget(smallImage_, 2, 0, 1, 4);
   downcount_ = Named(new QCheckBox(Text("Countdown for"), motionGroup), 1105);
-  downTime_ = MakeNumber(1119, kMinDownTime, kMaxDownTime, motionGroup);
+  downTime_ = MakeNumber(1119, "DownTime", motionGroup);
   auto* downUnit = MakeLabel(kCtlDownTimeUnit, "sec", motionGroup);
   motionGrid->addWidget(downcount_, 3, 0);
   motionGrid->addWidget(downTime_, 3, 1);
   motionGrid->addWidget(downUnit, 3, 2);
   minimum_ = Named(new QCheckBox(Text("Min length:"), motionGroup), 1120);
-  minimumLength_ = MakeNumber(1114, kMinMinimumLength, kMaxMinimumLength, motionGroup);
+  minimumLength_ = MakeNumber(1114, "MinimumLength", motionGroup);
   auto* minimumUnit = MakeLabel(kCtlMinimumUnit, "msec", motionGroup);
   motionGrid->addWidget(minimum_, 4, 0);
   motionGrid->addWidget(minimumLength_, 4, 1);
@@ -147,7 +154,7 @@ CAlarmSettingsDialog::CAlarmSettingsDialog(CAlarmSequencer& sequencer, CAlarmLog
   sendAlways_ = Named(new QCheckBox(Text("Always send"), reportGroup), 1079);
   reportGrid->addWidget(sendIp_, 0, 0, 1, 2);
   reportGrid->addWidget(sendAlways_, 0, 2, 1, 2);
-  aliveTime_ = MakeNumber(1113, kMinAliveTime, kMaxAliveTime, reportGroup);
+  aliveTime_ = MakeNumber(1113, "AliveTime", reportGroup);
   auto* aliveLabel = MakeLabel(kCtlAliveLabel, "Time to live:", reportGroup);
   aliveLabel->setBuddy(aliveTime_);
   reportGrid->addWidget(aliveLabel, 1, 0);
@@ -155,19 +162,19 @@ CAlarmSettingsDialog::CAlarmSettingsDialog(CAlarmSequencer& sequencer, CAlarmLog
   reportGrid->addWidget(MakeLabel(kCtlAliveUnit, "sec", reportGroup), 1, 2);
   auto* korvanLabel = MakeLabel(kCtlKorvanUrlLabel, "Korvan central URL:", reportGroup);
   korvanUrl_ = Named(new QLineEdit(reportGroup), 1111);
-  korvanUrl_->setMaxLength(static_cast<int>(kMaxKorvanUrlLength));
+  LimitText(korvanUrl_, "KorvanURL");
   korvanLabel->setBuddy(korvanUrl_);
   reportGrid->addWidget(korvanLabel, 2, 0);
   reportGrid->addWidget(korvanUrl_, 2, 1, 1, 3);
   auto* relativLabel = MakeLabel(kCtlRelativUrlLabel, "Relativ local URL:", reportGroup);
   relativUrl_ = Named(new QLineEdit(reportGroup), 1112);
-  relativUrl_->setMaxLength(static_cast<int>(kMaxRelativUrlLength));
+  LimitText(relativUrl_, "RelativURL");
   relativLabel->setBuddy(relativUrl_);
   reportGrid->addWidget(relativLabel, 3, 0);
   reportGrid->addWidget(relativUrl_, 3, 1, 1, 3);
   proxyUse_ = Named(new QCheckBox(Text("Use Proxy:"), reportGroup), 1013);
   proxyServer_ = Named(new QLineEdit(reportGroup), 1121);
-  proxyServer_->setMaxLength(static_cast<int>(kMaxProxyServerLength));
+  LimitText(proxyServer_, "PROXYServer");
   reportGrid->addWidget(proxyUse_, 4, 0);
   reportGrid->addWidget(proxyServer_, 4, 1, 1, 3);
   reportGrid->setColumnStretch(3, 1);
@@ -399,18 +406,18 @@ AlarmSettings CAlarmSettingsDialog::EditedSettings() const {
   s.relativUrl = relativUrl_->text().trimmed().toStdString();
   s.proxyUse = proxyUse_->isChecked();
   s.proxyServer = proxyServer_->text().trimmed().toStdString();
-  ClampAlarmSettings(s);
   return s;
 }
 
 void CAlarmSettingsDialog::CloseWindow() {
   // A half-typed number falls back to the last value its field accepted.
   for (QSpinBox* spin : {marginTime_, downTime_, minimumLength_, aliveTime_}) spin->interpretText();
-  const AlarmSettings edited = EditedSettings();
-  const bool smallImageChanged = edited.smallImage != smallImageShown_;
-  sequencer_.SetSettings(edited);
+  // The sequencer clamps what it takes; what it holds is what is saved.
+  sequencer_.SetSettings(EditedSettings());
+  const AlarmSettings& stored = sequencer_.Settings();
+  const bool smallImageChanged = stored.smallImage != smallImageShown_;
   sequencer_.RestartReportTimer();
-  SaveAlarmSettings(edited);
+  SaveAlarmSettings(stored);
   hide();
   if (closed) closed(smallImageChanged);
 }

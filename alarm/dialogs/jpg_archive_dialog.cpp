@@ -27,8 +27,15 @@ QString PickWithShell(QWidget* parent, const QString& title, const QString& star
   return QFileDialog::getExistingDirectory(parent, title, start);
 }
 
-QSpinBox* MakeNumber(QWidget* parent, const char* objectName, std::uint32_t low,
-                     std::uint32_t high, std::uint32_t value, bool arrows) {
+// The range of the stored value `valueName`.
+const SettingsField<JpgArchiveSettings>& Field(std::string_view valueName) {
+  return FieldNamed(JpgArchiveSettingsFields(), valueName);
+}
+
+QSpinBox* MakeNumber(QWidget* parent, const char* objectName, std::string_view valueName, std::uint32_t value,
+                     bool arrows) {
+  const std::uint32_t low = Field(valueName).low;
+  const std::uint32_t high = Field(valueName).high;
   auto* spin = new QSpinBox(parent);
   spin->setObjectName(QString::fromLatin1(objectName));
   spin->setRange(static_cast<int>(low), static_cast<int>(high));
@@ -58,7 +65,7 @@ CJpgArchiveDialog::CJpgArchiveDialog(const JpgArchiveSettings& settings, QWidget
   auto* dirLabel = MakeLabel("Directory for JPG files:", this);
   dir_ = new QLineEdit(QString::fromStdString(settings.dir), this);
   dir_->setObjectName(QStringLiteral("ctl1025"));
-  dir_->setMaxLength(static_cast<int>(kMaxJpgDirLength));
+  dir_->setMaxLength(static_cast<int>(Field("JPGDir").capacity - 1));
   dir_->setMinimumWidth(320);
   dirLabel->setBuddy(dir_);
   browse_ = new QPushButton(this);
@@ -79,12 +86,13 @@ CJpgArchiveDialog::CJpgArchiveDialog(const JpgArchiveSettings& settings, QWidget
 
   quality_ = new QScrollBar(Qt::Horizontal, this);
   quality_->setObjectName(QStringLiteral("ctl1100"));
-  quality_->setRange(static_cast<int>(kMinJpgQuality), static_cast<int>(kMaxJpgQuality));
+  const auto& quality = Field("JPGQuality");
+  quality_->setRange(static_cast<int>(quality.low), static_cast<int>(quality.high));
   quality_->setSingleStep(1);
   quality_->setPageStep(kQualityPageStep);
   quality_->setFocusPolicy(Qt::StrongFocus);
   quality_->setValue(
-      static_cast<int>(std::clamp(settings.quality, kMinJpgQuality, kMaxJpgQuality)));
+      static_cast<int>(std::clamp(settings.quality, quality.low, quality.high)));
   qualityText_ = new QLineEdit(this);
   qualityText_->setObjectName(QStringLiteral("ctl1063"));
   qualityText_->setReadOnly(true);
@@ -97,8 +105,7 @@ CJpgArchiveDialog::CJpgArchiveDialog(const JpgArchiveSettings& settings, QWidget
   grid->addWidget(quality_, 0, 1, 1, 2);
   grid->addWidget(qualityText_, 0, 3);
 
-  saveRate_ = MakeNumber(this, "ctl1005", kMinJpgSaveRate, kMaxJpgSaveRate, settings.saveRateMs,
-                         true);
+  saveRate_ = MakeNumber(this, "ctl1005", "JPGSaveRate", settings.saveRateMs, true);
   auto* rateLabel = MakeLabel("Saving rate while alarming:", this);
   rateLabel->setBuddy(saveRate_);
   grid->addWidget(rateLabel, 1, 0);
@@ -116,15 +123,13 @@ CJpgArchiveDialog::CJpgArchiveDialog(const JpgArchiveSettings& settings, QWidget
   preAlarm->setContentsMargins(20, 0, 0, 0);
   preAlarm->setColumnStretch(1, 1);
   preAlarm->setHorizontalSpacing(8);
-  timeBetween_ = MakeNumber(this, "ctl1167", kMinJpgTimeBetween, kMaxJpgTimeBetween,
-                            settings.timeBetweenMs, false);
+  timeBetween_ = MakeNumber(this, "ctl1167", "JPGTimeBetween", settings.timeBetweenMs, false);
   auto* betweenLabel = MakeLabel("Time between images:", this);
   betweenLabel->setBuddy(timeBetween_);
   preAlarm->addWidget(betweenLabel, 0, 0);
   preAlarm->addWidget(timeBetween_, 0, 2);
   preAlarm->addWidget(MakeLabel("msec", this), 0, 3);
-  maxImages_ = MakeNumber(this, "ctl1014", kMinJpgMaxImages, kMaxJpgMaxImages,
-                          settings.maxImages, true);
+  maxImages_ = MakeNumber(this, "ctl1014", "JPGMaxImages", settings.maxImages, true);
   auto* maxLabel = MakeLabel("Max number of images:", this);
   maxLabel->setBuddy(maxImages_);
   preAlarm->addWidget(maxLabel, 1, 0);

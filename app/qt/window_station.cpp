@@ -21,6 +21,26 @@
 #include "platform/signal_catcher.h"
 
 namespace korvan {
+namespace {
+
+// Tells in a message box why the station does not start; SIGINT or SIGTERM closes the box as
+// they would end the station.
+void ShowUnreadableSettings(const std::string& detail) {
+  auto catcher = CSignalCatcher::Install({SIGINT, SIGTERM}, nullptr);
+  CQtStopRequest stop;
+  std::unique_ptr<QSocketNotifier> notifier;
+  if (catcher) {
+    notifier = std::make_unique<QSocketNotifier>(catcher->ReadFd(), QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [&] {
+      catcher->TakeSignals();
+      stop.Request();
+    });
+  }
+  ShowMessage(UnreadableSettingsMessage(detail), kMbOk | kMbIconError, false);
+}
+
+}  // namespace
+
 int RunWindowStation(int& argc, char** argv, const CliArguments& args) {
   if (!DisplayMayOpen(std::vector<std::string>(argv + 1, argv + argc), &std::getenv)) {
     return ReportRefusal(NoDisplayText());
@@ -38,10 +58,11 @@ int RunWindowStation(int& argc, char** argv, const CliArguments& args) {
   options.splash = &splash;
 
   int status = kExitOk;
-  if (process.Start(options) != StartupOutcome::Ready) {
+  if (const StartupOutcome outcome = process.Start(options); outcome != StartupOutcome::Ready) {
     const std::string reason = process.RefusalText();
     process.End();
     status = ReportRefusal(reason);
+    if (outcome == StartupOutcome::SettingsUnreadable) ShowUnreadableSettings(process.SettingsError());
   } else {
     std::string error;
     auto catcher = CSignalCatcher::Install({SIGINT, SIGTERM}, &error);

@@ -57,7 +57,7 @@ void CQtMainView::Attach(CStationController& dlg) {
   alarmSettings_->detectionEnabled = [&dlg] { return dlg.Pipeline().Proc().detectionEnabled.load(); };
   alarmSettings_->setDetectionEnabled = [&dlg](bool on) { dlg.Pipeline().Proc().detectionEnabled.store(on); };
   alarmSettings_->closed = [&dlg](bool smallImageChanged) {
-    dlg.ApplyAlarmSettings(dlg.Sequencer().Settings());
+    dlg.ApplyAlarmSettings();
     if (smallImageChanged && dlg.Devices().Device() != nullptr && !dlg.Running()) {
       dlg.Pipeline().ApplyFrameSize(*dlg.Devices().Device(), dlg.Alarm().smallImage);
     }

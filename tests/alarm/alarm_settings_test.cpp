@@ -4,6 +4,7 @@
 
 #include "support/korvan_app.h"
 #include "settings/settings_section.h"
+#include "settings/settings_store.h"
 #include "common/temp_dir.h"
 
 namespace korvan {
@@ -131,6 +132,27 @@ TEST_F(AlarmSettingsTest, StoredValuesOutsideTheirRangesAreBroughtInside) {
   EXPECT_EQ(loaded.korvanUrl, std::string(511, 'k'));
   EXPECT_EQ(loaded.proxyServer, std::string(98, 'p'));
   EXPECT_EQ(loaded.relativUrl, "index.html");
+}
+
+// The section is one read of its file to load and one rewrite to save (19 reads and up to 19
+// rewrites, one a value, when each value went on its own).
+TEST_F(AlarmSettingsTest, LoadReadsTheFileOnceAndSaveRewritesItOnce) {
+  AlarmSettings settings;
+  ASSERT_TRUE(SaveAlarmSettings(settings));
+  settings.downTime = 60;
+  settings.proxyServer = "proxy.lan";
+
+  const auto before = CSettingsStore::Counts();
+  ASSERT_TRUE(SaveAlarmSettings(settings));
+  const auto saved = CSettingsStore::Counts();
+  AlarmSettings loaded;
+  ASSERT_TRUE(LoadAlarmSettings(loaded));
+  const auto after = CSettingsStore::Counts();
+  EXPECT_EQ(loaded, settings);
+  EXPECT_EQ(saved.parses - before.parses, 1u);
+  EXPECT_EQ(saved.rewrites - before.rewrites, 1u);
+  EXPECT_EQ(after.parses - saved.parses, 1u);
+  EXPECT_EQ(after.rewrites - saved.rewrites, 0u);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "common/child_process.h"
 #include "common/station_sandbox.h"
 #include "common/temp_dir.h"
+#include "support/text_table.h"
 
 namespace korvan {
 namespace {
@@ -301,6 +302,54 @@ TEST_F(StationCli, WindowedStationShowsItsSplashAndEndsOnSigterm) {
   EXPECT_TRUE(fs::is_directory(stationDir_ / "avi/CAM1"));
   station.Signal(SIGTERM);
   EXPECT_EQ(station.Wait(), 0) << station.Stderr();
+}
+
+// A station whose settings file is damaged says where and refuses to run, in both modes, and
+// leaves the file alone.
+TEST_F(StationCli, StationWithADamagedSettingsFileRefusesToStart) {
+  fs::copy(fs::path(KORVAN_SOURCE_DIR) / "resources/station", stationDir_, fs::copy_options::recursive);
+  const fs::path file = root_ / "settings" / "Tessaro 3.0 CAM1";
+  std::string deep = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0 CAM1";
+  for (int level = 0; level < 10'000; ++level) deep += "\\a";
+  deep += "]\n";
+  const struct {
+    std::string text;
+    std::string why;
+  } cases[] = {
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0 CAM1]\n\"A\"=?\n",
+       "line 3: value must be \"text\", dword:XXXXXXXX or -"},
+      {deep, "line 2: key is more than 32 levels below HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0 CAM1"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(test::WriteTextFile(file.string(), c.text));
+    const std::string line = "korvan: the settings cannot be read: " + file.string() + ": " + c.why + "\n";
+    std::string err;
+    EXPECT_EQ(Run({"--headless", "/c", "1"}, nullptr, &err), 1);
+    EXPECT_EQ(err, line);
+    EXPECT_EQ(test::ReadTextFile(file.string()), c.text);
+    EXPECT_FALSE(fs::exists(stationDir_ / "avi/CAM1")) << "nothing set up for a station that does not run";
+  }
+
+  // The window shows the reason in a message box, through the text table, until it is closed.
+  env_["QT_QPA_PLATFORM"] = "offscreen";
+  const fs::path titles = stationDir_ / "titles.txt";
+  CInotifyFileWatch watch;
+  watch.Watch(titles.string());
+  ChildProcess station(KORVAN_BINARY, {"/c", "1"}, env_, stationDir_.string());
+  ASSERT_TRUE(station.WaitForStderrLine("the settings cannot be read")) << station.Stderr();
+  const std::string key = "Message-The settings of this station cannot be read";
+  auto recorded = [&] {
+    std::string clear;
+    for (const auto& [k, text] : CTextTable::DecodeFile(test::ReadTextFile(titles.string()))) clear += k + "\n";
+    return clear.find(key) != std::string::npos;
+  };
+  while (!recorded()) ASSERT_TRUE(watch.WaitForChange(kWaitMs)) << "no message looked up: " << station.Stderr();
+  station.Signal(SIGTERM);
+  EXPECT_EQ(station.Wait(), 1);
+  EXPECT_EQ(station.Stderr().find("running in"), std::string::npos) << station.Stderr();
+  EXPECT_NE(station.Stderr().find(file.string() + ": line 2: key is more than 32 levels"), std::string::npos)
+      << station.Stderr();
+  EXPECT_EQ(test::ReadTextFile(file.string()), deep);
 }
 
 }  // namespace

@@ -73,6 +73,17 @@ TEST_F(SettingsKeyTest, RefusesUnusableNames) {
   EXPECT_EQ(key.Create(CSettingsKey::CurrentUser(), "Software\\Quendra\\a/b"), kSettingsBadName);
   EXPECT_EQ(key.Create(CSettingsKey::CurrentUser(), "Software\\Quendra\\.hidden"), kSettingsBadName);
   EXPECT_EQ(app.SetDword(std::string(16384, 'v'), 1), kSettingsTooLong);
+  EXPECT_EQ(app.SetString("Text", std::string(kMaxTextValueLength + 1, 't')), kSettingsTooLong);
+  // No more levels below the application key than a stored file may hold.
+  std::string deep = "a";
+  for (int level = 1; level < 32; ++level) deep += "\\a";
+  CSettingsKey deepest;
+  EXPECT_EQ(deepest.Create(app, deep), kSettingsOk);
+  EXPECT_EQ(key.Create(app, deep + "\\a"), kSettingsTooLong);
+  EXPECT_EQ(key.Create(deepest, "a"), kSettingsTooLong);
+  std::string hostile = "a";
+  for (int level = 1; level < 400'000; ++level) hostile += "\\a";
+  EXPECT_EQ(key.Create(app, hostile), kSettingsTooLong);
   CSettingsKey closed;
   std::uint32_t number = 0;
   EXPECT_EQ(closed.QueryDword("X", number), kSettingsNotOpen);

@@ -130,6 +130,26 @@ TEST(SettingsStore, MalformedFileIsRefusedAndNeverOverwritten) {
   EXPECT_EQ(ReadTextFile(path), text);
 }
 
+TEST(SettingsStore, OverSizeFileOrOneThatIsNoRegularFileIsRefusedAndKept) {
+  const CTempDir temp;
+  CSettingsStore store(temp.Path());
+  const std::string path = temp.File("Tessaro 3.0");
+  const std::string text = "REGEDIT4\n;" + std::string(kMaxSettingsFileSize, ' ') + "\n";
+  ASSERT_TRUE(WriteTextFile(path, text));
+  SettingsDocument doc;
+  std::string error;
+  EXPECT_EQ(store.Load("Tessaro 3.0", doc, &error), kSettingsBadData);
+  EXPECT_EQ(error, path + ": larger than 16 MiB");
+  EXPECT_EQ(store.Update("Tessaro 3.0", SetValue("", "A", 1u)), kSettingsBadData);
+  EXPECT_EQ(std::filesystem::file_size(path), text.size());
+
+  // A FIFO is refused at once rather than waited on.
+  const std::string fifo = temp.File("Tessaro 3.0 CAM1");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(store.Load("Tessaro 3.0 CAM1", doc, &error), kSettingsBadData);
+  EXPECT_EQ(error, fifo + ": not a regular file");
+}
+
 TEST(SettingsStore, EmptyStoredFileStillHoldsItsKeyAndIsNamedWithoutRegardToCase) {
   const CTempDir temp;
   ASSERT_TRUE(WriteTextFile(temp.File("Tessaro 3.0"), "REGEDIT4\n"));

@@ -128,5 +128,45 @@ TEST_F(SettingsTransferTest, ImportIntoACameraKeyAndRefusalOfAnUnreadableStoredK
   EXPECT_FALSE(ImportSettings("REGEDIT4\n", "../escape", error));
 }
 
+// A key as deep as `levels` below the camera key, as a hostile import would bring it.
+std::string DeepKeyText(std::size_t levels) {
+  std::string text = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0 CAM0";
+  for (std::size_t i = 0; i < levels; ++i) text += "\\a";
+  return text + "]\n\"V\"=dword:00000001\n";
+}
+
+TEST_F(SettingsTransferTest, DeepKeysAreRefusedWithTheLineAndTheStoreIsUnchanged) {
+  std::string error;
+  ASSERT_TRUE(ImportSettings(DeepKeyText(32), "Tessaro 3.0 CAM0", error)) << error;
+  const std::string stored = Stored("Tessaro 3.0 CAM0");
+  // 400,000 levels: one key per level made the store recurse once per level before.
+  for (const std::size_t levels : {33u, 10'000u, 400'000u}) {
+    error.clear();
+    EXPECT_FALSE(ImportSettings(DeepKeyText(levels), "Tessaro 3.0 CAM0", error)) << levels;
+    EXPECT_EQ(error, "line 2: key is more than 32 levels below HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0 CAM0");
+    EXPECT_EQ(Stored("Tessaro 3.0 CAM0"), stored);
+  }
+}
+
+TEST_F(SettingsTransferTest, OverSizeImportsAndTextsAreRefused) {
+  const std::string head = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0]\n";
+  std::string error;
+  EXPECT_FALSE(ImportSettings(head + "\"T\"=\"" + std::string(kMaxTextValueLength + 1, 't') + "\"\n", "Tessaro 3.0", error));
+  EXPECT_EQ(error, "line 3: text value longer than 1048576 bytes");
+  EXPECT_TRUE(ImportSettings(head + "\"T\"=\"" + std::string(kMaxTextValueLength, 't') + "\"\n", "Tessaro 3.0", error)) << error;
+  const std::string stored = Stored("Tessaro 3.0");
+
+  std::string huge = head + ";" + std::string(kMaxSettingsFileSize, ' ') + "\n";
+  EXPECT_FALSE(ImportSettings(huge, "Tessaro 3.0", error));
+  EXPECT_EQ(error, "larger than 16 MiB");
+  // Texts each within their limit that together with what is stored would make a file too large
+  // to be read back.
+  std::string many = head;
+  for (int i = 0; i < 15; ++i) many += "\"M" + std::to_string(i) + "\"=\"" + std::string(kMaxTextValueLength, 'm') + "\"\n";
+  EXPECT_FALSE(ImportSettings(many, "Tessaro 3.0", error));
+  EXPECT_NE(error.find("the settings would be larger than 16 MiB"), std::string::npos) << error;
+  EXPECT_EQ(Stored("Tessaro 3.0"), stored);
+}
+
 }  // namespace
 }  // namespace korvan

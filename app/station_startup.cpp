@@ -10,6 +10,7 @@
 #include "platform/machine_key.h"
 #include "settings/settings_version.h"
 #include "platform/message_bus.h"
+#include "support/station_file.h"
 #include "support/text_table.h"
 
 namespace korvan {
@@ -39,7 +40,8 @@ StartupOutcome CStationProcess::Start(const StartupOptions& options) {
   app.helpMessage = CMessageBus::Process().RegisterMessage("Korvan Context Help Message");
   app.helpViewerPid = 0;
 
-  app.textTable->Load();
+  std::string refusal;
+  if (!app.textTable->Load(&refusal) && !refusal.empty()) ReportIgnoredFile(refusal);
   CheckSettingsVersion();
 
   app.appDir = CurrentDirectoryWithSlash();

@@ -12,7 +12,7 @@ namespace korvan {
 inline constexpr std::chrono::seconds kClosingBound{10};
 
 inline constexpr const char* kStepStarting = "starting the station";
-inline constexpr const char* kStepRunning = "running";
+inline constexpr const char* kStepRunning = "running the main loop";
 inline constexpr const char* kStepClosingWindow = "closing the window";
 inline constexpr const char* kStepReleasing = "giving back the camera and the station slot";
 

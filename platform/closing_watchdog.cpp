@@ -7,7 +7,9 @@ namespace korvan {
 
 CClosingWatchdog::CClosingWatchdog(std::chrono::milliseconds bound, Expiry expired)
     : bound_(bound), expired_(std::move(expired)) {
-  if (::sem_init(&armed_, 0, 0) != 0) throw std::system_error(errno, std::generic_category(), "sem_init");
+  if (::sem_init(&armed_, 0, 0) != 0) {
+    throw std::system_error(errno, std::generic_category(), "sem_init");
+  }
   thread_ = std::thread([this] { Watch(); });
 }
 

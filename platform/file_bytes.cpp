@@ -92,9 +92,8 @@ FileReadResult ReadFileLimited(const std::string& path, std::vector<std::uint8_t
                                std::int64_t maxBytes, std::string* error) {
   data.clear();
   int raw = -1;
-  if (const FileReadResult opened = OpenRegularFile(path, raw, error); opened != FileReadResult::kRead) {
-    return opened;
-  }
+  const FileReadResult opened = OpenRegularFile(path, raw, error);
+  if (opened != FileReadResult::kRead) return opened;
   FileDescriptor fd(raw);
   struct stat st {};
   if (::fstat(fd.Get(), &st) != 0) {
@@ -146,11 +145,12 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& data,
 
 int OpenForAppending(const std::string& path, std::string* error) {
   // Non-blocking: a FIFO without a reader fails at once (ENXIO) instead of waiting for one.
-  FileDescriptor fd(
-      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644));
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  FileDescriptor fd(::open(path.c_str(), kFlags, 0644));
   if (fd.Get() < 0) {
     // ENXIO: a FIFO without a reader or a device that is not there, never a regular file.
-    SetError(error, errno == ENXIO ? path + " is not a regular file" : ErrnoText("cannot open", path, errno));
+    const int err = errno;
+    SetError(error, err == ENXIO ? path + " is not a regular file" : ErrnoText("cannot open", path, err));
     return -1;
   }
   struct stat st {};

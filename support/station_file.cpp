@@ -7,7 +7,8 @@
 
 namespace korvan {
 
-bool ReadStationFile(const std::string& path, std::vector<std::uint8_t>& data, std::int64_t maxBytes) {
+bool ReadStationFile(const std::string& path, std::vector<std::uint8_t>& data,
+                     std::int64_t maxBytes) {
   std::string error;
   const FileReadResult result = ReadFileLimited(path, data, maxBytes, &error);
   if (result == FileReadResult::kRefused) ReportIgnoredFile(error);
@@ -32,7 +33,8 @@ int OpenStationFile(const std::string& path, std::string* error) {
 
 void ReportIgnoredFile(const std::string& reason) {
   // Standard error, not a message box: a refused file must never stop a station from starting.
-  std::fprintf(stderr, "korvan: %s: %s\n", Translate("file ignored", "Message").c_str(), reason.c_str());
+  const std::string ignored = Translate("file ignored", "Message");
+  std::fprintf(stderr, "korvan: %s: %s\n", ignored.c_str(), reason.c_str());
 }
 
 }  // namespace korvan

@@ -11,7 +11,8 @@ namespace korvan {
 
 // Reads the whole of `path` when it is a regular file of at most `maxBytes`; false when it is
 // missing or refused (refusals reported).
-bool ReadStationFile(const std::string& path, std::vector<std::uint8_t>& data, std::int64_t maxBytes);
+bool ReadStationFile(const std::string& path, std::vector<std::uint8_t>& data,
+                     std::int64_t maxBytes);
 bool ReadStationFile(const std::string& path, std::string& text, std::int64_t maxBytes);
 
 // Opens `path` for reading when it is a regular file; -1 when it is missing or refused

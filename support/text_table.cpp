@@ -29,7 +29,8 @@ bool CTextTable::Load(std::string* refusal) {
   fileRefused_ = result == FileReadResult::kRefused;
   if (fileRefused_ && refusal != nullptr) *refusal = error;
   if (result != FileReadResult::kRead) return false;
-  auto records = DecodeFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const std::string_view scrambled(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  auto records = DecodeFile(scrambled);
   entries_.insert(entries_.end(), std::make_move_iterator(records.begin()),
                   std::make_move_iterator(records.end()));
   return true;

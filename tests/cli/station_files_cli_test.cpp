@@ -164,7 +164,8 @@ TEST_F(StationFiles, WindowedStationIgnoresEachUnusableFileInOneLine) {
 
 TEST_F(StationFiles, AStopThatHangsIsNamedAndTheStationExitsNonZero) {
   // Hung while the main loop runs (the signal cannot be taken) and hung while closing.
-  for (const std::string step : {"running", "ending the capture and detection threads"}) {
+  for (const std::string step :
+       {"running the main loop", "ending the capture and detection threads"}) {
     env_["KORVAN_TEST_HANG_STEP"] = step;
     test::ChildProcess station(KORVAN_BINARY, {"--headless"}, env_, station_.string());
     KillGuard guard(station.Pid());

@@ -22,8 +22,9 @@ class CTextTable {
   // `filePath` is the table file, "titles.txt" in the working directory for the station.
   explicit CTextTable(std::string filePath = "titles.txt");
 
-  // Larger table files are refused; every text of the program fits many times over.
-  static constexpr std::int64_t kMaxFileBytes = std::int64_t{4} * 1024 * 1024;
+  // Larger table files are refused: as much as a texts import takes, every text of the program
+  // many times over.
+  static constexpr std::int64_t kMaxFileBytes = std::int64_t{16} * 1024 * 1024;
 
   // Reads the table file; false when it is missing or refused (the table then starts empty).
   // A refused file (not a regular file, too large, unreadable) is named in `refusal` and is

@@ -18,7 +18,12 @@
 #include "common/child_process.h"
 #include "common/station_sandbox.h"
 #include "common/temp_dir.h"
+#include "detect/region_mask.h"
+#include "detect/sensitivity_profile.h"
+#include "detect/week_schedule.h"
 #include "image/frame_image.h"
+#include "station/skin_layout.h"
+#include "support/text_table.h"
 
 namespace korvan {
 namespace {
@@ -144,10 +149,11 @@ class StationFiles : public ::testing::Test {
 };
 
 TEST_F(StationFiles, HeadlessStationIgnoresEachUnusableFileInOneLine) {
-  CheckEachKind({{"titles.txt", (4u << 20) + 1},
-                 {"mask.dat", 8 + (1u << 26) + 1},
-                 {"custom.mdp", 1024 * 272 + 1},
-                 {"detection.sch", (16u << 20) + 1},
+  const auto over = [](std::int64_t limit) { return static_cast<std::uintmax_t>(limit) + 1; };
+  CheckEachKind({{"titles.txt", over(CTextTable::kMaxFileBytes)},
+                 {"mask.dat", over(8 + kMaxStoredMaskPixels)},
+                 {"custom.mdp", over(kMaxProfileFileBytes)},
+                 {"detection.sch", over(kMaxScheduleFileBytes)},
                  {"kvlogo.bmp", 0}},
                 {"--headless"});
 }
@@ -156,7 +162,7 @@ TEST_F(StationFiles, WindowedStationIgnoresEachUnusableFileInOneLine) {
   fs::copy(fs::path(KORVAN_SOURCE_DIR) / "resources/station", station_,
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   env_["QT_QPA_PLATFORM"] = "offscreen";
-  CheckEachKind({{"skin/buttons.txt", (64u << 10) + 1},
+  CheckEachKind({{"skin/buttons.txt", kMaxSkinLayoutFileBytes + 1},
                  {"splash.jpg", (16u << 20) + 1},
                  {"korvan.png", (4u << 20) + 1}},
                 {});

@@ -1,6 +1,5 @@
 #include "alarm/alarm_log.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +7,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/file_bytes.h"
 #include "support/camera_suffix.h"
 #include "support/korvan_app.h"
+#include "support/station_file.h"
 
 namespace korvan {
 
@@ -56,9 +57,15 @@ int CAlarmLog::Subscribe(Listener listener) {
   return id;
 }
 
-bool CAlarmLog::WriteToFile(const std::string& line) const {
-  const int fd = ::open(filePath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+bool CAlarmLog::WriteToFile(const std::string& line) {
+  std::string error;
+  const int fd = OpenForAppending(filePath_, &error);
+  if (fd < 0) {
+    // Said once per file: a log that cannot be written would otherwise repeat it every line.
+    if (refusalReportedFor_ != filePath_) ReportIgnoredFile(error);
+    refusalReportedFor_ = filePath_;
+    return false;
+  }
   const std::string record = line + '\n';
   // One write per line, so lines of concurrent writers never interleave.
   ssize_t written = -1;

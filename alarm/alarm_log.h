@@ -56,7 +56,7 @@ class CAlarmLog {
   bool FileWritable() const { return fileWritable_; }
 
  private:
-  bool WriteToFile(const std::string& line) const;
+  bool WriteToFile(const std::string& line);
 
   WallClock wall_;
   std::size_t capacity_;
@@ -65,6 +65,7 @@ class CAlarmLog {
   std::uintmax_t maxFileBytes_ = kDefaultFileLimit;
   bool echo_ = false;
   bool fileWritable_ = true;
+  std::string refusalReportedFor_;  // the file whose refusal was reported last
   int nextListenerId_ = 1;
   std::map<int, Listener> listeners_;
 };

@@ -1,5 +1,7 @@
 #include "alarm/logo_bitmap.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <utility>
 
 #include "support/messages.h"
+#include "support/station_file.h"
 
 namespace korvan {
 namespace {
@@ -69,9 +72,19 @@ bool ReadLayout(std::FILE* file, BitmapLayout& layout, std::string* error) {
   return true;
 }
 
+// Only a regular file is read: a FIFO or a device named as the logo would block or never end.
 File OpenForReading(const std::string& path, std::string* error) {
-  File file(std::fopen(path.c_str(), "rbe"));
-  if (!file && error) *error = "the file cannot be opened: " + std::string(std::strerror(errno));
+  std::string why;
+  const int fd = OpenStationFile(path, &why);
+  if (fd < 0) {
+    if (error) *error = "the file cannot be opened: " + why;
+    return File();
+  }
+  File file(::fdopen(fd, "rb"));
+  if (!file) {
+    if (error) *error = "the file cannot be opened: " + std::string(std::strerror(errno));
+    ::close(fd);
+  }
   return file;
 }
 

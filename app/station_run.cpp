@@ -9,6 +9,7 @@
 #include "settings/settings_document.h"
 #include "settings/settings_transfer.h"
 #include "app/station_startup.h"
+#include "app/station_steps.h"
 #include "capture/headless_capture_ui.h"
 #include "station/headless_main_view.h"
 #include "station/station_controller.h"
@@ -45,9 +46,11 @@ int RunHeadlessStation(const CliArguments& args) {
     return ReportRefusal(reason);
   }
 
+  // Declared before the loop: the loop's signal catcher arms it and must not outlive it.
+  CStationSteps steps;
   CHeadlessLoop loop;
   std::string error;
-  if (!loop.QuitOnSignals({}, &error)) {
+  if (!loop.QuitOnSignals({}, &error, &steps.Watchdog())) {
     process.End();
     return ReportRefusal("cannot catch termination signals: " + error);
   }
@@ -71,9 +74,13 @@ int RunHeadlessStation(const CliArguments& args) {
     return ReportRefusal("the station could not be set up");
   }
   AnnounceRunningStation();
+  steps.Enter(kStepRunning);
   const int status = loop.Run();
-  station.Close();
+  steps.BeginClosing();
+  station.Close([&steps](const char* step) { steps.Enter(step); });
+  steps.Enter(kStepReleasing);
   process.End();
+  steps.Finish();
   return status;
 }
 

@@ -9,6 +9,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitRefused = 1;  // station limit, camera in use, no display, unusable
                                         // directory, failed import
 inline constexpr int kExitUsage = 2;    // unusable arguments
+inline constexpr int kExitStuck = 3;    // a stop did not finish in time
 
 // Starts the station without a window and runs it until SIGINT or SIGTERM.
 int RunHeadlessStation(const CliArguments& args);

@@ -12,6 +12,7 @@
 #include "settings/settings_version.h"
 #include "support/messages.h"
 #include "platform/message_bus.h"
+#include "support/station_file.h"
 #include "support/text_table.h"
 
 namespace korvan {
@@ -58,7 +59,8 @@ StartupOutcome CStationProcess::Start(const StartupOptions& options) {
   app.helpMessage = CMessageBus::Process().RegisterMessage("Korvan Context Help Message");
   app.helpViewerPid = 0;
 
-  app.textTable->Load();
+  std::string refusal;
+  if (!app.textTable->Load(&refusal) && !refusal.empty()) ReportIgnoredFile(refusal);
   CheckSettingsVersion();
 
   app.appDir = CurrentDirectoryWithSlash();

@@ -15,7 +15,7 @@ namespace korvan {
 namespace {
 
 // Generous: a table of every text of the station is a few hundred kilobytes.
-constexpr std::int64_t kMaxTextsBytes = 16 * 1024 * 1024;
+constexpr std::int64_t kMaxTextsBytes = CTextTable::kMaxFileBytes;
 
 std::string TitlesPath() { return CurrentDirectoryWithSlash() + CTextTable().FilePath(); }
 

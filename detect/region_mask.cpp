@@ -3,21 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <fstream>
 #include <limits>
 
 #include "detect/little_endian.h"
 #include "platform/file_bytes.h"
+#include "support/station_file.h"
 
 namespace korvan {
 namespace {
 
 constexpr std::int64_t kHeaderSize = 8;
-
-bool ReadExactly(std::ifstream& in, std::uint8_t* out, std::size_t count) {
-  in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
-  return static_cast<std::size_t>(in.gcount()) == count;
-}
 
 }  // namespace
 
@@ -38,34 +33,25 @@ bool CRegionMask::Load(const std::string& fileName) {
   Clear();
   if (bytes_.empty()) return false;
 
-  std::ifstream in(fileName, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff fileSize = in.tellg();
+  std::vector<std::uint8_t> file;
+  if (!ReadStationFile(fileName, file, kHeaderSize + kMaxStoredMaskPixels)) return false;
+  const auto fileSize = static_cast<std::int64_t>(file.size());
   if (fileSize < kHeaderSize) return false;
-  in.seekg(0);
-
-  std::array<std::uint8_t, kHeaderSize> header{};
-  if (!ReadExactly(in, header.data(), header.size())) return false;
-  const std::int32_t w = le::GetI32(header.data());
-  const std::int32_t h = le::GetI32(header.data() + 4);
-  // The header decides how much is allocated, so it must match what the file really holds.
+  const std::int32_t w = le::GetI32(file.data());
+  const std::int32_t h = le::GetI32(file.data() + 4);
+  // The header decides what is read, so it must match what the file really holds.
   if (w <= 0 || h <= 0) return false;
   const std::int64_t storedCount = static_cast<std::int64_t>(w) * h;
   if (storedCount > kMaxStoredMaskPixels || storedCount > fileSize - kHeaderSize) return false;
 
+  const std::uint8_t* stored = file.data() + kHeaderSize;
   if (w == width_ && h == height_) {
-    if (!ReadExactly(in, bytes_.data(), bytes_.size())) {
-      Clear();
-      return false;
-    }
+    std::copy(stored, stored + bytes_.size(), bytes_.begin());
     return true;
   }
-
-  std::vector<std::uint8_t> stored(static_cast<std::size_t>(storedCount));
-  if (!ReadExactly(in, stored.data(), stored.size())) return false;
   for (int i = 0; i < height_; ++i) {
     const auto srcRow = static_cast<std::size_t>(static_cast<std::int64_t>(i) * h / height_);
-    const std::uint8_t* src = stored.data() + srcRow * static_cast<std::size_t>(w);
+    const std::uint8_t* src = stored + srcRow * static_cast<std::size_t>(w);
     std::uint8_t* dst = Row(i);
     for (int j = 0; j < width_; ++j) {
       dst[j] = src[static_cast<std::int64_t>(j) * w / width_];

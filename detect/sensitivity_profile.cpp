@@ -1,5 +1,6 @@
 #include "detect/sensitivity_profile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "support/camera_suffix.h"
 #include "detect/little_endian.h"
+#include "support/station_file.h"
 
 namespace korvan {
 namespace {
@@ -171,11 +173,12 @@ std::string ProfileFilePath(const std::string& appDir, int cameraIndex) {
 
 ProfileFileReadResult ReadProfileFile(const std::string& path, std::vector<SensitivityProfile>& profiles) {
   ProfileFileReadResult result;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return result;
+  std::vector<std::uint8_t> file;
+  if (!ReadStationFile(path, file, kMaxProfileFileBytes)) return result;
   result.opened = true;
   ProfileRecord record;
-  while (in.read(reinterpret_cast<char*>(record.data()), static_cast<std::streamsize>(record.size()))) {
+  for (std::size_t at = 0; at + record.size() <= file.size(); at += record.size()) {
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(at), record.size(), record.begin());
     SensitivityProfile p;
     if (DecodeProfileRecord(record, p)) {
       profiles.push_back(std::move(p));

@@ -81,6 +81,9 @@ bool DecodeProfileRecord(const ProfileRecord& record, SensitivityProfile& profil
 // "<appDir>custom_CAM<n>.mdp" (no suffix without a camera number).
 std::string ProfileFilePath(const std::string& appDir, int cameraIndex);
 
+// Larger profile files are refused: far more records than the two-digit profile index can name.
+inline constexpr std::int64_t kMaxProfileFileBytes = 1024 * static_cast<std::int64_t>(kProfileRecordSize);
+
 struct ProfileFileReadResult {
   bool opened = false;  // false when the file is missing or unreadable
   int loaded = 0;       // records appended

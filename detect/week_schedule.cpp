@@ -1,15 +1,14 @@
 #include "detect/week_schedule.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <span>
-#include <system_error>
 #include <utility>
 
 #include "support/camera_suffix.h"
 #include "support/korvan_app.h"
 #include "detect/schedule_editor.h"
 #include "platform/file_bytes.h"
+#include "support/station_file.h"
 
 namespace korvan {
 namespace {
@@ -51,10 +50,13 @@ ScheduleLoadResult CWeekSchedule::Load(const std::string& fileName) {
   if (!fileName.empty()) fileName_ = fileName;
   if (fileName_.empty()) return ScheduleLoadResult::kNoFile;
 
-  std::error_code error;
-  if (!std::filesystem::exists(fileName_, error)) return ScheduleLoadResult::kNoFile;
   std::vector<std::uint8_t> bytes;
-  if (!ReadFileBytes(fileName_, bytes, kMaxScheduleFileBytes)) return ScheduleLoadResult::kRefused;
+  std::string error;
+  switch (ReadFileLimited(fileName_, bytes, kMaxScheduleFileBytes, &error)) {
+    case FileReadResult::kRead: break;
+    case FileReadResult::kMissing: return ScheduleLoadResult::kNoFile;
+    case FileReadResult::kRefused: ReportIgnoredFile(error); return ScheduleLoadResult::kRefused;
+  }
 
   // A trailing partial record is ignored; a file without a whole week is not used at all.
   const std::size_t count = bytes.size() / kDayRecordSize;

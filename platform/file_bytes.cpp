@@ -29,6 +29,11 @@ class FileDescriptor {
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   int Get() const { return fd_; }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // Closes now so that a failing close (delayed write errors) can be reported.
   int Close() {
     const int rc = ::close(fd_);
@@ -61,26 +66,43 @@ std::string TemporaryNameFor(const std::string& path) {
 
 }  // namespace
 
-bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& data,
-                   std::int64_t maxBytes, std::string* error) {
-  data.clear();
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (fd.Get() < 0) {
-    SetError(error, ErrnoText("cannot open", path, errno));
-    return false;
+FileReadResult OpenRegularFile(const std::string& path, int& fd, std::string* error) {
+  fd = -1;
+  // Non-blocking: opening a FIFO for reading would otherwise wait for a writer for ever.
+  FileDescriptor opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (opened.Get() < 0) {
+    const int err = errno;
+    SetError(error, ErrnoText("cannot open", path, err));
+    return err == ENOENT ? FileReadResult::kMissing : FileReadResult::kRefused;
   }
   struct stat st {};
-  if (::fstat(fd.Get(), &st) != 0) {
+  if (::fstat(opened.Get(), &st) != 0) {
     SetError(error, ErrnoText("cannot examine", path, errno));
-    return false;
+    return FileReadResult::kRefused;
   }
   if (!S_ISREG(st.st_mode)) {
     SetError(error, path + " is not a regular file");
-    return false;
+    return FileReadResult::kRefused;
+  }
+  fd = opened.Release();
+  return FileReadResult::kRead;
+}
+
+FileReadResult ReadFileLimited(const std::string& path, std::vector<std::uint8_t>& data,
+                               std::int64_t maxBytes, std::string* error) {
+  data.clear();
+  int raw = -1;
+  const FileReadResult opened = OpenRegularFile(path, raw, error);
+  if (opened != FileReadResult::kRead) return opened;
+  FileDescriptor fd(raw);
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0) {
+    SetError(error, ErrnoText("cannot examine", path, errno));
+    return FileReadResult::kRefused;
   }
   if (st.st_size > maxBytes) {
     SetError(error, path + " is larger than " + std::to_string(maxBytes) + " bytes");
-    return false;
+    return FileReadResult::kRefused;
   }
   // The file may grow or shrink while it is read (a producer rewriting it); read to its end but
   // never past the cap.
@@ -94,7 +116,7 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& data,
         if (extra > 0) {
           SetError(error, path + " is larger than " + std::to_string(maxBytes) + " bytes");
           data.clear();
-          return false;
+          return FileReadResult::kRefused;
         }
         break;
       }
@@ -107,13 +129,40 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& data,
       if (errno == EINTR) continue;
       SetError(error, ErrnoText("cannot read", path, errno));
       data.clear();
-      return false;
+      return FileReadResult::kRefused;
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
   data.resize(done);
-  return true;
+  return FileReadResult::kRead;
+}
+
+bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& data,
+                   std::int64_t maxBytes, std::string* error) {
+  return ReadFileLimited(path, data, maxBytes, error) == FileReadResult::kRead;
+}
+
+int OpenForAppending(const std::string& path, std::string* error) {
+  // Non-blocking: a FIFO without a reader fails at once (ENXIO) instead of waiting for one.
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  FileDescriptor fd(::open(path.c_str(), kFlags, 0644));
+  if (fd.Get() < 0) {
+    // ENXIO: a FIFO without a reader or a device that is not there, never a regular file.
+    const int err = errno;
+    SetError(error, err == ENXIO ? path + " is not a regular file" : ErrnoText("cannot open", path, err));
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0) {
+    SetError(error, ErrnoText("cannot examine", path, errno));
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    SetError(error, path + " is not a regular file");
+    return -1;
+  }
+  return fd.Release();
 }
 
 bool WriteFileReplacing(const std::string& path, std::span<const std::uint8_t> data,

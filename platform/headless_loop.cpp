@@ -42,11 +42,13 @@ void CHeadlessLoop::Quit(int exitCode) {
   Wake();
 }
 
-bool CHeadlessLoop::QuitOnSignals(SignalHandler onSignal, std::string* error) {
+bool CHeadlessLoop::QuitOnSignals(SignalHandler onSignal, std::string* error,
+                                  CClosingWatchdog* watchdog) {
   if (!signals_) {
     signals_ = CSignalCatcher::Install({SIGINT, SIGTERM}, error);
     if (!signals_) return false;
   }
+  signals_->ArmOnSignal(watchdog);
   onSignal_ = std::move(onSignal);
   return true;
 }

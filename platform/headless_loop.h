@@ -34,8 +34,10 @@ class CHeadlessLoop final : public ITimerHost {
   void Quit(int exitCode);
 
   // Catches SIGINT and SIGTERM from now on. Each one calls `onSignal` on the loop's thread; with
-  // no handler the loop quits with code 0. False (with a reason) when they cannot be caught.
-  bool QuitOnSignals(SignalHandler onSignal = {}, std::string* error = nullptr);
+  // no handler the loop quits with code 0. Each one also arms `watchdog` at once (see
+  // CSignalCatcher::ArmOnSignal). False (with a reason) when they cannot be caught.
+  bool QuitOnSignals(SignalHandler onSignal = {}, std::string* error = nullptr,
+                     CClosingWatchdog* watchdog = nullptr);
 
  private:
   void Wake();

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/closing_watchdog.h"
+
 namespace korvan {
 namespace {
 
@@ -18,12 +20,15 @@ int g_pipe[2] = {-1, -1};
 std::once_flag g_pipeOnce;
 int g_pipeError = 0;
 std::atomic<bool> g_installed{false};
+std::atomic<CClosingWatchdog*> g_watchdog{nullptr};
+static_assert(std::atomic<CClosingWatchdog*>::is_always_lock_free);
 
 extern "C" void WriteSignalToPipe(int signo) {
   const int savedErrno = errno;
   const unsigned char byte = static_cast<unsigned char>(signo);
   // Non-blocking: with the pipe full the loop has plenty to read already.
   [[maybe_unused]] const ssize_t ignored = ::write(g_pipe[1], &byte, 1);
+  if (CClosingWatchdog* watchdog = g_watchdog.load()) watchdog->Arm();
   errno = savedErrno;
 }
 
@@ -74,8 +79,11 @@ CSignalCatcher::~CSignalCatcher() {
   for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
     ::sigaction(it->signo, &it->previous, nullptr);
   }
+  g_watchdog = nullptr;
   g_installed = false;
 }
+
+void CSignalCatcher::ArmOnSignal(CClosingWatchdog* watchdog) { g_watchdog = watchdog; }
 
 int CSignalCatcher::ReadFd() const { return g_pipe[0]; }
 

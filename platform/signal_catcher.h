@@ -9,6 +9,8 @@
 
 namespace korvan {
 
+class CClosingWatchdog;
+
 class CSignalCatcher {
  public:
   // Catches `signals` from now on; nullptr (with a reason in `error`) when another catcher is
@@ -23,6 +25,10 @@ class CSignalCatcher {
   int ReadFd() const;
   // The signals caught since the last call, in arrival order.
   std::vector<int> TakeSignals();
+
+  // Every caught signal also arms `watchdog` (nullptr: none), so that a stop is bounded even
+  // while the thread that reads the signals is busy. The watchdog must outlive the catcher.
+  void ArmOnSignal(CClosingWatchdog* watchdog);
 
  private:
   struct Saved;

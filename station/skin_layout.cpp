@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <charconv>
-#include <fstream>
-#include <iterator>
+
+#include "support/station_file.h"
 
 namespace korvan {
 
@@ -105,10 +105,10 @@ void ApplySkinLayoutText(std::string_view text, SkinLayout& layout) {
 
 SkinLayout LoadSkinLayout(const std::string& skinDir) {
   SkinLayout layout = DefaultSkinLayout();
-  std::ifstream file(skinDir + kSkinLayoutFile, std::ios::binary);
-  if (!file) return layout;
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  ApplySkinLayoutText(text, layout);
+  std::string text;
+  if (ReadStationFile(skinDir + kSkinLayoutFile, text, kMaxSkinLayoutFileBytes)) {
+    ApplySkinLayoutText(text, layout);
+  }
   return layout;
 }
 

@@ -30,6 +30,8 @@ struct SkinButtonRow {
 
 inline constexpr std::size_t kSkinButtonCount = 12;
 inline constexpr const char* kSkinLayoutFile = "buttons.txt";
+// Larger layout files are refused: thirteen names and positions take a few hundred bytes.
+inline constexpr std::int64_t kMaxSkinLayoutFileBytes = 64 * 1024;
 inline constexpr const char* kDefaultSkinBackground = "background.jpg";
 // Longer names in "buttons.txt" are refused and the entry keeps its default.
 inline constexpr std::size_t kMaxSkinNameLength = 127;

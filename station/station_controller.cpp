@@ -101,10 +101,14 @@ void CStationController::ApplyAlarmSettings() {
 
 bool CStationController::DeviceReady() const { return devices_.IsReady(); }
 
-void CStationController::Close() {
+void CStationController::Close(const StepNamer& enterStep) {
   if (closed_ || !initialised_) return;
+  const auto step = [&enterStep](const char* name) {
+    if (enterStep) enterStep(name);
+  };
   // A run ends as a stop ends it: an alarm within it is told to have ended, and the sequence is
   // terminated with its lines in the alarm log.
+  step("stopping monitoring");
   if (running_) StopMonitoring();
   closed_ = true;
   for (int id : {kAlarmDecisionTimer, kButtonStateTimer, kAutoStartTimer, kSplashTimer,
@@ -112,8 +116,10 @@ void CStationController::Close() {
     timers_.KillTimer(id);
   }
   countdown_.Cancel();
+  step("stopping the alarm pictures");
   jpegSaver_.StopAlarmSaving();
   running_ = alarmOn_ = startPending_ = false;
+  step("ending the capture and detection threads");
   pipeline_.EndThreads();
   clearAlarmMessage_.Reset();
 }

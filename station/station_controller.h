@@ -82,7 +82,9 @@ class CStationController {
   // The opening sequence; false when the skin cannot be loaded (the station then ends).
   bool Initialise();
   // The closing sequence; the owner ends the process afterwards. Runs once.
-  void Close();
+  // Names each step of Close() as it begins, so that a step that never ends can be named.
+  using StepNamer = std::function<void(const char* step)>;
+  void Close(const StepNamer& enterStep = {});
 
   void StartMonitoring(bool showLive);
   void StopMonitoring();

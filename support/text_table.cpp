@@ -1,13 +1,12 @@
 #include "support/text_table.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <iterator>
 
+#include "platform/file_bytes.h"
 #include "support/format_specifiers.h"
 
 namespace korvan {
@@ -23,11 +22,15 @@ void Scramble(std::string& bytes) {
 
 CTextTable::CTextTable(std::string filePath) : filePath_(std::move(filePath)) {}
 
-bool CTextTable::Load() {
-  std::ifstream in(filePath_, std::ios::binary);
-  if (!in) return false;
-  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto records = DecodeFile(content);
+bool CTextTable::Load(std::string* refusal) {
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  const FileReadResult result = ReadFileLimited(filePath_, bytes, kMaxFileBytes, &error);
+  fileRefused_ = result == FileReadResult::kRefused;
+  if (fileRefused_ && refusal != nullptr) *refusal = error;
+  if (result != FileReadResult::kRead) return false;
+  const std::string_view scrambled(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  auto records = DecodeFile(scrambled);
   entries_.insert(entries_.end(), std::make_move_iterator(records.begin()),
                   std::make_move_iterator(records.end()));
   return true;
@@ -95,7 +98,8 @@ bool CTextTable::LookupFormat(const std::string& key, std::string& format) {
 void CTextTable::AppendToFile(const std::string& key, const std::string& text) const {
   // One write on an O_APPEND descriptor: stations sharing the file never tear each other's
   // records. Failures leave the file as it was and are otherwise ignored.
-  const int fd = open(filePath_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fileRefused_) return;
+  const int fd = OpenForAppending(filePath_);
   if (fd < 0) return;
   const std::string record = EncodeRecord(key, text);
   ssize_t written;

@@ -6,6 +6,7 @@
 // File format: records ";" key ";" text ";" CR LF, every byte of the file exclusive-ored with
 // kScrambleByte. Anything between one record's closing semicolon and the next record's opening
 // semicolon is ignored on reading; a last record missing any of its semicolons is ignored.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,8 +22,14 @@ class CTextTable {
   // `filePath` is the table file, "titles.txt" in the working directory for the station.
   explicit CTextTable(std::string filePath = "titles.txt");
 
-  // Reads the table file; false when it cannot be opened (the table then starts empty).
-  bool Load();
+  // Larger table files are refused: as much as a texts import takes, every text of the program
+  // many times over.
+  static constexpr std::int64_t kMaxFileBytes = std::int64_t{16} * 1024 * 1024;
+
+  // Reads the table file; false when it is missing or refused (the table then starts empty).
+  // A refused file (not a regular file, too large, unreadable) is named in `refusal` and is
+  // never appended to afterwards.
+  bool Load(std::string* refusal = nullptr);
 
   // On a hit replaces `text` with the table's text and returns true. On a miss leaves `text`
   // unchanged, records (key, text) in the table and the file, and returns false. A key or text
@@ -49,6 +56,7 @@ class CTextTable {
   void AppendToFile(const std::string& key, const std::string& text) const;
 
   std::string filePath_;
+  bool fileRefused_ = false;
   std::vector<std::pair<std::string, std::string>> entries_;
 };
 

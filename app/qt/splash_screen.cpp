@@ -10,11 +10,14 @@
 #include <QVBoxLayout>
 
 #include "platform/jpeg_codec.h"
+#include "support/station_file.h"
 
 namespace korvan {
 namespace {
 
 constexpr int kHideAfterMs = 3000;
+// Larger splash pictures are refused; a start-up picture is a few hundred kilobytes.
+constexpr std::int64_t kMaxSplashFileBytes = std::int64_t{16} * 1024 * 1024;
 
 }  // namespace
 
@@ -23,8 +26,14 @@ QtSplashScreen::~QtSplashScreen() { Close(); }
 
 bool QtSplashScreen::Start(const std::string& picturePath) {
   if (window_) return true;
+  std::vector<std::uint8_t> jpeg;
+  if (!ReadStationFile(picturePath, jpeg, kMaxSplashFileBytes)) return false;
   BgrPicture picture;
-  if (!DecodeJpegFile(picturePath, picture)) return false;
+  std::string error;
+  if (!DecodeJpeg(jpeg, picture, &error)) {
+    ReportIgnoredFile(picturePath + ": " + error);
+    return false;
+  }
   // Qt has no 24-bit BGR format; present the rows as RGB888 and swap the channels.
   const QImage image = QImage(picture.pixels.data(), picture.width, picture.height, picture.stride,
                               QImage::Format_RGB888)

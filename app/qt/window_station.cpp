@@ -14,6 +14,7 @@
 #include "app/qt/stop_request.h"
 #include "app/station_run.h"
 #include "app/station_startup.h"
+#include "app/station_steps.h"
 #include "capture/qt/qt_capture_ui.h"
 #include "station/station_controller.h"
 #include "station/qt/qt_main_view.h"
@@ -64,6 +65,7 @@ int RunWindowStation(int& argc, char** argv, const CliArguments& args) {
     status = ReportRefusal(reason);
     if (outcome == StartupOutcome::SettingsUnreadable) ShowUnreadableSettings(process.SettingsError());
   } else {
+    CStationSteps steps;  // outlives the signal catcher that arms it
     std::string error;
     auto catcher = CSignalCatcher::Install({SIGINT, SIGTERM}, &error);
     if (!catcher) {
@@ -72,6 +74,7 @@ int RunWindowStation(int& argc, char** argv, const CliArguments& args) {
     } else {
       // A signal may come while a start-up dialog runs its own loop (the first choice of the
       // capture device, the capture error box): the request outlives that loop.
+      catcher->ArmOnSignal(&steps.Watchdog());
       CQtStopRequest stop;
       QSocketNotifier notifier(catcher->ReadFd(), QSocketNotifier::Read);
       QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
@@ -94,10 +97,15 @@ int RunWindowStation(int& argc, char** argv, const CliArguments& args) {
         status = ReportRefusal("the skin could not be loaded from " + App().appDir + "skin/");
       } else {
         if (!stop.Requested()) AnnounceRunningStation();
+        steps.Enter(kStepRunning);
         status = stop.RunMainLoop();
-        station.Close();
+        steps.BeginClosing();
+        station.Close([&steps](const char* step) { steps.Enter(step); });
+        steps.Enter(kStepClosingWindow);
         view.Detach();
+        steps.Enter(kStepReleasing);
         process.End();
+        steps.Finish();
       }
     }
   }

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QMenu>
+#include <QPixmap>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QUrl>
@@ -12,22 +12,30 @@
 #include "support/korvan_app.h"
 #include "station/preferences.h"
 #include "support/qt/localise_dialog.h"
+#include "support/station_file.h"
 #include "support/text_table.h"
 
 namespace korvan {
 namespace {
 
 constexpr const char* kMenuName = "Shell Menu";
+constexpr std::int64_t kMaxIconFileBytes = 4 * 1024 * 1024;
 
 void OpenWithDesktop(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
 
 }  // namespace
 
 QIcon ProgramIcon() {
-  const QString file = QString::fromStdString(GetAppDir() + "korvan.png");
-  if (QFileInfo::exists(file)) {
-    QIcon icon(file);
-    if (!icon.isNull()) return icon;
+  // Read through the station's file reader (Qt would block on a FIFO in its place), and once: the
+  // window and the tray both ask, and a refused file is named once.
+  static const std::vector<std::uint8_t> png = [] {
+    std::vector<std::uint8_t> bytes;
+    ReadStationFile(GetAppDir() + "korvan.png", bytes, kMaxIconFileBytes);
+    return bytes;
+  }();
+  QPixmap pixmap;
+  if (!png.empty() && pixmap.loadFromData(png.data(), static_cast<uint>(png.size()))) {
+    return QIcon(pixmap);
   }
   return QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
 }

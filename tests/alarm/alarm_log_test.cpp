@@ -1,12 +1,16 @@
 #include "alarm/alarm_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "alarm/archive_test_support.h"
+#include "common/private_text_table.h"
 
 namespace korvan {
 namespace {
@@ -81,6 +85,24 @@ TEST_F(AlarmLogTest, DefaultFileIsPerCameraInTheStationDirectory) {
   EXPECT_EQ(DefaultAlarmLogPath(), "/srv/korvan/alarm_CAM3.log");
   test::CScopedStation single("/srv/korvan/", kNoCamera);
   EXPECT_EQ(DefaultAlarmLogPath(), "/srv/korvan/alarm.log");
+}
+
+// A FIFO without a reader where the log file should be: appending returns at once, and the
+// refusal is said once, not with every line.
+TEST_F(AlarmLogTest, UnusableLogFileIsReportedOnceAndNeverWaitedFor) {
+  test::CPrivateTextTable texts;  // the line's text is looked up
+  CAlarmLog log([this] { return now_; });
+  const std::string fifo = dir_.File("alarm.log");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  log.SetFilePath(fifo);
+  ::testing::internal::CaptureStderr();
+  log.Append("Start alarming...");
+  log.Append("Alarming finished!");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(log.FileWritable());
+  EXPECT_EQ(log.Lines().size(), 2u);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find(fifo + " is not a regular file"), std::string::npos) << err;
 }
 
 }  // namespace

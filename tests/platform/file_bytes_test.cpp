@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -42,6 +43,38 @@ TEST(FileBytes, ReadRefusesLargeFilesAndNonFiles) {
   EXPECT_FALSE(ReadFileBytes(dir.Path(), read, 1000, &error));
   EXPECT_FALSE(ReadFileBytes(dir.File("none"), read, 1000, &error));
   EXPECT_TRUE(read.empty());
+}
+
+// A FIFO without a writer, a device and a directory in place of a file: every open returns at
+// once (a blocking open of the FIFO would wait for ever) and refuses it.
+TEST(FileBytes, NonFilesAreRefusedWithoutWaiting) {
+  test::CTempDir dir;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string device = dir.File("zero");
+  std::filesystem::create_symlink("/dev/zero", device);
+  const std::string directory = dir.File("sub");
+  std::filesystem::create_directory(directory);
+  for (const std::string& path : {fifo, device, directory}) {
+    std::vector<std::uint8_t> read;
+    std::string error;
+    EXPECT_EQ(ReadFileLimited(path, read, 1 << 20, &error), FileReadResult::kRefused) << path;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    int fd = -1;
+    EXPECT_EQ(OpenRegularFile(path, fd), FileReadResult::kRefused) << path;
+    EXPECT_EQ(fd, -1);
+    error.clear();
+    EXPECT_EQ(OpenForAppending(path, &error), -1) << path;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+  }
+  std::vector<std::uint8_t> read;
+  EXPECT_EQ(ReadFileLimited(dir.File("none"), read, 10), FileReadResult::kMissing);
+  // Appending creates a missing file.
+  const int fd = OpenForAppending(dir.File("new.log"));
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::write(fd, "x", 1), 1);
+  ::close(fd);
+  EXPECT_EQ(std::filesystem::file_size(dir.File("new.log")), 1u);
 }
 
 TEST(FileBytes, FailedRenameLeavesNoTemporaryFile) {

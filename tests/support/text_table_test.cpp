@@ -71,6 +71,29 @@ TEST_F(TextTableTest, MissingFileIsCreatedByTheFirstLookup) {
   EXPECT_EQ(ClearFile(), ";Dialog-Settings;Settings;\r\n");
 }
 
+// A table that cannot be used is named once by Load and then left alone: lookups never open it
+// (a FIFO would hang them) and never add to it (an over-size file would only grow).
+TEST_F(TextTableTest, RefusedFileIsNamedAndNeverWritten) {
+  const std::string big = dir_ + "/big.txt";
+  std::ofstream{big}.close();
+  std::filesystem::resize_file(big, static_cast<std::uintmax_t>(CTextTable::kMaxFileBytes) + 1);
+  ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+  for (const std::string& path : {path_, big}) {
+    CTextTable table(path);
+    std::string refusal;
+    EXPECT_FALSE(table.Load(&refusal));
+    EXPECT_NE(refusal.find(path), std::string::npos) << refusal;
+    std::string text = "Settings";
+    EXPECT_FALSE(table.Lookup("Dialog-Settings", text));
+    EXPECT_EQ(text, "Settings");
+  }
+  EXPECT_EQ(std::filesystem::file_size(big), static_cast<std::uintmax_t>(CTextTable::kMaxFileBytes) + 1);
+
+  std::string refusal = "untouched";
+  EXPECT_FALSE(CTextTable(dir_ + "/missing.txt").Load(&refusal));
+  EXPECT_EQ(refusal, "untouched") << "a missing table is not a refused one";
+}
+
 TEST_F(TextTableTest, LoadsRecordsAndFirstMatchWins) {
   WriteClearFile(
       ";Dialog-Alarm;Alarm (de);\r\n"

@@ -30,6 +30,7 @@ class CFileImageDevice final : public CCaptureDevice {
   // kGrabNoFrameYet, one that cannot be read at all (not a regular file, too large, a read
   // error) kGrabFault, each after a bounded wait that ends early when the file changes.
   GrabOutcome Grab() override;
+  void WakeGrab() override;
   bool Stop() override;
   bool Load() override;
   bool Save() override;

@@ -18,6 +18,11 @@ class IFileWatch {
   virtual bool WaitForChange(int timeoutMs) = 0;
   // Waits `ms` whatever happens to the file.
   virtual void Sleep(int ms) = 0;
+  // Ends the current or the next wait or sleep early; callable from any thread. Unwatch forgets
+  // a wake that no wait has taken.
+  virtual void Wake() = 0;
+  // True while changes of the file are reported; otherwise a wait lasts its whole timeout.
+  virtual bool IsWatching() const = 0;
   // Monotonic milliseconds.
   virtual std::int64_t NowMs() const = 0;
 };

@@ -25,6 +25,8 @@ void CFramePipeline::StartThreads(const std::string& scheduleFile) {
       ProcThreadParts{ring_, still_, video_, schedule_, detector_, live_});
   capture_ = std::make_unique<CCaptureThread>(proc_->FramesFlowing(), ui_);
   proc_->SetCapture(capture_.get());
+  proc_->SetStateNotice(notices_.state);
+  capture_->SetPictureNotice(notices_.picture);
 }
 
 void CFramePipeline::EndThreads() {
@@ -101,7 +103,7 @@ bool CFramePipeline::WaitForFrames(std::chrono::milliseconds timeout) {
 }
 
 std::int64_t CFramePipeline::PicturesDelivered() const {
-  if (proc_ == nullptr || !proc_->FramesFlowing().IsSet()) return 0;
+  if (proc_ == nullptr || !capture_->Flowing()) return 0;
   return capture_->Frames();
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -47,6 +48,14 @@ struct PipelineClocks {
   WallClock wall = SystemWallNow;
 };
 
+// What the pipeline's threads tell the main window, called on those threads (the main window
+// posts the news to its own thread): a picture came or frames began to flow, and motion or
+// detection changed. Either may be empty.
+struct PipelineNotices {
+  std::function<void()> picture;
+  std::function<void()> state;
+};
+
 class CFramePipeline {
  public:
   // `ui` is the parent of the device's dialogs and messages; `stamp` draws the timestamp and logo
@@ -59,6 +68,8 @@ class CFramePipeline {
   CFramePipeline(const CFramePipeline&) = delete;
   CFramePipeline& operator=(const CFramePipeline&) = delete;
 
+  // Before StartThreads.
+  void SetNotices(PipelineNotices notices) { notices_ = std::move(notices); }
   // Creates both threads and loads the detection schedule from `scheduleFile`. Once.
   void StartThreads(const std::string& scheduleFile);
   // Halts a run, ends both threads and saves the detection schedule (not when its file was
@@ -117,6 +128,7 @@ class CFramePipeline {
   CMotionDetector detector_;
   CWeekSchedule schedule_;
   ScheduleLoadResult scheduleLoad_ = ScheduleLoadResult::kNoFile;
+  PipelineNotices notices_;
   std::unique_ptr<CProcThread> proc_;
   std::unique_ptr<CCaptureThread> capture_;
   int frameWidth_ = 320;

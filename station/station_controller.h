@@ -5,6 +5,7 @@
 // of a camera's station and talks to its face through IMainView, so the desktop window, the
 // headless station and the tests run the very same logic. Main window thread only; other threads
 // reach it through the timer host's Post.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,19 +36,15 @@ class ITimerHost;
 
 // Timers of the main window.
 enum MainTimer : int {
-  kAlarmDecisionTimer = 100,    // every 50 ms
+  kAlarmDecisionTimer = 100,    // every 50 ms while there is motion or an alarm request
   kAlarmHoldTimer = 101,        // the alarm margin
-  kButtonStateTimer = 22,       // every 100 ms
   kAutoStartTimer = 66,         // once, 50 ms after the window opened
   kSplashTimer = 678,           // once, 500 ms after the window opened
   kSecondPictureTimer = 1003,   // once, 1 s after an alarm began
-  kPictureWatchTimer = 1300,    // while a run follows its source's pictures
+  kPictureWatchTimer = 1300,    // once, when the source of a run would count as silent
 };
 
 inline constexpr std::uint32_t kAlarmDecisionMs = 50;
-inline constexpr std::uint32_t kButtonStateMs = 100;
-// How often a run looks at its source's pictures (a start arms within this after the first).
-inline constexpr std::uint32_t kFramesPollMs = 50;
 // The alarm sequencer numbers its timers like a window of its own; they live here on the host.
 inline constexpr int kSequencerTimerOffset = 20000;
 
@@ -99,7 +96,8 @@ class CStationController {
   // The timers' work, public for the view and for tests that drive it tick by tick.
   void AlarmDecisionTick();
   void AlarmHoldTick();
-  void ButtonStateTick();
+  // Brings the buttons in line with the run, the alarm and the processing thread's state.
+  void UpdateButtonStates();
 
   bool Running() const { return running_; }
   bool Armed() const { return armed_; }
@@ -107,7 +105,7 @@ class CStationController {
   bool LiveShown() const { return liveShown_; }
   // Running and waiting for the source's first picture.
   bool StartPending() const { return startPending_; }
-  void RequestAlarm() { alarmRequest_ = true; }
+  void RequestAlarm();
   bool AlarmRequested() const { return alarmRequest_; }
   void SetQuietStart() { quietStart_ = true; }
   const std::string& AlarmJpegDir() const { return jpegSaver_.Directory(); }
@@ -127,10 +125,21 @@ class CStationController {
 
  private:
   void LoadSettings();
+  // The pipeline's news, on this thread.
+  void OnPictureNotice();
+  void OnStateNotice();
+  // Posts `work` to this thread unless `queued` says it is posted already; the work clears it.
+  void PostOnce(std::atomic<bool>& queued, void (CStationController::*work)());
+  // Runs the decision timer unless it runs already.
+  void WakeAlarmDecision();
   void PictureWatchTick();
+  // Sets the picture watch's timer to when the source would count as silent.
+  void ArmSilenceTimer();
   void ContinueStart();
   void ReportCaptureError();
   void StartArming();
+  // The alarm decision of one tick: begins an alarm, or holds it while motion lasts.
+  void Decide();
   void BeginAlarm();
   void SecondPictureTick();
   void AutoStartTick();
@@ -172,6 +181,12 @@ class CStationController {
   bool previousMotion_ = false;
   std::int64_t motionBeganMs_ = 0;
   bool alarmMayStartAtBegin_ = false;  // the event decision of the current alarm
+  bool decisionRunning_ = false;       // the decision timer is set
+  // A notice of the pipeline is posted and has not run yet (set on the pipeline's threads).
+  std::atomic<bool> pictureNoticeQueued_{false};
+  std::atomic<bool> stateNoticeQueued_{false};
+  // Posted work holds a weak reference and does nothing once the controller is gone.
+  std::shared_ptr<CStationController*> self_ = std::make_shared<CStationController*>(this);
 };
 
 }  // namespace korvan

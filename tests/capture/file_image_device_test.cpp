@@ -35,6 +35,8 @@ class CFakeFileWatch final : public IFileWatch {
     ++sleeps;
     Advance(ms);
   }
+  void Wake() override { ++wakes; }
+  bool IsWatching() const override { return false; }
   std::int64_t NowMs() const override { return now; }
 
   void Advance(int ms) {
@@ -47,6 +49,7 @@ class CFakeFileWatch final : public IFileWatch {
   std::string watched;
   int waits = 0;
   int sleeps = 0;
+  int wakes = 0;
 };
 
 // Picture number n is a solid colour that tells it apart.

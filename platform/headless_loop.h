@@ -14,7 +14,7 @@
 
 namespace korvan {
 
-class CHeadlessLoop final : public ITimerHost {
+class CHeadlessLoop final : public CTimerHostBase {
  public:
   using SignalHandler = std::function<void(int signo)>;
 
@@ -23,8 +23,8 @@ class CHeadlessLoop final : public ITimerHost {
   CHeadlessLoop(const CHeadlessLoop&) = delete;
   CHeadlessLoop& operator=(const CHeadlessLoop&) = delete;
 
-  void SetTimer(int id, std::uint32_t intervalMs, Callback callback) override;
-  bool KillTimer(int id) override;
+  void SetKeyedTimer(TimerKey key, std::uint32_t intervalMs, Callback callback) override;
+  bool KillKeyedTimer(TimerKey key) override;
   std::int64_t NowMs() const override;
   void Post(Callback work) override;
 

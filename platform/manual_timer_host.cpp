@@ -4,11 +4,11 @@
 
 namespace korvan {
 
-void CManualTimerHost::SetTimer(int id, std::uint32_t intervalMs, Callback callback) {
-  timers_.Set(id, intervalMs, std::move(callback), nowMs_);
+void CManualTimerHost::SetKeyedTimer(TimerKey key, std::uint32_t intervalMs, Callback callback) {
+  timers_.Set(key, intervalMs, std::move(callback), nowMs_);
 }
 
-bool CManualTimerHost::KillTimer(int id) { return timers_.Kill(id); }
+bool CManualTimerHost::KillKeyedTimer(TimerKey key) { return timers_.Kill(key); }
 
 void CManualTimerHost::Post(Callback work) {
   std::lock_guard lock(postedMutex_);

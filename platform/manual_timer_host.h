@@ -8,12 +8,12 @@
 
 namespace korvan {
 
-class CManualTimerHost final : public ITimerHost {
+class CManualTimerHost final : public CTimerHostBase {
  public:
   explicit CManualTimerHost(std::int64_t startMs = 0) : nowMs_(startMs) {}
 
-  void SetTimer(int id, std::uint32_t intervalMs, Callback callback) override;
-  bool KillTimer(int id) override;
+  void SetKeyedTimer(TimerKey key, std::uint32_t intervalMs, Callback callback) override;
+  bool KillKeyedTimer(TimerKey key) override;
   std::int64_t NowMs() const override { return nowMs_; }
   void Post(Callback work) override;
 
@@ -23,8 +23,10 @@ class CManualTimerHost final : public ITimerHost {
   // Runs posted work, including work posted meanwhile, without moving time.
   void RunPosted();
 
-  bool HasTimer(int id) const { return timers_.Has(id); }
-  std::optional<std::uint32_t> TimerInterval(int id) const { return timers_.Interval(id); }
+  // Timers of the host's own namespace, and of the namespace `scope`.
+  bool HasTimer(int id) const { return timers_.Has({kHostScope, id}); }
+  bool HasTimer(std::string_view scope, int id) { return timers_.Has(KeyOf(scope, id)); }
+  std::optional<std::uint32_t> TimerInterval(int id) const { return timers_.Interval({kHostScope, id}); }
   std::size_t PendingPosts() const;
 
  private:

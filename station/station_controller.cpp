@@ -31,7 +31,7 @@ CStationController::CStationController(ITimerHost& timers, IMainView& view, Stat
       view_(view),
       options_(options),
       bus_(options.bus != nullptr ? *options.bus : CMessageBus::Process()),
-      sequencerTimers_(timers, kSequencerTimerOffset),
+      sequencerTimers_(timers.Scope(kSequencerTimerScope)),
       devices_(options.deviceKinds),
       pipeline_(options.captureUi, stamp_, options.liveView ? &live_ : nullptr, options.clocks),
       countdown_(timers, options.countdownView),

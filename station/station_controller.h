@@ -26,7 +26,7 @@
 #include "station/picture_watch.h"
 #include "station/preferences.h"
 #include "platform/message_bus.h"
-#include "platform/offset_timer_host.h"
+#include "platform/timer_host.h"
 
 namespace korvan {
 
@@ -34,7 +34,8 @@ class ICaptureUi;
 class IMainView;
 class ITimerHost;
 
-// Timers of the main window.
+// Timers of the main window. The arming countdown (kCountdownTimerId) and the alarm JPEG saver
+// (kAlarmJpegTimerId) number theirs in this namespace too.
 enum MainTimer : int {
   kAlarmDecisionTimer = 100,    // every 50 ms while there is motion or an alarm request
   kAlarmHoldTimer = 101,        // the alarm margin
@@ -45,8 +46,9 @@ enum MainTimer : int {
 };
 
 inline constexpr std::uint32_t kAlarmDecisionMs = 50;
-// The alarm sequencer numbers its timers like a window of its own; they live here on the host.
-inline constexpr int kSequencerTimerOffset = 20000;
+// The alarm sequencer numbers its timers like a window of its own: they live in this namespace
+// of the host.
+inline constexpr const char* kSequencerTimerScope = "sequencer";
 
 // What the user is told about a silent source, once each time; a silent source never ends a run.
 inline constexpr const char* kNoPicturesYetMessage =
@@ -150,7 +152,7 @@ class CStationController {
   IMainView& view_;
   StationControllerOptions options_;
   CMessageBus& bus_;
-  COffsetTimerHost sequencerTimers_;
+  CTimerScope sequencerTimers_;
 
   CDeviceSelector devices_;
   CImageStamp stamp_;

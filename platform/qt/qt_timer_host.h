@@ -12,14 +12,14 @@ class QTimer;
 
 namespace korvan {
 
-class CQtTimerHost final : public QObject, public ITimerHost {
+class CQtTimerHost final : public QObject, public CTimerHostBase {
  public:
   // Lives on (and runs everything on) the thread that creates it.
   explicit CQtTimerHost(QObject* parent = nullptr);
   ~CQtTimerHost() override;
 
-  void SetTimer(int id, std::uint32_t intervalMs, Callback callback) override;
-  bool KillTimer(int id) override;
+  void SetKeyedTimer(TimerKey key, std::uint32_t intervalMs, Callback callback) override;
+  bool KillKeyedTimer(TimerKey key) override;
   std::int64_t NowMs() const override;
   void Post(Callback work) override;
 
@@ -28,9 +28,9 @@ class CQtTimerHost final : public QObject, public ITimerHost {
     QTimer* timer = nullptr;  // child of this host
     std::shared_ptr<const Callback> callback;
   };
-  void Fire(int id);
+  void Fire(TimerKey key);
 
-  std::map<int, Timer> timers_;
+  std::map<TimerKey, Timer> timers_;
 };
 
 }  // namespace korvan

@@ -104,5 +104,25 @@ TEST_F(ManualTimerHostTest, ZeroIntervalCountsAsOneMillisecond) {
   EXPECT_THAT(log, ElementsAre("t@1", "t@2", "t@3"));
 }
 
+TEST_F(ManualTimerHostTest, ScopesKeepEqualIdsApart) {
+  CTimerScope sequencer = host.Scope("sequencer");
+  CTimerScope saver = host.Scope("saver");
+  host.SetTimer(7, 10, Log("host"));
+  sequencer.SetTimer(7, 20, Log("sequencer"));
+  saver.Scope("inner").SetTimer(7, 30, Log("inner"));
+  EXPECT_FALSE(saver.KillTimer(7)) << "each scope has its own 7";
+  host.Advance(30);
+  EXPECT_THAT(log, ElementsAre("host@10", "sequencer@20", "host@20", "inner@30", "host@30"));
+
+  log.clear();
+  EXPECT_TRUE(host.Scope("sequencer").KillTimer(7)) << "the same name reaches the same timers";
+  EXPECT_FALSE(host.HasTimer("sequencer", 7));
+  EXPECT_TRUE(host.HasTimer("saver/inner", 7));
+  EXPECT_TRUE(host.KillTimer(7));
+  host.Advance(30);
+  EXPECT_THAT(log, ElementsAre("inner@60"));
+  EXPECT_EQ(sequencer.NowMs(), 60);
+}
+
 }  // namespace
 }  // namespace korvan

@@ -26,8 +26,6 @@ void CHeadlessLoop::SetKeyedTimer(TimerKey key, std::uint32_t intervalMs, Callba
 
 bool CHeadlessLoop::KillKeyedTimer(TimerKey key) { return timers_.Kill(key); }
 
-std::int64_t CHeadlessLoop::NowMs() const { return MonotonicMs(); }
-
 void CHeadlessLoop::Post(Callback work) {
   {
     std::lock_guard lock(postedMutex_);

@@ -25,7 +25,7 @@ class CHeadlessLoop final : public CTimerHostBase {
 
   void SetKeyedTimer(TimerKey key, std::uint32_t intervalMs, Callback callback) override;
   bool KillKeyedTimer(TimerKey key) override;
-  std::int64_t NowMs() const override;
+  const IClock& Clock() const override { return SystemClock(); }
   void Post(Callback work) override;
 
   // Runs until Quit() and returns its code. A Quit() made before Run() ends it at once.

@@ -1,6 +1,8 @@
 #pragma once
 // A timer host for tests: time stands still until the test moves it with Advance, which fires
 // the due timers in time order, as often as their periods fit, and runs posted work in between.
+// Its clock is a manual clock that Advance moves, monotonic and wall time alike; hand it to the
+// parts under test so that one set time holds for all of them.
 #include <deque>
 #include <mutex>
 
@@ -10,15 +12,17 @@ namespace korvan {
 
 class CManualTimerHost final : public CTimerHostBase {
  public:
-  explicit CManualTimerHost(std::int64_t startMs = 0) : nowMs_(startMs) {}
+  explicit CManualTimerHost(std::int64_t startMs = 0) : clock_(startMs) {}
 
   void SetKeyedTimer(TimerKey key, std::uint32_t intervalMs, Callback callback) override;
   bool KillKeyedTimer(TimerKey key) override;
-  std::int64_t NowMs() const override { return nowMs_; }
+  const IClock& Clock() const override { return clock_; }
+  // The same clock, to set its wall time.
+  CManualClock& ManualClock() { return clock_; }
   void Post(Callback work) override;
 
   // Moves time on by `ms` (negative counts as 0). Posted work runs first and again after every
-  // timer callback; during a callback NowMs() is the time the timer was due.
+  // timer callback; during a callback the clock stands at the time the timer was due.
   void Advance(std::int64_t ms);
   // Runs posted work, including work posted meanwhile, without moving time.
   void RunPosted();
@@ -30,7 +34,7 @@ class CManualTimerHost final : public CTimerHostBase {
   std::size_t PendingPosts() const;
 
  private:
-  std::int64_t nowMs_;
+  CManualClock clock_;
   CTimerTable timers_;
   mutable std::mutex postedMutex_;
   std::deque<Callback> posted_;

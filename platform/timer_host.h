@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
+
 namespace korvan {
 
 class CTimerScope;
@@ -27,8 +29,10 @@ class ITimerHost {
   // Stops timer `id`; false when it was not running. Host thread only. A callback may set or
   // kill any timer, its own included.
   virtual bool KillTimer(int id) = 0;
-  // Monotonic milliseconds; only differences between two readings mean anything.
-  virtual std::int64_t NowMs() const = 0;
+  // The clock of the host's thread; timers run by its monotonic milliseconds.
+  virtual const IClock& Clock() const = 0;
+  // Monotonic milliseconds of that clock; only differences between two readings mean anything.
+  std::int64_t NowMs() const { return Clock().MonotonicMs(); }
   // Runs `work` later on the host's thread, in the order posted. Callable from any thread.
   virtual void Post(Callback work) = 0;
   // The timers of the namespace `name`: the same name always reaches the same timers, and no
@@ -79,7 +83,7 @@ class CTimerScope final : public ITimerHost {
     host_.SetKeyedTimer({scope_, id}, intervalMs, std::move(callback));
   }
   bool KillTimer(int id) override { return host_.KillKeyedTimer({scope_, id}); }
-  std::int64_t NowMs() const override { return host_.NowMs(); }
+  const IClock& Clock() const override { return host_.Clock(); }
   void Post(Callback work) override { host_.Post(std::move(work)); }
   CTimerScope Scope(std::string_view name) override;
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/monotonic_clock.h"
 
 namespace korvan {
 
@@ -36,8 +35,6 @@ bool CQtTimerHost::KillKeyedTimer(TimerKey key) {
   timer->deleteLater();
   return true;
 }
-
-std::int64_t CQtTimerHost::NowMs() const { return MonotonicMs(); }
 
 void CQtTimerHost::Post(Callback work) {
   QMetaObject::invokeMethod(

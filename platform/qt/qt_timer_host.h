@@ -20,7 +20,7 @@ class CQtTimerHost final : public QObject, public CTimerHostBase {
 
   void SetKeyedTimer(TimerKey key, std::uint32_t intervalMs, Callback callback) override;
   bool KillKeyedTimer(TimerKey key) override;
-  std::int64_t NowMs() const override;
+  const IClock& Clock() const override { return SystemClock(); }
   void Post(Callback work) override;
 
  private:

@@ -104,6 +104,20 @@ TEST_F(ManualTimerHostTest, ZeroIntervalCountsAsOneMillisecond) {
   EXPECT_THAT(log, ElementsAre("t@1", "t@2", "t@3"));
 }
 
+TEST_F(ManualTimerHostTest, ItsClockMovesWallTimeWithTheTimers) {
+  host.ManualClock().SetLocal({2024, 2, 29}, 23, 59, 59);
+  WallTime wallInCallback;
+  host.SetTimer(1, 400, [&] { wallInCallback = host.Clock().WallNow(); });
+  host.Advance(1700);
+  const WallTime start = wallInCallback - std::chrono::milliseconds(1600);  // its last firing
+  EXPECT_EQ(host.Clock().WallNow() - start, std::chrono::milliseconds(1700));
+  const LocalDateTime local = host.Clock().LocalNow();
+  EXPECT_EQ(local.date, (CalendarDate{2024, 3, 1}));
+  EXPECT_EQ(local.weekday, 5);
+  EXPECT_EQ(local.hour * 3600 + local.minute * 60 + local.second, 0);
+  EXPECT_EQ(local.millisecond, 700);
+}
+
 TEST_F(ManualTimerHostTest, ScopesKeepEqualIdsApart) {
   CTimerScope sequencer = host.Scope("sequencer");
   CTimerScope saver = host.Scope("saver");

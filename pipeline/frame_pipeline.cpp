@@ -11,8 +11,8 @@
 namespace korvan {
 
 CFramePipeline::CFramePipeline(ICaptureUi* ui, const CImageStamp& stamp, CLiveFrame* live,
-                               PipelineClocks clocks)
-    : ui_(ui), stamp_(stamp), live_(live), ring_(std::move(clocks.monotonic), std::move(clocks.wall)) {
+                               const IClock& clock)
+    : ui_(ui), stamp_(stamp), live_(live), ring_(clock) {
   still_.SetStamp([this](CFrameImage& copy) { stamp_.StampInPlace(copy); });
 }
 

@@ -21,7 +21,7 @@
 #include "pipeline/capture_thread.h"
 #include "pipeline/proc_thread.h"
 #include "pipeline/video_picture.h"
-#include "platform/monotonic_clock.h"
+#include "platform/clock.h"
 
 namespace korvan {
 
@@ -41,13 +41,6 @@ struct PipelineRun {
   JpgArchiveSettings archive;
 };
 
-// Clocks of the pre-alarm ring: monotonic milliseconds for its interval, the wall clock for the
-// names of its pictures.
-struct PipelineClocks {
-  CPreAlarmRing::MonotonicClock monotonic = MonotonicMs;
-  WallClock wall = SystemWallNow;
-};
-
 // What the pipeline's threads tell the main window, called on those threads (the main window
 // posts the news to its own thread): a picture came or frames began to flow, and motion or
 // detection changed. Either may be empty.
@@ -62,7 +55,7 @@ class CFramePipeline {
   // into every encoded picture; `live` receives the live view's pictures (null: nothing is
   // displayed, and nothing is copied for display).
   CFramePipeline(ICaptureUi* ui, const CImageStamp& stamp, CLiveFrame* live,
-                 PipelineClocks clocks = {});
+                 const IClock& clock = SystemClock());
   // Ends the threads if they still run.
   ~CFramePipeline();
   CFramePipeline(const CFramePipeline&) = delete;

@@ -34,16 +34,18 @@ std::time_t SecondsOf(WallTime time) {
       std::chrono::floor<std::chrono::seconds>(time.time_since_epoch()).count());
 }
 
+LocalDateTime InLocalZone(WallTime time) {
+  const std::time_t seconds = SecondsOf(time);
+  std::tm tm{};
+  localtime_r(&seconds, &tm);
+  return FromTm(tm, MillisecondOf(time));
+}
+
 class CSystemClock final : public IClock {
  public:
   std::int64_t MonotonicMs() const override { return korvan::MonotonicMs(); }
   WallTime WallNow() const override { return std::chrono::system_clock::now(); }
-  LocalDateTime ToLocal(WallTime time) const override {
-    const std::time_t seconds = SecondsOf(time);
-    std::tm tm{};
-    localtime_r(&seconds, &tm);
-    return FromTm(tm, MillisecondOf(time));
-  }
+  LocalDateTime ToLocal(WallTime time) const override { return InLocalZone(time); }
 };
 
 }  // namespace
@@ -74,17 +76,18 @@ const IClock& SystemClock() {
   return clock;
 }
 
-LocalDateTime CManualClock::ToLocal(WallTime time) const {
-  const std::time_t seconds = SecondsOf(time);
-  std::tm tm{};
-  gmtime_r(&seconds, &tm);
-  return FromTm(tm, MillisecondOf(time));
-}
+LocalDateTime CManualClock::ToLocal(WallTime time) const { return InLocalZone(time); }
 
 void CManualClock::SetLocal(const CalendarDate& date, int hour, int minute, int second) {
-  const auto day = std::chrono::sys_days{ToChrono(date)};
-  SetWall(WallTime(day) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
-          std::chrono::seconds(second));
+  std::tm tm{};
+  tm.tm_year = date.year - 1900;
+  tm.tm_mon = date.month - 1;
+  tm.tm_mday = date.day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  SetWall(std::chrono::system_clock::from_time_t(std::mktime(&tm)));
 }
 
 }  // namespace korvan

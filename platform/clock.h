@@ -53,8 +53,8 @@ class IClock {
 // The computer's clocks and time zone. Callable from any thread.
 const IClock& SystemClock();
 
-// Time that stands still until it is moved; its local time zone is UTC. Readable from any
-// thread while one thread moves it.
+// Time that stands still until it is moved; local time is that of the computer's time zone (tests
+// set TZ for a zone of their own). Readable from any thread while one thread moves it.
 class CManualClock final : public IClock {
  public:
   explicit CManualClock(std::int64_t monotonicMs = 0,
@@ -73,7 +73,7 @@ class CManualClock final : public IClock {
   // Puts the monotonic clock at `ms` and moves the wall clock by the same step.
   void SetMonotonic(std::int64_t ms) { Advance(ms - monotonicMs_.load()); }
   void SetWall(WallTime wall) { wallMs_ = ToMs(wall); }
-  // Puts the wall clock at `local` (UTC being the local zone).
+  // Puts the wall clock at that local time.
   void SetLocal(const CalendarDate& date, int hour, int minute, int second = 0);
 
  private:

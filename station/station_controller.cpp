@@ -33,9 +33,10 @@ CStationController::CStationController(ITimerHost& timers, IMainView& view, Stat
       bus_(options.bus != nullptr ? *options.bus : CMessageBus::Process()),
       sequencerTimers_(timers.Scope(kSequencerTimerScope)),
       devices_(options.deviceKinds),
-      pipeline_(options.captureUi, stamp_, options.liveView ? &live_ : nullptr, options.clocks),
+      pipeline_(options.captureUi, stamp_, options.liveView ? &live_ : nullptr, timers.Clock()),
       countdown_(timers, options.countdownView),
-      jpegSaver_(timers, pipeline_.Still(), options.clocks.wall),
+      jpegSaver_(timers, pipeline_.Still()),
+      log_(timers.Clock()),
       sequencer_(sequencerTimers_, log_) {
   pipeline_.SetNotices({[this] { PostOnce(pictureNoticeQueued_, &CStationController::OnPictureNotice); },
                         [this] { PostOnce(stateNoticeQueued_, &CStationController::OnStateNotice); }});

@@ -66,7 +66,6 @@ struct StationControllerOptions {
   bool headless = false;                    // alarm log lines also go to standard error
   CMessageBus* bus = nullptr;               // the process's bus when null
   std::span<const DeviceKind> deviceKinds = BuiltInDeviceKinds();
-  PipelineClocks clocks;                     // intervals and picture names
   // Told when an alarm begins (with its picture directory, "" without one) and when it ends.
   std::function<void(bool on, const std::string& pictureDir)> alarmChanged;
 };

@@ -63,7 +63,6 @@ class StationControllerTest : public ::testing::Test {
     options.captureUi = &ui_;
     options.bus = &bus_;
     options.deviceKinds = kScriptedKinds;
-    options.clocks.wall = [this] { return wallStart_ + std::chrono::milliseconds(wallMs_ += 20); };
     options.alarmChanged = [this](bool on, const std::string&) { alarmChanges_.push_back(on); };
     dlg_ = std::make_unique<CStationController>(timers_, view_, options);
     ASSERT_TRUE(dlg_->Initialise());
@@ -105,10 +104,6 @@ class StationControllerTest : public ::testing::Test {
   AlarmSettings alarm_;
   ArchiveSwitches archive_;
   JpgArchiveSettings jpg_;
-  // Picture names are told apart by the millisecond: every look at this clock is 20 ms later.
-  // Read by the processing thread too (the pre-alarm ring names its frames).
-  const WallTime wallStart_ = std::chrono::system_clock::now();
-  std::atomic<std::int64_t> wallMs_{0};
   std::vector<bool> alarmChanges_;  // what alarmChanged was told, in order
   int grabs_ = 0;                   // grabs handed over by Grab
   std::unique_ptr<CStationController> dlg_;

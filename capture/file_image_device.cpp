@@ -25,8 +25,8 @@ constexpr int kWatchedIdleMs = 1000;
 
 }  // namespace
 
-CFileImageDevice::CFileImageDevice(std::unique_ptr<IFileWatch> watch)
-    : watch_(watch ? std::move(watch) : std::make_unique<CInotifyFileWatch>()) {}
+CFileImageDevice::CFileImageDevice(std::unique_ptr<IFileWatch> watch, const IClock& clock)
+    : watch_(watch ? std::move(watch) : std::make_unique<CInotifyFileWatch>()), clock_(clock) {}
 
 CFileImageDevice::~CFileImageDevice() = default;
 
@@ -50,7 +50,7 @@ bool CFileImageDevice::Start(const FrameBuffer& buffer, ICaptureUi* parent) {
   if (!CanStart(buffer, parent)) return false;
   buffer_ = buffer;
   started_ = true;
-  lastReadMs_ = watch_->NowMs();
+  lastReadMs_ = clock_.MonotonicMs();
   lastDecoded_.reset();
   watch_->Watch(settings_.fileName);
   return true;
@@ -59,7 +59,7 @@ bool CFileImageDevice::Start(const FrameBuffer& buffer, ICaptureUi* parent) {
 GrabOutcome CFileImageDevice::Grab() {
   if (!started_) return kGrabFault;
   if (settings_.refreshType == FileRefreshType::kAtTimes) {
-    const std::int64_t now = watch_->NowMs();
+    const std::int64_t now = clock_.MonotonicMs();
     const std::int64_t due = lastReadMs_ + settings_.refreshMs;
     if (now < due) {
       // A stop wakes the sleep, so it may last until the next look is due.

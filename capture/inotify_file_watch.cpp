@@ -125,6 +125,4 @@ void CInotifyFileWatch::Sleep(int ms) {
   PollUntil(MonotonicMs() + std::max(ms, 0), false, eventsReady);
 }
 
-std::int64_t CInotifyFileWatch::NowMs() const { return MonotonicMs(); }
-
 }  // namespace korvan

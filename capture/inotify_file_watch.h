@@ -20,7 +20,6 @@ class CInotifyFileWatch final : public IFileWatch {
   bool WaitForChange(int timeoutMs) override;
   void Sleep(int ms) override;
   void Wake() override;
-  std::int64_t NowMs() const override;
 
   // True while the directory is watched.
   bool IsWatching() const override { return watch_ >= 0; }

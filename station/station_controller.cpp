@@ -174,6 +174,7 @@ void CStationController::OnPictureNotice() {
 }
 
 void CStationController::OnStateNotice() {
+  if (closed_) return;  // the last run's end, told after the close
   UpdateButtonStates();
   if (pipeline_.ThreadsStarted() && pipeline_.Proc().motionHold.load() > 0) WakeAlarmDecision();
 }

@@ -6,15 +6,15 @@
 
 namespace korvan {
 
-CAlarmJpegSaver::CAlarmJpegSaver(ITimerHost& timers, CStillPicture& still, WallClock wall)
-    : timers_(timers), still_(still), wall_(std::move(wall)) {}
+CAlarmJpegSaver::CAlarmJpegSaver(ITimerHost& timers, CStillPicture& still)
+    : timers_(timers), still_(still) {}
 
 CAlarmJpegSaver::~CAlarmJpegSaver() { StopAlarmSaving(); }
 
 bool CAlarmJpegSaver::StartAlarmSaving(const std::string& jpgDir, std::uint32_t saveRateMs,
                                        int quality, CPreAlarmRing* ring, PictureSaved saved) {
   if (saving_) return true;
-  const std::string directory = AlarmDirectoryName(jpgDir, ToLocalStamp(wall_()));
+  const std::string directory = AlarmDirectoryName(jpgDir, timers_.Clock().LocalNow());
   failedSaves_ = 0;
   if (!CreateAlarmDirectory(directory)) {
     directory_.clear();
@@ -38,7 +38,7 @@ void CAlarmJpegSaver::StopAlarmSaving() {
 
 void CAlarmJpegSaver::SaveAlarmPicture() {
   if (!saving_ || !still_.HasNew(StillConsumer::kJpeg)) return;
-  const std::string name = AlarmPictureName(directory_, ToLocalStamp(wall_()));
+  const std::string name = AlarmPictureName(directory_, timers_.Clock().LocalNow());
   if (!still_.SaveStillImage(name, quality_)) {
     ++failedSaves_;
     return;

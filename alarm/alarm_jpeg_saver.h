@@ -22,7 +22,8 @@ class CAlarmJpegSaver {
   // Told of every picture that is completely in place, newest last.
   using PictureSaved = std::function<void(const std::string& path)>;
 
-  CAlarmJpegSaver(ITimerHost& timers, CStillPicture& still, WallClock wall = SystemWallNow);
+  // Pictures are named by the local time of the timers' clock.
+  CAlarmJpegSaver(ITimerHost& timers, CStillPicture& still);
   ~CAlarmJpegSaver();
   CAlarmJpegSaver(const CAlarmJpegSaver&) = delete;
   CAlarmJpegSaver& operator=(const CAlarmJpegSaver&) = delete;
@@ -48,7 +49,6 @@ class CAlarmJpegSaver {
  private:
   ITimerHost& timers_;
   CStillPicture& still_;
-  WallClock wall_;
   bool saving_ = false;
   std::string directory_;
   int quality_ = 0;

@@ -18,25 +18,24 @@ std::string DefaultAlarmLogPath() { return ResolveCameraSuffix(GetAppDir() + "al
 
 std::string OlderLogPath(const std::string& path) { return path + ".1"; }
 
-std::string FormatAlarmLogLine(const LocalStamp& s, std::string_view text) {
+std::string FormatAlarmLogLine(const LocalDateTime& s, std::string_view text) {
   char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d.%02d  ", s.year, s.month, s.day,
-                s.hour, s.minute, s.second);
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d.%02d  ", s.date.year, s.date.month,
+                s.date.day, s.hour, s.minute, s.second);
   std::string line(stamp);
   line.append(text);
   return line;
 }
 
-CAlarmLog::CAlarmLog(WallClock wall, std::size_t capacity)
-    : wall_(wall ? std::move(wall) : WallClock(SystemWallNow)),
-      capacity_(capacity == 0 ? 1 : capacity) {}
+CAlarmLog::CAlarmLog(const IClock& clock, std::size_t capacity)
+    : clock_(clock), capacity_(capacity == 0 ? 1 : capacity) {}
 
 std::string CAlarmLog::Append(std::string_view text) {
   std::string flat(text);
   for (char& c : flat) {
     if (c == '\n' || c == '\r') c = ' ';
   }
-  std::string line = FormatAlarmLogLine(ToLocalStamp(wall_()), flat);
+  std::string line = FormatAlarmLogLine(clock_.LocalNow(), flat);
   lines_.push_back(line);
   while (lines_.size() > capacity_) lines_.pop_front();
   if (!filePath_.empty()) fileWritable_ = WriteToFile(line);

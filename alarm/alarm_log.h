@@ -22,7 +22,7 @@ std::string DefaultAlarmLogPath();
 std::string OlderLogPath(const std::string& path);
 
 // "%04d-%02d-%02d %02d:%02d.%02d  %s".
-std::string FormatAlarmLogLine(const LocalStamp& stamp, std::string_view text);
+std::string FormatAlarmLogLine(const LocalDateTime& stamp, std::string_view text);
 
 class CAlarmLog {
  public:
@@ -30,7 +30,8 @@ class CAlarmLog {
   static constexpr std::size_t kDefaultCapacity = 1000;
   static constexpr std::uintmax_t kDefaultFileLimit = 1024 * 1024;
 
-  explicit CAlarmLog(WallClock wall = SystemWallNow, std::size_t capacity = kDefaultCapacity);
+  // `clock` names the lines' times and outlives the log.
+  explicit CAlarmLog(const IClock& clock = SystemClock(), std::size_t capacity = kDefaultCapacity);
 
   // File the lines are appended to; "" keeps them in memory only.
   void SetFilePath(std::string path) { filePath_ = std::move(path); }
@@ -58,7 +59,7 @@ class CAlarmLog {
  private:
   bool WriteToFile(const std::string& line);
 
-  WallClock wall_;
+  const IClock& clock_;
   std::size_t capacity_;
   std::deque<std::string> lines_;
   std::string filePath_;

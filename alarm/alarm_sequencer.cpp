@@ -74,11 +74,8 @@ std::vector<std::string> ListAlarmJpegs(const std::string& directory) {
 }
 
 CAlarmSequencer::CAlarmSequencer(ITimerHost& timers, CAlarmLog& log, AlarmChannels channels,
-                                 WallClock wall)
-    : timers_(timers),
-      log_(log),
-      channels_(channels),
-      wall_(wall ? std::move(wall) : WallClock(SystemWallNow)) {
+                                 const IClock* clock)
+    : timers_(timers), clock_(clock != nullptr ? *clock : timers.Clock()), log_(log), channels_(channels) {
   StartTimer(kReportTimer, kPollMs, &CAlarmSequencer::Report);
 }
 
@@ -263,7 +260,7 @@ void CAlarmSequencer::PollFtp() {
 }
 
 std::string CAlarmSequencer::MailTime() const {
-  const std::time_t now = std::chrono::system_clock::to_time_t(wall_());
+  const std::time_t now = std::chrono::system_clock::to_time_t(clock_.WallNow());
   std::tm local{};
   localtime_r(&now, &local);
   char text[128];

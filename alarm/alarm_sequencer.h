@@ -53,9 +53,10 @@ class CAlarmSequencer {
   using Reporter = std::function<void(bool alarming)>;
   using StationInfoSource = std::function<AlarmStationInfo()>;
 
-  // Starts the report timer with 100 ms, so the station reports itself soon after start-up.
+  // Starts the report timer with 100 ms, so the station reports itself soon after start-up. The
+  // mail's time is the wall time of `clock`, by default the timers' clock.
   CAlarmSequencer(ITimerHost& timers, CAlarmLog& log, AlarmChannels channels = {},
-                  WallClock wall = SystemWallNow);
+                  const IClock* clock = nullptr);
   ~CAlarmSequencer();
   CAlarmSequencer(const CAlarmSequencer&) = delete;
   CAlarmSequencer& operator=(const CAlarmSequencer&) = delete;
@@ -125,9 +126,9 @@ class CAlarmSequencer {
   static bool On(const IAlarmChannelSwitch* channel) { return channel && channel->IsOn(); }
 
   ITimerHost& timers_;
+  const IClock& clock_;
   CAlarmLog& log_;
   AlarmChannels channels_;
-  WallClock wall_;
   AlarmSettings settings_;
   Reporter reporter_;
   StationInfoSource stationInfo_;

@@ -5,14 +5,10 @@
 
 #include "image/frame_image.h"
 #include "platform/jpeg_codec.h"
-#include "platform/monotonic_clock.h"
 
 namespace korvan {
 
-CPreAlarmRing::CPreAlarmRing() : CPreAlarmRing(MonotonicMs, SystemWallNow) {}
-
-CPreAlarmRing::CPreAlarmRing(MonotonicClock monotonic, WallClock wall)
-    : monotonic_(std::move(monotonic)), wall_(std::move(wall)) {}
+CPreAlarmRing::CPreAlarmRing(const IClock& clock) : clock_(clock) {}
 
 CPreAlarmRing::~CPreAlarmRing() { TearDown(); }
 
@@ -48,7 +44,7 @@ void CPreAlarmRing::Feed(const CFrameImage& frame) {
   std::lock_guard guard(slotsLock_);
   // Checked again under the lock: WriteAll marks writing while holding it.
   if (!Enabled() || Writing() || frame.Width() != width_ || frame.Height() != height_) return;
-  const std::int64_t now = monotonic_();
+  const std::int64_t now = clock_.MonotonicMs();
   if (lastStoredMs_ && now - *lastStoredMs_ <= std::int64_t{intervalMs_}) return;
 
   // An empty slot first, else the one holding the oldest frame; the lowest index among equals.
@@ -68,7 +64,7 @@ void CPreAlarmRing::Feed(const CFrameImage& frame) {
   }
   target->filled = true;
   target->storedMs = now;
-  target->takenAt = wall_();
+  target->takenAt = clock_.WallNow();
   lastStoredMs_ = now;
 }
 
@@ -93,7 +89,7 @@ void CPreAlarmRing::WriteSlots() {
   for (Slot& slot : slots_) {
     if (stopRequest_.load(std::memory_order_acquire)) break;
     if (!slot.filled) continue;
-    const std::string name = AlarmPictureName(directory_, ToLocalStamp(slot.takenAt));
+    const std::string name = AlarmPictureName(directory_, clock_.ToLocal(slot.takenAt));
     if (overlay_) overlay_(slot.pixels.data(), width_, height_);
     const bool ok =
         EncodeJpegToFile(BgrView{slot.pixels.data(), width_, height_, stride}, quality_, name);

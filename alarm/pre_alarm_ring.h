@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "alarm/alarm_file_names.h"
+#include "platform/clock.h"
 
 namespace korvan {
 
@@ -24,8 +25,6 @@ class CFrameImage;
 
 class CPreAlarmRing {
  public:
-  // Monotonic milliseconds; only differences count.
-  using MonotonicClock = std::function<std::int64_t()>;
   // Draws the logo into a frame of rows without padding (3 * width bytes apart).
   using Overlay = std::function<void(std::uint8_t* pixels, int width, int height)>;
 
@@ -34,8 +33,8 @@ class CPreAlarmRing {
     int failed = 0;   // pictures that could not be encoded or written; no file is left for them
   };
 
-  CPreAlarmRing();
-  CPreAlarmRing(MonotonicClock monotonic, WallClock wall);
+  // `clock` spaces the frames and names them; it outlives the ring.
+  explicit CPreAlarmRing(const IClock& clock = SystemClock());
   ~CPreAlarmRing();
   CPreAlarmRing(const CPreAlarmRing&) = delete;
   CPreAlarmRing& operator=(const CPreAlarmRing&) = delete;
@@ -73,8 +72,7 @@ class CPreAlarmRing {
   void WriteSlots();
   void StopWriter();
 
-  MonotonicClock monotonic_;
-  WallClock wall_;
+  const IClock& clock_;
 
   std::mutex slotsLock_;  // slots and the fields below while no writer runs
   std::vector<Slot> slots_;

@@ -54,6 +54,9 @@ class CCaptureDevice {
   // Delivers one frame into the buffer (kGrabFrame), or says why there is none this time. Each
   // kind bounds its own waiting.
   virtual GrabOutcome Grab();
+  // Ends a wait of Grab early, from another thread, when a stop is requested; that grab then
+  // delivers no frame. Kinds that wait no longer than a frame need nothing here.
+  virtual void WakeGrab() {}
   // Ends grabbing; harmless when not started.
   virtual bool Stop();
   // Reads and writes the kind's values of the "Capture" settings section.

@@ -15,15 +15,18 @@ namespace {
 
 // Wait after a missing file or one that did not decode, before it is tried again.
 constexpr int kRetryWaitMs = 100;
-// Longest single wait, so that a stop request is never kept waiting longer.
+// Longest wait for an unchanged file that is not watched; the next look comes after it.
 constexpr int kLongestWaitMs = 500;
 // Shortest wait for an unchanged file, so that a refresh interval of 0 cannot spin.
 constexpr int kShortestIdleMs = 20;
+// Wait for an unchanged file whose directory is watched: its changes end the wait at once, and
+// the look after it only finds writers the kernel does not report (network file systems).
+constexpr int kWatchedIdleMs = 1000;
 
 }  // namespace
 
-CFileImageDevice::CFileImageDevice(std::unique_ptr<IFileWatch> watch)
-    : watch_(watch ? std::move(watch) : std::make_unique<CInotifyFileWatch>()) {}
+CFileImageDevice::CFileImageDevice(std::unique_ptr<IFileWatch> watch, const IClock& clock)
+    : watch_(watch ? std::move(watch) : std::make_unique<CInotifyFileWatch>()), clock_(clock) {}
 
 CFileImageDevice::~CFileImageDevice() = default;
 
@@ -47,7 +50,7 @@ bool CFileImageDevice::Start(const FrameBuffer& buffer, ICaptureUi* parent) {
   if (!CanStart(buffer, parent)) return false;
   buffer_ = buffer;
   started_ = true;
-  lastReadMs_ = watch_->NowMs();
+  lastReadMs_ = clock_.MonotonicMs();
   lastDecoded_.reset();
   watch_->Watch(settings_.fileName);
   return true;
@@ -56,17 +59,20 @@ bool CFileImageDevice::Start(const FrameBuffer& buffer, ICaptureUi* parent) {
 GrabOutcome CFileImageDevice::Grab() {
   if (!started_) return kGrabFault;
   if (settings_.refreshType == FileRefreshType::kAtTimes) {
-    const std::int64_t now = watch_->NowMs();
+    const std::int64_t now = clock_.MonotonicMs();
     const std::int64_t due = lastReadMs_ + settings_.refreshMs;
     if (now < due) {
-      watch_->Sleep(static_cast<int>(std::min<std::int64_t>(due - now, kLongestWaitMs)));
+      // A stop wakes the sleep, so it may last until the next look is due.
+      watch_->Sleep(static_cast<int>(due - now));
       return kGrabNoFrameYet;
     }
     lastReadMs_ = now;
   }
 
-  const auto idleMs = static_cast<int>(std::clamp<std::uint32_t>(
-      settings_.refreshMs, kShortestIdleMs, kLongestWaitMs));
+  const auto idleMs = watch_->IsWatching()
+                          ? kWatchedIdleMs
+                          : static_cast<int>(std::clamp<std::uint32_t>(settings_.refreshMs,
+                                                                       kShortestIdleMs, kLongestWaitMs));
   FileIdentity identity;
   const bool present = StatPictureFile(settings_.fileName, identity);
   if (!present) lastDecoded_.reset();  // a file made again later is a new picture
@@ -100,6 +106,8 @@ std::uint32_t CFileImageDevice::ExpectedFrameIntervalMs() const {
 }
 
 void CFileImageDevice::AwaitChange(int ms) { watch_->WaitForChange(ms); }
+
+void CFileImageDevice::WakeGrab() { watch_->Wake(); }
 
 void CFileImageDevice::DeleteDecodedFile() {
   FileIdentity current;

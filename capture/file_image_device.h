@@ -10,6 +10,7 @@
 #include "capture/file_image_settings.h"
 #include "capture/file_watch.h"
 #include "capture/picture_file.h"
+#include "platform/clock.h"
 #include "platform/jpeg_codec.h"
 
 namespace korvan {
@@ -17,7 +18,9 @@ namespace korvan {
 class CFileImageDevice final : public CCaptureDevice {
  public:
   // `watch` paces the source; by default the picture's directory is watched with inotify.
-  explicit CFileImageDevice(std::unique_ptr<IFileWatch> watch = nullptr);
+  // `clock` (outliving the device) times the looks of a source read at times.
+  explicit CFileImageDevice(std::unique_ptr<IFileWatch> watch = nullptr,
+                            const IClock& clock = SystemClock());
   ~CFileImageDevice() override;
 
   // Takes a FileImageSettings; other data is ignored.
@@ -30,6 +33,7 @@ class CFileImageDevice final : public CCaptureDevice {
   // kGrabNoFrameYet, one that cannot be read at all (not a regular file, too large, a read
   // error) kGrabFault, each after a bounded wait that ends early when the file changes.
   GrabOutcome Grab() override;
+  void WakeGrab() override;
   bool Stop() override;
   bool Load() override;
   bool Save() override;
@@ -51,6 +55,7 @@ class CFileImageDevice final : public CCaptureDevice {
 
   FileImageSettings settings_;
   std::unique_ptr<IFileWatch> watch_;
+  const IClock& clock_;
   FrameBuffer buffer_;
   std::int64_t lastReadMs_ = 0;
   std::optional<FileIdentity> lastDecoded_;  // the file version of the last frame

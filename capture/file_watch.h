@@ -1,7 +1,6 @@
 #pragma once
-// Time and waiting of the file picture source: it waits for the picture file to change instead
-// of polling it at full speed. Tests replace it to run the source without real time passing.
-#include <cstdint>
+// Waiting of the file picture source: it waits for the picture file to change instead of polling
+// it at full speed. Tests replace it to run the source without real time passing.
 #include <string>
 
 namespace korvan {
@@ -18,8 +17,11 @@ class IFileWatch {
   virtual bool WaitForChange(int timeoutMs) = 0;
   // Waits `ms` whatever happens to the file.
   virtual void Sleep(int ms) = 0;
-  // Monotonic milliseconds.
-  virtual std::int64_t NowMs() const = 0;
+  // Ends the current or the next wait or sleep early; callable from any thread. Unwatch forgets
+  // a wake that no wait has taken.
+  virtual void Wake() = 0;
+  // True while changes of the file are reported; otherwise a wait lasts its whole timeout.
+  virtual bool IsWatching() const = 0;
 };
 
 }  // namespace korvan

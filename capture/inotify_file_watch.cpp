@@ -1,15 +1,15 @@
 #include "capture/inotify_file_watch.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <climits>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include "platform/monotonic_clock.h"
 
@@ -22,10 +22,42 @@ constexpr std::uint32_t kChangeEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE
 
 }  // namespace
 
-CInotifyFileWatch::CInotifyFileWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+CInotifyFileWatch::CInotifyFileWatch()
+    : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 CInotifyFileWatch::~CInotifyFileWatch() {
   if (fd_ >= 0) ::close(fd_);
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void CInotifyFileWatch::Wake() {
+  const std::uint64_t one = 1;
+  // Fails only when the counter is saturated, and then a wake is pending anyway.
+  if (wakeFd_ < 0) return;
+  [[maybe_unused]] const ssize_t ignored = ::write(wakeFd_, &one, sizeof one);
+}
+
+void CInotifyFileWatch::DrainWake() {
+  std::uint64_t count = 0;
+  if (wakeFd_ < 0) return;
+  [[maybe_unused]] const ssize_t ignored = ::read(wakeFd_, &count, sizeof count);
+}
+
+bool CInotifyFileWatch::PollUntil(std::int64_t deadlineMs, bool withEvents, bool& eventsReady) {
+  eventsReady = false;
+  for (;;) {
+    const auto left = static_cast<int>(std::clamp<std::int64_t>(deadlineMs - MonotonicMs(), 0, INT_MAX));
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {withEvents ? fd_ : -1, POLLIN, 0}};
+    const int ready = ::poll(fds, 2, left);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    if ((fds[0].revents & POLLIN) != 0) {
+      DrainWake();
+      return true;
+    }
+    eventsReady = (fds[1].revents & POLLIN) != 0;
+    return false;
+  }
 }
 
 void CInotifyFileWatch::Watch(const std::string& path) {
@@ -40,6 +72,7 @@ void CInotifyFileWatch::Unwatch() {
   if (fd_ >= 0 && watch_ >= 0) ::inotify_rm_watch(fd_, watch_);
   watch_ = -1;
   if (fd_ >= 0) TakeEvents();  // drop what belonged to the old file
+  DrainWake();
   dir_.clear();
   name_.clear();
 }
@@ -80,20 +113,16 @@ bool CInotifyFileWatch::WaitForChange(int timeoutMs) {
   }
   const std::int64_t deadline = MonotonicMs() + std::max(timeoutMs, 0);
   for (;;) {
-    const auto left = static_cast<int>(std::max<std::int64_t>(deadline - MonotonicMs(), 0));
-    pollfd entry{fd_, POLLIN, 0};
-    const int ready = ::poll(&entry, 1, left);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
+    bool eventsReady = false;
+    if (PollUntil(deadline, true, eventsReady) || !eventsReady) return false;
     if (TakeEvents()) return true;
-    if (left == 0) return false;
+    if (MonotonicMs() >= deadline) return false;
   }
 }
 
 void CInotifyFileWatch::Sleep(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  bool eventsReady = false;
+  PollUntil(MonotonicMs() + std::max(ms, 0), false, eventsReady);
 }
-
-std::int64_t CInotifyFileWatch::NowMs() const { return MonotonicMs(); }
 
 }  // namespace korvan

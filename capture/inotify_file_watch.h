@@ -19,17 +19,22 @@ class CInotifyFileWatch final : public IFileWatch {
   void Unwatch() override;
   bool WaitForChange(int timeoutMs) override;
   void Sleep(int ms) override;
-  std::int64_t NowMs() const override;
+  void Wake() override;
 
-  // True while the directory is watched (tests use it to know events will come).
-  bool IsWatching() const { return watch_ >= 0; }
+  // True while the directory is watched.
+  bool IsWatching() const override { return watch_ >= 0; }
 
  private:
   bool AddWatch();
   // Reads the pending events; true when one concerned the watched file.
   bool TakeEvents();
+  // Polls the wake descriptor and, with `withEvents`, the inotify one until `deadlineMs`; true
+  // when a wake ended it, `eventsReady` when inotify events did.
+  bool PollUntil(std::int64_t deadlineMs, bool withEvents, bool& eventsReady);
+  void DrainWake();
 
   int fd_ = -1;
+  int wakeFd_ = -1;
   int watch_ = -1;
   std::string dir_;
   std::string name_;

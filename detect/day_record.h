@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "detect/local_date_time.h"
+#include "platform/clock.h"
 
 namespace korvan {
 

@@ -1,22 +1,8 @@
 #include "detect/profile_schedule.h"
 
-#include <chrono>
-#include <ctime>
 
 namespace korvan {
 namespace {
-
-std::int64_t SystemMonotonicMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-int SystemLocalSeconds() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) return 0;
-  return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-}
 
 std::array<DetectionWindow, kDetectionWindowCount> DefaultWindows() {
   std::array<DetectionWindow, kDetectionWindowCount> w{};
@@ -31,13 +17,8 @@ std::array<DetectionWindow, kDetectionWindowCount> DefaultWindows() {
 
 }  // namespace
 
-CProfileSchedule::CProfileSchedule() : CProfileSchedule(SystemMonotonicMs, SystemLocalSeconds) {}
-
-CProfileSchedule::CProfileSchedule(MonotonicClock monotonicMs, LocalClock localSeconds)
-    : windows(DefaultWindows()),
-      monotonicMs_(std::move(monotonicMs)),
-      localSeconds_(std::move(localSeconds)),
-      profiles_(BuiltInProfiles()) {}
+CProfileSchedule::CProfileSchedule(const IClock& clock)
+    : windows(DefaultWindows()), clock_(&clock), profiles_(BuiltInProfiles()) {}
 
 ProfileFileReadResult CProfileSchedule::RebuildProfiles(const std::string& profileFilePath,
                                                         const ProfileNameTranslator& translate) {
@@ -56,7 +37,7 @@ const SensitivityProfile* CProfileSchedule::ProfileAt(int index) const {
 }
 
 const SensitivityProfile* CProfileSchedule::Select(bool force) {
-  const std::int64_t nowMs = monotonicMs_();
+  const std::int64_t nowMs = clock_->MonotonicMs();
   if (force) {
     currentWindow_ = -1;
   } else if (nowMs - lastCheckMs_ < kProfileCheckIntervalMs) {
@@ -64,7 +45,8 @@ const SensitivityProfile* CProfileSchedule::Select(bool force) {
   }
   lastCheckMs_ = nowMs;
 
-  const int minuteOfDay = localSeconds_() / 60;
+  const LocalDateTime local = clock_->LocalNow();
+  const int minuteOfDay = local.hour * 60 + local.minute;
   if (currentWindow_ >= 0 && windows[static_cast<std::size_t>(currentWindow_)].Contains(minuteOfDay)) {
     return nullptr;
   }

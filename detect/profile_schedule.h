@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "detect/sensitivity_profile.h"
+#include "platform/clock.h"
 
 namespace korvan {
 
@@ -39,12 +40,9 @@ inline constexpr std::int64_t kProfileCheckIntervalMs = 3000;
 
 class CProfileSchedule {
  public:
-  using MonotonicClock = std::function<std::int64_t()>;  // milliseconds
-  using LocalClock = std::function<int()>;               // seconds since local midnight
-
-  // Uses the system clocks and the built-in profiles.
-  CProfileSchedule();
-  CProfileSchedule(MonotonicClock monotonicMs, LocalClock localSeconds);
+  // Starts with the built-in profiles; `clock` (which outlives the schedule) paces the checks
+  // and gives the time of day.
+  explicit CProfileSchedule(const IClock& clock = SystemClock());
 
   // Rebuilds the profile list: the built-ins (names translated when a translator is given), then
   // the records of the profile file at `profileFilePath`.
@@ -66,8 +64,7 @@ class CProfileSchedule {
  private:
   const SensitivityProfile* ProfileAt(int index) const;
 
-  MonotonicClock monotonicMs_;
-  LocalClock localSeconds_;
+  const IClock* clock_;
   std::vector<SensitivityProfile> profiles_;
   int currentWindow_ = -1;
   std::int64_t lastCheckMs_ = 0;

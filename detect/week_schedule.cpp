@@ -33,8 +33,7 @@ std::string ScheduleFilePath(std::string_view tmpl) {
   return ScheduleFilePath(tmpl, GetAppDir(), App().cameraIndex);
 }
 
-CWeekSchedule::CWeekSchedule(LocalClock clock)
-    : clock_(clock ? std::move(clock) : LocalClock(&LocalNow)) {
+CWeekSchedule::CWeekSchedule(const IClock& clock) : clock_(clock) {
   ResetToAllOn();
 }
 
@@ -119,7 +118,7 @@ std::uint8_t CWeekSchedule::IsOn(const LocalDateTime& time) {
   return today_->minutes[index];
 }
 
-std::uint8_t CWeekSchedule::IsOnNow() { return IsOn(clock_()); }
+std::uint8_t CWeekSchedule::IsOnNow() { return IsOn(clock_.LocalNow()); }
 
 int CWeekSchedule::GetDay(const CalendarDate& date, DayMinutes& minutes, int index) const {
   if (index < -1 || index >= kWeekdayCount) return kNoDayFound;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "detect/day_record.h"
-#include "detect/local_date_time.h"
+#include "platform/clock.h"
 
 namespace korvan {
 
@@ -47,8 +47,8 @@ inline constexpr int kNoDayFound = -1;
 
 class CWeekSchedule {
  public:
-  // `clock` gives the local date and time; the computer's clock when empty.
-  explicit CWeekSchedule(LocalClock clock = {});
+  // `clock` gives the local date and time; it outlives the schedule.
+  explicit CWeekSchedule(const IClock& clock = SystemClock());
   CWeekSchedule(const CWeekSchedule&) = delete;
   CWeekSchedule& operator=(const CWeekSchedule&) = delete;
 
@@ -82,7 +82,7 @@ class CWeekSchedule {
   // the edits.
   void Edit(IScheduleEditor& editor);
 
-  LocalDateTime Now() const { return clock_(); }
+  LocalDateTime Now() const { return clock_.LocalNow(); }
   std::string FileName() const;
   // Weekday records plus dated ones, as written to the file.
   std::size_t RecordCount() const;
@@ -90,7 +90,7 @@ class CWeekSchedule {
  private:
   void ResetToAllOn();
 
-  LocalClock clock_;
+  const IClock& clock_;
   mutable std::mutex mutex_;
   std::string fileName_;
   std::array<DayRecord, kWeekdayCount> weekdays_;

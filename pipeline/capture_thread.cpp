@@ -8,7 +8,9 @@
 namespace korvan {
 
 CCaptureThread::CCaptureThread(CManualEvent& framesFlowing, ICaptureUi* ui)
-    : framesFlowing_(framesFlowing), ui_(ui) {}
+    : framesFlowing_(framesFlowing), ui_(ui), loop_([this] {
+        if (device_ != nullptr) device_->WakeGrab();
+      }) {}
 
 CCaptureThread::~CCaptureThread() {
   loop_.RequestStop();
@@ -54,11 +56,17 @@ void CCaptureThread::CaptureLoop() {
       newFrame_ = true;
       grabs_.store(i + 1, std::memory_order_relaxed);
     }
+    const bool flowing = i >= kGrabsBeforeFlowing;
+    if (flowing) flowing_.store(true, std::memory_order_release);
+    if (pictureNotice_ && flowing && (result == kGrabFrame || i == kGrabsBeforeFlowing)) {
+      pictureNotice_();
+    }
     frameGrabbed_.notify_all();
-    if (i >= kGrabsBeforeFlowing) framesFlowing_.Set();
+    if (flowing) framesFlowing_.Set();
     if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   if (started) device_->Stop();
+  flowing_.store(false, std::memory_order_release);
   framesFlowing_.Reset();
   loop_.Leave();
 }

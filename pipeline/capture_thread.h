@@ -7,6 +7,7 @@
 // across those waits would starve the processing thread, as mutexes are not fair).
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include "capture/capture_device.h"
@@ -38,6 +39,10 @@ class CCaptureThread {
     frameWidth_ = width;
     frameHeight_ = height;
   }
+  // Called on this thread when a grab changed what Flowing and Frames say together (a picture
+  // came while frames flow, or frames began to flow), before the grab is told to anybody else,
+  // so that whoever waits for a grab finds the call made. Set before the first run.
+  void SetPictureNotice(std::function<void()> notice) { pictureNotice_ = std::move(notice); }
   int FrameWidth() const { return frameWidth_; }
   int FrameHeight() const { return frameHeight_; }
   bool HasFrameSize() const { return frameWidth_ > 0 && frameHeight_ > 0; }
@@ -63,6 +68,8 @@ class CCaptureThread {
   // Grabs of the current or last run, and those of them that delivered a frame.
   long long Grabs() const { return grabs_.load(std::memory_order_relaxed); }
   long long Frames() const { return frames_.load(std::memory_order_relaxed); }
+  // From the grab that sets the processing thread's frames-flowing event until the loop ends.
+  bool Flowing() const { return flowing_.load(std::memory_order_acquire); }
 
  private:
   void CaptureLoop();
@@ -80,6 +87,8 @@ class CCaptureThread {
   GrabOutcome grabResult_ = kGrabFault;
   std::atomic<long long> grabs_{0};
   std::atomic<long long> frames_{0};
+  std::atomic<bool> flowing_{false};
+  std::function<void()> pictureNotice_;
   CLoopControl loop_;
   CWorkerThread worker_;  // last: the thread starts once everything above exists
 };

@@ -11,8 +11,8 @@
 namespace korvan {
 
 CFramePipeline::CFramePipeline(ICaptureUi* ui, const CImageStamp& stamp, CLiveFrame* live,
-                               PipelineClocks clocks)
-    : ui_(ui), stamp_(stamp), live_(live), ring_(std::move(clocks.monotonic), std::move(clocks.wall)) {
+                               const IClock& clock)
+    : ui_(ui), stamp_(stamp), live_(live), ring_(clock) {
   still_.SetStamp([this](CFrameImage& copy) { stamp_.StampInPlace(copy); });
 }
 
@@ -25,6 +25,8 @@ void CFramePipeline::StartThreads(const std::string& scheduleFile) {
       ProcThreadParts{ring_, still_, video_, schedule_, detector_, live_});
   capture_ = std::make_unique<CCaptureThread>(proc_->FramesFlowing(), ui_);
   proc_->SetCapture(capture_.get());
+  proc_->SetStateNotice(notices_.state);
+  capture_->SetPictureNotice(notices_.picture);
 }
 
 void CFramePipeline::EndThreads() {
@@ -101,7 +103,7 @@ bool CFramePipeline::WaitForFrames(std::chrono::milliseconds timeout) {
 }
 
 std::int64_t CFramePipeline::PicturesDelivered() const {
-  if (proc_ == nullptr || !proc_->FramesFlowing().IsSet()) return 0;
+  if (proc_ == nullptr || !capture_->Flowing()) return 0;
   return capture_->Frames();
 }
 

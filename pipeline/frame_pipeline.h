@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -20,7 +21,7 @@
 #include "pipeline/capture_thread.h"
 #include "pipeline/proc_thread.h"
 #include "pipeline/video_picture.h"
-#include "platform/monotonic_clock.h"
+#include "platform/clock.h"
 
 namespace korvan {
 
@@ -40,11 +41,12 @@ struct PipelineRun {
   JpgArchiveSettings archive;
 };
 
-// Clocks of the pre-alarm ring: monotonic milliseconds for its interval, the wall clock for the
-// names of its pictures.
-struct PipelineClocks {
-  CPreAlarmRing::MonotonicClock monotonic = MonotonicMs;
-  WallClock wall = SystemWallNow;
+// What the pipeline's threads tell the main window, called on those threads (the main window
+// posts the news to its own thread): a picture came or frames began to flow, and motion or
+// detection changed. Either may be empty.
+struct PipelineNotices {
+  std::function<void()> picture;
+  std::function<void()> state;
 };
 
 class CFramePipeline {
@@ -53,12 +55,14 @@ class CFramePipeline {
   // into every encoded picture; `live` receives the live view's pictures (null: nothing is
   // displayed, and nothing is copied for display).
   CFramePipeline(ICaptureUi* ui, const CImageStamp& stamp, CLiveFrame* live,
-                 PipelineClocks clocks = {});
+                 const IClock& clock = SystemClock());
   // Ends the threads if they still run.
   ~CFramePipeline();
   CFramePipeline(const CFramePipeline&) = delete;
   CFramePipeline& operator=(const CFramePipeline&) = delete;
 
+  // Before StartThreads.
+  void SetNotices(PipelineNotices notices) { notices_ = std::move(notices); }
   // Creates both threads and loads the detection schedule from `scheduleFile`. Once.
   void StartThreads(const std::string& scheduleFile);
   // Halts a run, ends both threads and saves the detection schedule (not when its file was
@@ -117,6 +121,7 @@ class CFramePipeline {
   CMotionDetector detector_;
   CWeekSchedule schedule_;
   ScheduleLoadResult scheduleLoad_ = ScheduleLoadResult::kNoFile;
+  PipelineNotices notices_;
   std::unique_ptr<CProcThread> proc_;
   std::unique_ptr<CCaptureThread> capture_;
   int frameWidth_ = 320;

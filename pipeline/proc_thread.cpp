@@ -53,6 +53,7 @@ void CProcThread::ProcessingLoop() {
   parts_.detector.Stop();
   detecting.store(false);
   motionHold.store(0);
+  NoticeStateChange();
   loop_.Leave();
 }
 
@@ -83,6 +84,7 @@ void CProcThread::ProcessFrame(const CFrameImage& frame, GrabOutcome outcome) {
     motionHold.store(0);
   }
   UpdateMotionHold(outcome);
+  NoticeStateChange();
   if (grabbed && previewVisible.load() && parts_.live != nullptr) {
     parts_.live->Offer(frame, parts_.detector.Mask(), scale_, motionHold.load() > 0);
   }
@@ -91,6 +93,20 @@ void CProcThread::ProcessFrame(const CFrameImage& frame, GrabOutcome outcome) {
     processed_.fetch_add(1, std::memory_order_acq_rel);
   }
   frameProcessed_.notify_all();
+}
+
+void CProcThread::NoticeStateChange() {
+  const bool motion = motionHold.load() > 0;
+  const bool detectingNow = detecting.load();
+  if (motion == toldMotion_ && detectingNow == toldDetecting_) return;
+  toldMotion_ = motion;
+  toldDetecting_ = detectingNow;
+  if (stateNotice_) stateNotice_();
+}
+
+void CProcThread::SetMotionHold(int hold) {
+  motionHold.store(hold);
+  if (stateNotice_) stateNotice_();
 }
 
 bool CProcThread::WaitProcessed(std::int64_t count, std::chrono::milliseconds timeout) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "capture/capture_device.h"
@@ -63,6 +64,12 @@ class CProcThread {
   // Set by the capture thread from its third grab of a run; reset when its loop ends.
   CManualEvent& FramesFlowing() { return framesFlowing_; }
 
+  // Called on the processing thread when motion (a hold above 0) or `detecting` changed, before
+  // the frame counts as processed; also by SetMotionHold. Set before the first run.
+  void SetStateNotice(std::function<void()> notice) { stateNotice_ = std::move(notice); }
+  // Sets the hold from another thread (the main window clears it) and tells the state notice.
+  void SetMotionHold(int hold);
+
   // Flags shared with the main window; a value one frame old is good enough for every reader.
   std::atomic<bool> motionEnabled{true};
   std::atomic<bool> detectionEnabled{true};
@@ -85,11 +92,16 @@ class CProcThread {
   void ProcessFrame(const CFrameImage& frame, GrabOutcome outcome);
   void UpdateMotionHold(GrabOutcome outcome);
   void CountDownHold();
+  // Calls the state notice when motion or `detecting` differ from what it was last told.
+  void NoticeStateChange();
 
   ProcThreadParts parts_;
   CCaptureThread* capture_ = nullptr;
   CFrameImage smallImage_;
   int scale_ = 1;
+  std::function<void()> stateNotice_;
+  bool toldMotion_ = false;     // processing thread only
+  bool toldDetecting_ = false;  // processing thread only
   CManualEvent framesFlowing_;
   std::mutex processedMutex_;
   std::condition_variable frameProcessed_;

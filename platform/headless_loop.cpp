@@ -20,13 +20,11 @@ CHeadlessLoop::CHeadlessLoop() {
 
 CHeadlessLoop::~CHeadlessLoop() { ::close(wakeFd_); }
 
-void CHeadlessLoop::SetTimer(int id, std::uint32_t intervalMs, Callback callback) {
-  timers_.Set(id, intervalMs, std::move(callback), MonotonicMs());
+void CHeadlessLoop::SetKeyedTimer(TimerKey key, std::uint32_t intervalMs, Callback callback) {
+  timers_.Set(key, intervalMs, std::move(callback), MonotonicMs());
 }
 
-bool CHeadlessLoop::KillTimer(int id) { return timers_.Kill(id); }
-
-std::int64_t CHeadlessLoop::NowMs() const { return MonotonicMs(); }
+bool CHeadlessLoop::KillKeyedTimer(TimerKey key) { return timers_.Kill(key); }
 
 void CHeadlessLoop::Post(Callback work) {
   {

@@ -14,7 +14,7 @@
 
 namespace korvan {
 
-class CHeadlessLoop final : public ITimerHost {
+class CHeadlessLoop final : public CTimerHostBase {
  public:
   using SignalHandler = std::function<void(int signo)>;
 
@@ -23,9 +23,9 @@ class CHeadlessLoop final : public ITimerHost {
   CHeadlessLoop(const CHeadlessLoop&) = delete;
   CHeadlessLoop& operator=(const CHeadlessLoop&) = delete;
 
-  void SetTimer(int id, std::uint32_t intervalMs, Callback callback) override;
-  bool KillTimer(int id) override;
-  std::int64_t NowMs() const override;
+  void SetKeyedTimer(TimerKey key, std::uint32_t intervalMs, Callback callback) override;
+  bool KillKeyedTimer(TimerKey key) override;
+  const IClock& Clock() const override { return SystemClock(); }
   void Post(Callback work) override;
 
   // Runs until Quit() and returns its code. A Quit() made before Run() ends it at once.

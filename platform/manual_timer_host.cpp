@@ -4,11 +4,11 @@
 
 namespace korvan {
 
-void CManualTimerHost::SetTimer(int id, std::uint32_t intervalMs, Callback callback) {
-  timers_.Set(id, intervalMs, std::move(callback), nowMs_);
+void CManualTimerHost::SetKeyedTimer(TimerKey key, std::uint32_t intervalMs, Callback callback) {
+  timers_.Set(key, intervalMs, std::move(callback), clock_.MonotonicMs());
 }
 
-bool CManualTimerHost::KillTimer(int id) { return timers_.Kill(id); }
+bool CManualTimerHost::KillKeyedTimer(TimerKey key) { return timers_.Kill(key); }
 
 void CManualTimerHost::Post(Callback work) {
   std::lock_guard lock(postedMutex_);
@@ -34,15 +34,15 @@ void CManualTimerHost::RunPosted() {
 }
 
 void CManualTimerHost::Advance(std::int64_t ms) {
-  const std::int64_t target = nowMs_ + std::max<std::int64_t>(ms, 0);
+  const std::int64_t target = clock_.MonotonicMs() + std::max<std::int64_t>(ms, 0);
   RunPosted();
   std::int64_t due = 0;
   while (auto callback = timers_.TakeDue(target, /*catchUp=*/true, due)) {
-    nowMs_ = due;
+    clock_.SetMonotonic(due);
     (*callback)();
     RunPosted();
   }
-  nowMs_ = target;
+  clock_.SetMonotonic(target);
 }
 
 }  // namespace korvan

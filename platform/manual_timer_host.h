@@ -1,6 +1,8 @@
 #pragma once
 // A timer host for tests: time stands still until the test moves it with Advance, which fires
 // the due timers in time order, as often as their periods fit, and runs posted work in between.
+// Its clock is a manual clock that Advance moves, monotonic and wall time alike; hand it to the
+// parts under test so that one set time holds for all of them.
 #include <deque>
 #include <mutex>
 
@@ -8,27 +10,31 @@
 
 namespace korvan {
 
-class CManualTimerHost final : public ITimerHost {
+class CManualTimerHost final : public CTimerHostBase {
  public:
-  explicit CManualTimerHost(std::int64_t startMs = 0) : nowMs_(startMs) {}
+  explicit CManualTimerHost(std::int64_t startMs = 0) : clock_(startMs) {}
 
-  void SetTimer(int id, std::uint32_t intervalMs, Callback callback) override;
-  bool KillTimer(int id) override;
-  std::int64_t NowMs() const override { return nowMs_; }
+  void SetKeyedTimer(TimerKey key, std::uint32_t intervalMs, Callback callback) override;
+  bool KillKeyedTimer(TimerKey key) override;
+  const IClock& Clock() const override { return clock_; }
+  // The same clock, to set its wall time.
+  CManualClock& ManualClock() { return clock_; }
   void Post(Callback work) override;
 
   // Moves time on by `ms` (negative counts as 0). Posted work runs first and again after every
-  // timer callback; during a callback NowMs() is the time the timer was due.
+  // timer callback; during a callback the clock stands at the time the timer was due.
   void Advance(std::int64_t ms);
   // Runs posted work, including work posted meanwhile, without moving time.
   void RunPosted();
 
-  bool HasTimer(int id) const { return timers_.Has(id); }
-  std::optional<std::uint32_t> TimerInterval(int id) const { return timers_.Interval(id); }
+  // Timers of the host's own namespace, and of the namespace `scope`.
+  bool HasTimer(int id) const { return timers_.Has({kHostScope, id}); }
+  bool HasTimer(std::string_view scope, int id) { return timers_.Has(KeyOf(scope, id)); }
+  std::optional<std::uint32_t> TimerInterval(int id) const { return timers_.Interval({kHostScope, id}); }
   std::size_t PendingPosts() const;
 
  private:
-  std::int64_t nowMs_;
+  CManualClock clock_;
   CTimerTable timers_;
   mutable std::mutex postedMutex_;
   std::deque<Callback> posted_;

@@ -14,11 +14,11 @@ class CTimerTable {
  public:
   using CallbackPtr = std::shared_ptr<const ITimerHost::Callback>;
 
-  // Starts or restarts timer `id`, first due at `nowMs` + interval.
-  void Set(int id, std::uint32_t intervalMs, ITimerHost::Callback callback, std::int64_t nowMs);
-  bool Kill(int id);
-  bool Has(int id) const { return timers_.count(id) != 0; }
-  std::optional<std::uint32_t> Interval(int id) const;
+  // Starts or restarts timer `key`, first due at `nowMs` + interval.
+  void Set(TimerKey key, std::uint32_t intervalMs, ITimerHost::Callback callback, std::int64_t nowMs);
+  bool Kill(TimerKey key);
+  bool Has(TimerKey key) const { return timers_.count(key) != 0; }
+  std::optional<std::uint32_t> Interval(TimerKey key) const;
   // Earliest due time of any timer.
   std::optional<std::int64_t> NextDue() const;
 
@@ -36,7 +36,7 @@ class CTimerTable {
     std::uint64_t order = 0;  // ties between equal due times go to the lower number
     CallbackPtr callback;
   };
-  std::map<int, Entry> timers_;
+  std::map<TimerKey, Entry> timers_;
   std::uint64_t nextOrder_ = 0;
 };
 

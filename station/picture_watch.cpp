@@ -10,8 +10,15 @@ void CPictureWatch::Begin(std::int64_t nowMs, std::uint32_t expectedIntervalMs) 
   expectedMs_ = expectedIntervalMs;
 }
 
+std::int64_t CPictureWatch::WaitingSince() const { return seen_ == 0 ? beganMs_ : lastPictureMs_; }
+
+std::optional<std::int64_t> CPictureWatch::SilenceDueMs() const {
+  if (silent_) return std::nullopt;
+  return WaitingSince() + SilenceLimitMs();
+}
+
 CPictureWatch::Change CPictureWatch::Look(std::int64_t nowMs, std::int64_t pictures) {
-  const std::int64_t waitingSince = seen_ == 0 ? beganMs_ : lastPictureMs_;
+  const std::int64_t waitingSince = WaitingSince();
   if (pictures > seen_) {
     const bool first = seen_ == 0;
     const bool wasSilent = silent_;

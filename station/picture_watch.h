@@ -1,9 +1,10 @@
 #pragma once
 // Follows the pictures of one run against the pace of their source: tells when the first picture
 // came, when pictures have stayed away for longer than that pace allows, and when they came back
-// after such a silence, each once. It reads no clock of its own: the main window asks it from a
-// timer with the time and the count of pictures delivered so far.
+// after such a silence, each once. It reads no clock of its own: the main window asks it when a
+// picture came and when a silence falls due, with the time and the count of pictures delivered.
 #include <cstdint>
+#include <optional>
 
 namespace korvan {
 
@@ -32,8 +33,12 @@ class CPictureWatch {
   // when both were slower (one slow gap alone may have been an outage); the wait for the next
   // picture may last two of them plus the margin. The first gap runs from the run's beginning.
   std::int64_t SilenceLimitMs() const;
+  // When the source counts as silent unless a picture comes first; none once a silence was told.
+  std::optional<std::int64_t> SilenceDueMs() const;
 
  private:
+  std::int64_t WaitingSince() const;
+
   std::int64_t beganMs_ = 0;
   std::int64_t lastPictureMs_ = 0;
   std::int64_t seen_ = 0;

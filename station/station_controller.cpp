@@ -1,5 +1,8 @@
 #include "station/station_controller.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "support/camera_suffix.h"
 #include "support/korvan_app.h"
 #include "capture/capture_device.h"
@@ -28,12 +31,16 @@ CStationController::CStationController(ITimerHost& timers, IMainView& view, Stat
       view_(view),
       options_(options),
       bus_(options.bus != nullptr ? *options.bus : CMessageBus::Process()),
-      sequencerTimers_(timers, kSequencerTimerOffset),
+      sequencerTimers_(timers.Scope(kSequencerTimerScope)),
       devices_(options.deviceKinds),
-      pipeline_(options.captureUi, stamp_, options.liveView ? &live_ : nullptr, options.clocks),
+      pipeline_(options.captureUi, stamp_, options.liveView ? &live_ : nullptr, timers.Clock()),
       countdown_(timers, options.countdownView),
-      jpegSaver_(timers, pipeline_.Still(), options.clocks.wall),
-      sequencer_(sequencerTimers_, log_) {}
+      jpegSaver_(timers, pipeline_.Still()),
+      log_(timers.Clock()),
+      sequencer_(sequencerTimers_, log_) {
+  pipeline_.SetNotices({[this] { PostOnce(pictureNoticeQueued_, &CStationController::OnPictureNotice); },
+                        [this] { PostOnce(stateNoticeQueued_, &CStationController::OnStateNotice); }});
+}
 
 CStationController::~CStationController() { Close(); }
 
@@ -68,8 +75,8 @@ bool CStationController::Initialise() {
   }
   if (devices_.Device() != nullptr) pipeline_.ApplyFrameSize(*devices_.Device(), alarm_.smallImage);
 
-  timers_.SetTimer(kAlarmDecisionTimer, kAlarmDecisionMs, [this] { AlarmDecisionTick(); });
-  timers_.SetTimer(kButtonStateTimer, kButtonStateMs, [this] { ButtonStateTick(); });
+  WakeAlarmDecision();
+  UpdateButtonStates();
   timers_.SetTimer(kAutoStartTimer, 50, [this] { AutoStartTick(); });
   view_.SetCaption(ResolveCameraSuffix(kCaption, App().cameraIndex));
   timers_.SetTimer(kSplashTimer, 500, [this] {
@@ -111,10 +118,11 @@ void CStationController::Close(const StepNamer& enterStep) {
   step("stopping monitoring");
   if (running_) StopMonitoring();
   closed_ = true;
-  for (int id : {kAlarmDecisionTimer, kButtonStateTimer, kAutoStartTimer, kSplashTimer,
-                 kAlarmHoldTimer, kPictureWatchTimer, kSecondPictureTimer}) {
+  for (int id : {kAlarmDecisionTimer, kAutoStartTimer, kSplashTimer, kAlarmHoldTimer,
+                 kPictureWatchTimer, kSecondPictureTimer}) {
     timers_.KillTimer(id);
   }
+  decisionRunning_ = false;
   countdown_.Cancel();
   step("stopping the alarm pictures");
   jpegSaver_.StopAlarmSaving();
@@ -152,7 +160,42 @@ void CStationController::StartMonitoring(bool showLive) {
   // long as the source takes: how long a wait is normal follows the source's own pace.
   startPending_ = true;
   pictureWatch_.Begin(timers_.NowMs(), devices_.Device()->ExpectedFrameIntervalMs());
-  timers_.SetTimer(kPictureWatchTimer, kFramesPollMs, [this] { PictureWatchTick(); });
+  ArmSilenceTimer();
+  UpdateButtonStates();
+}
+
+void CStationController::PostOnce(std::atomic<bool>& queued, void (CStationController::*work)()) {
+  if (queued.exchange(true)) return;
+  timers_.Post([self = std::weak_ptr<CStationController*>(self_), &queued, work] {
+    const auto controller = self.lock();
+    if (!controller) return;
+    queued.store(false);
+    ((*controller)->*work)();
+  });
+}
+
+void CStationController::OnPictureNotice() {
+  if (running_) PictureWatchTick();
+}
+
+void CStationController::OnStateNotice() {
+  if (closed_) return;  // the last run's end, told after the close
+  UpdateButtonStates();
+  if (pipeline_.ThreadsStarted() && pipeline_.Proc().motionHold.load() > 0) WakeAlarmDecision();
+}
+
+void CStationController::ArmSilenceTimer() {
+  const std::optional<std::int64_t> due = pictureWatch_.SilenceDueMs();
+  if (!due) {
+    timers_.KillTimer(kPictureWatchTimer);
+    return;
+  }
+  const std::int64_t wait = std::max<std::int64_t>(*due - timers_.NowMs(), 0);
+  timers_.SetTimer(kPictureWatchTimer, static_cast<std::uint32_t>(std::min<std::int64_t>(wait, UINT32_MAX)),
+                   [this] {
+                     timers_.KillTimer(kPictureWatchTimer);
+                     PictureWatchTick();
+                   });
 }
 
 void CStationController::PictureWatchTick() {
@@ -178,6 +221,8 @@ void CStationController::PictureWatchTick() {
       view_.Notify(kPicturesBackMessage);
       break;
   }
+  // A message may have waited for the user while the run ended.
+  if (running_) ArmSilenceTimer();
 }
 
 void CStationController::ReportCaptureError() {
@@ -225,12 +270,34 @@ void CStationController::StopMonitoring() {
     view_.ShowLive(false, 0, 0);
   }
   SetRunButtons();
+  UpdateButtonStates();
   view_.SetButtonInactive(kButtonLive, true);
   pipeline_.HaltPipeline();
   sequencer_.TerminateAlarm(1, 1, 1);
 }
 
+void CStationController::RequestAlarm() {
+  alarmRequest_ = true;
+  WakeAlarmDecision();
+}
+
+void CStationController::WakeAlarmDecision() {
+  if (decisionRunning_ || closed_) return;
+  decisionRunning_ = true;
+  timers_.SetTimer(kAlarmDecisionTimer, kAlarmDecisionMs, [this] { AlarmDecisionTick(); });
+}
+
 void CStationController::AlarmDecisionTick() {
+  Decide();
+  // Nothing left to follow: the timer rests until motion begins or an alarm is requested.
+  const bool motion = pipeline_.ThreadsStarted() && pipeline_.Proc().motionHold.load() > 0;
+  if (!alarmRequest_ && !motion && !previousMotion_) {
+    timers_.KillTimer(kAlarmDecisionTimer);
+    decisionRunning_ = false;
+  }
+}
+
+void CStationController::Decide() {
   if (!armed_ || !running_) return;
   const bool previous = previousMotion_;
   const bool motion = pipeline_.Proc().motionHold.load() > 0;
@@ -271,6 +338,7 @@ void CStationController::BeginAlarm() {
   // The event list and its pages join here once they exist.
   sequencer_.StartAlarm(std::string(), {}, jpegDir);
   if (options_.alarmChanged) options_.alarmChanged(true, jpegDir.value_or(std::string()));
+  UpdateButtonStates();
 }
 
 void CStationController::SecondPictureTick() {
@@ -296,6 +364,7 @@ void CStationController::EndAlarm(bool byUser, bool byRemote) {
   } else {
     sequencer_.TerminateAlarm(0, 1, 0);
   }
+  UpdateButtonStates();
 }
 
 void CStationController::ToggleMotionDetection() {
@@ -325,7 +394,7 @@ void CStationController::OnLiveClosed() {
   if (liveShown_) ToggleLive();
 }
 
-void CStationController::ButtonStateTick() {
+void CStationController::UpdateButtonStates() {
   view_.SetButtonInactive(kButtonSound, true);  // no sound plays without a sound channel
   view_.SetButtonInactive(kButtonClearAlarm, !alarmOn_);
   view_.SetButtonOn(kButtonStatus, alarmOn_);
@@ -345,6 +414,7 @@ void CStationController::AutoStartTick() {
   if (prefs_.autoStart && DeviceReady()) StartMonitoring(prefs_.autoLive && options_.liveView);
   if (prefs_.autoHide) view_.GoToTray();
   alarmRequest_ = prefs_.autoAlarming;
+  if (alarmRequest_) WakeAlarmDecision();
 }
 
 void CStationController::OnCommand(int id) {
@@ -383,7 +453,7 @@ void CStationController::OnAlarmSettingsClosed() {
   view_.SetButtonInactive(kButtonStatus, false);
   view_.SetButtonInactive(kButtonStart, !DeviceReady());
   SetRunButtons();
-  ButtonStateTick();
+  UpdateButtonStates();
 }
 
 }  // namespace korvan

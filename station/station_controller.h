@@ -5,6 +5,7 @@
 // of a camera's station and talks to its face through IMainView, so the desktop window, the
 // headless station and the tests run the very same logic. Main window thread only; other threads
 // reach it through the timer host's Post.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,7 +26,7 @@
 #include "station/picture_watch.h"
 #include "station/preferences.h"
 #include "platform/message_bus.h"
-#include "platform/offset_timer_host.h"
+#include "platform/timer_host.h"
 
 namespace korvan {
 
@@ -33,23 +34,21 @@ class ICaptureUi;
 class IMainView;
 class ITimerHost;
 
-// Timers of the main window.
+// Timers of the main window. The arming countdown (kCountdownTimerId) and the alarm JPEG saver
+// (kAlarmJpegTimerId) number theirs in this namespace too.
 enum MainTimer : int {
-  kAlarmDecisionTimer = 100,    // every 50 ms
+  kAlarmDecisionTimer = 100,    // every 50 ms while there is motion or an alarm request
   kAlarmHoldTimer = 101,        // the alarm margin
-  kButtonStateTimer = 22,       // every 100 ms
   kAutoStartTimer = 66,         // once, 50 ms after the window opened
   kSplashTimer = 678,           // once, 500 ms after the window opened
   kSecondPictureTimer = 1003,   // once, 1 s after an alarm began
-  kPictureWatchTimer = 1300,    // while a run follows its source's pictures
+  kPictureWatchTimer = 1300,    // once, when the source of a run would count as silent
 };
 
 inline constexpr std::uint32_t kAlarmDecisionMs = 50;
-inline constexpr std::uint32_t kButtonStateMs = 100;
-// How often a run looks at its source's pictures (a start arms within this after the first).
-inline constexpr std::uint32_t kFramesPollMs = 50;
-// The alarm sequencer numbers its timers like a window of its own; they live here on the host.
-inline constexpr int kSequencerTimerOffset = 20000;
+// The alarm sequencer numbers its timers like a window of its own: they live in this namespace
+// of the host.
+inline constexpr const char* kSequencerTimerScope = "sequencer";
 
 // What the user is told about a silent source, once each time; a silent source never ends a run.
 inline constexpr const char* kNoPicturesYetMessage =
@@ -67,7 +66,6 @@ struct StationControllerOptions {
   bool headless = false;                    // alarm log lines also go to standard error
   CMessageBus* bus = nullptr;               // the process's bus when null
   std::span<const DeviceKind> deviceKinds = BuiltInDeviceKinds();
-  PipelineClocks clocks;                     // intervals and picture names
   // Told when an alarm begins (with its picture directory, "" without one) and when it ends.
   std::function<void(bool on, const std::string& pictureDir)> alarmChanged;
 };
@@ -101,7 +99,8 @@ class CStationController {
   // The timers' work, public for the view and for tests that drive it tick by tick.
   void AlarmDecisionTick();
   void AlarmHoldTick();
-  void ButtonStateTick();
+  // Brings the buttons in line with the run, the alarm and the processing thread's state.
+  void UpdateButtonStates();
 
   bool Running() const { return running_; }
   bool Armed() const { return armed_; }
@@ -109,7 +108,7 @@ class CStationController {
   bool LiveShown() const { return liveShown_; }
   // Running and waiting for the source's first picture.
   bool StartPending() const { return startPending_; }
-  void RequestAlarm() { alarmRequest_ = true; }
+  void RequestAlarm();
   bool AlarmRequested() const { return alarmRequest_; }
   void SetQuietStart() { quietStart_ = true; }
   const std::string& AlarmJpegDir() const { return jpegSaver_.Directory(); }
@@ -130,10 +129,21 @@ class CStationController {
 
  private:
   void LoadSettings();
+  // The pipeline's news, on this thread.
+  void OnPictureNotice();
+  void OnStateNotice();
+  // Posts `work` to this thread unless `queued` says it is posted already; the work clears it.
+  void PostOnce(std::atomic<bool>& queued, void (CStationController::*work)());
+  // Runs the decision timer unless it runs already.
+  void WakeAlarmDecision();
   void PictureWatchTick();
+  // Sets the picture watch's timer to when the source would count as silent.
+  void ArmSilenceTimer();
   void ContinueStart();
   void ReportCaptureError();
   void StartArming();
+  // The alarm decision of one tick: begins an alarm, or holds it while motion lasts.
+  void Decide();
   void BeginAlarm();
   void SecondPictureTick();
   void AutoStartTick();
@@ -144,7 +154,7 @@ class CStationController {
   IMainView& view_;
   StationControllerOptions options_;
   CMessageBus& bus_;
-  COffsetTimerHost sequencerTimers_;
+  CTimerScope sequencerTimers_;
 
   CDeviceSelector devices_;
   CImageStamp stamp_;
@@ -176,6 +186,12 @@ class CStationController {
   bool previousMotion_ = false;
   std::int64_t motionBeganMs_ = 0;
   bool alarmMayStartAtBegin_ = false;  // the event decision of the current alarm
+  bool decisionRunning_ = false;       // the decision timer is set
+  // A notice of the pipeline is posted and has not run yet (set on the pipeline's threads).
+  std::atomic<bool> pictureNoticeQueued_{false};
+  std::atomic<bool> stateNoticeQueued_{false};
+  // Posted work holds a weak reference and does nothing once the controller is gone.
+  std::shared_ptr<CStationController*> self_ = std::make_shared<CStationController*>(this);
 };
 
 }  // namespace korvan

@@ -4,7 +4,7 @@
 #include <QDialog>
 
 #include "detect/day_record.h"
-#include "detect/local_date_time.h"
+#include "platform/clock.h"
 #include "detect/schedule_editor.h"
 
 class QCheckBox;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/monotonic_clock.h"
 
 namespace korvan {
 
@@ -14,19 +13,19 @@ CQtTimerHost::CQtTimerHost(QObject* parent) : QObject(parent) {}
 
 CQtTimerHost::~CQtTimerHost() = default;  // the timers are children and go with the host
 
-void CQtTimerHost::SetTimer(int id, std::uint32_t intervalMs, Callback callback) {
-  Timer& entry = timers_[id];
+void CQtTimerHost::SetKeyedTimer(TimerKey key, std::uint32_t intervalMs, Callback callback) {
+  Timer& entry = timers_[key];
   if (entry.timer == nullptr) {
     entry.timer = new QTimer(this);
-    connect(entry.timer, &QTimer::timeout, this, [this, id] { Fire(id); });
+    connect(entry.timer, &QTimer::timeout, this, [this, key] { Fire(key); });
   }
   entry.callback = std::make_shared<const Callback>(std::move(callback));
   const std::uint32_t interval = std::clamp<std::uint32_t>(intervalMs, 1, INT_MAX);
   entry.timer->start(static_cast<int>(interval));  // restarts a running timer
 }
 
-bool CQtTimerHost::KillTimer(int id) {
-  const auto it = timers_.find(id);
+bool CQtTimerHost::KillKeyedTimer(TimerKey key) {
+  const auto it = timers_.find(key);
   if (it == timers_.end()) return false;
   QTimer* timer = it->second.timer;
   timers_.erase(it);
@@ -37,15 +36,13 @@ bool CQtTimerHost::KillTimer(int id) {
   return true;
 }
 
-std::int64_t CQtTimerHost::NowMs() const { return MonotonicMs(); }
-
 void CQtTimerHost::Post(Callback work) {
   QMetaObject::invokeMethod(
       this, [work = std::move(work)] { if (work) work(); }, Qt::QueuedConnection);
 }
 
-void CQtTimerHost::Fire(int id) {
-  const auto it = timers_.find(id);
+void CQtTimerHost::Fire(TimerKey key) {
+  const auto it = timers_.find(key);
   if (it == timers_.end()) return;
   // Kept alive even if the callback kills or resets its own timer.
   const std::shared_ptr<const Callback> callback = it->second.callback;

@@ -12,15 +12,15 @@ class QTimer;
 
 namespace korvan {
 
-class CQtTimerHost final : public QObject, public ITimerHost {
+class CQtTimerHost final : public QObject, public CTimerHostBase {
  public:
   // Lives on (and runs everything on) the thread that creates it.
   explicit CQtTimerHost(QObject* parent = nullptr);
   ~CQtTimerHost() override;
 
-  void SetTimer(int id, std::uint32_t intervalMs, Callback callback) override;
-  bool KillTimer(int id) override;
-  std::int64_t NowMs() const override;
+  void SetKeyedTimer(TimerKey key, std::uint32_t intervalMs, Callback callback) override;
+  bool KillKeyedTimer(TimerKey key) override;
+  const IClock& Clock() const override { return SystemClock(); }
   void Post(Callback work) override;
 
  private:
@@ -28,9 +28,9 @@ class CQtTimerHost final : public QObject, public ITimerHost {
     QTimer* timer = nullptr;  // child of this host
     std::shared_ptr<const Callback> callback;
   };
-  void Fire(int id);
+  void Fire(TimerKey key);
 
-  std::map<int, Timer> timers_;
+  std::map<TimerKey, Timer> timers_;
 };
 
 }  // namespace korvan

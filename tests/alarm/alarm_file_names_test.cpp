@@ -26,7 +26,7 @@ TEST(AlarmFileNamesTest, NamesFollowTheLocalTime) {
   };
   for (const Case& c : cases) {
     test::CScopedTimeZone zone(c.zone);
-    const LocalStamp local = ToLocalStamp(c.time);
+    const LocalDateTime local = SystemClock().ToLocal(c.time);
     const std::string directory = AlarmDirectoryName("/a/jpg/", local);
     EXPECT_EQ(directory, c.directory) << c.zone;
     EXPECT_EQ(AlarmPictureName(directory, local), c.picture) << c.zone;
@@ -38,7 +38,7 @@ TEST(AlarmFileNamesTest, PictureNamesSortInTheOrderTaken) {
   const WallTime start = test::UtcTime(2024, 12, 31, 23, 59, 58, 0);
   std::vector<std::string> names;
   for (int ms : {0, 9, 10, 99, 100, 999, 1000, 1001, 2500}) {
-    names.push_back(AlarmPictureName("d/", ToLocalStamp(start + std::chrono::milliseconds(ms))));
+    names.push_back(AlarmPictureName("d/", SystemClock().ToLocal(start + std::chrono::milliseconds(ms))));
   }
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
   EXPECT_EQ(names.back(), "d/20250101_0000000500.jpg");

@@ -10,12 +10,13 @@
 namespace korvan {
 namespace {
 
-// The main window's clocks: the timer host's milliseconds, and a wall clock that moves with it.
+// The main window's clock: the timer host's, its wall time moving with its milliseconds.
 class AlarmJpegSaverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(frame_.Allocate(32, 24));
     ASSERT_TRUE(still_.Allocate(32, 24));
+    timers_.ManualClock().SetWall(wallBase_);
     timers_.Advance(10000);
   }
 
@@ -40,8 +41,8 @@ class AlarmJpegSaverTest : public ::testing::Test {
   CManualTimerHost timers_;
   CFrameImage frame_;
   CStillPicture still_;
-  CPreAlarmRing ring_{[this] { return timers_.NowMs(); }, [this] { return Wall(); }};
-  CAlarmJpegSaver saver_{timers_, still_, [this] { return Wall(); }};
+  CPreAlarmRing ring_{timers_.Clock()};
+  CAlarmJpegSaver saver_{timers_, still_};
   std::vector<std::string> handedOn_;
 };
 

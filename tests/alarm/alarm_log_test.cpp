@@ -19,17 +19,17 @@ class AlarmLogTest : public ::testing::Test {
  protected:
   test::CScopedTimeZone zone_{"KVT-1"};  // one hour east of UTC
   test::CTempDir dir_;
-  WallTime now_ = test::UtcTime(2023, 12, 31, 23, 5, 7, 900);
+  CManualClock clock_{0, test::UtcTime(2023, 12, 31, 23, 5, 7, 900)};
 };
 
 TEST_F(AlarmLogTest, LinesCarryTheLocalTimeAndGoToMemoryFileAndListeners) {
-  CAlarmLog log([this] { return now_; });
+  CAlarmLog log(clock_);
   log.SetFilePath(dir_.File("alarm_CAM1.log"));
   std::vector<std::string> heard;
   const int id = log.Subscribe([&](const std::string& line) { heard.push_back(line); });
 
   EXPECT_EQ(log.Append("Start alarming..."), "2024-01-01 00:05.07  Start alarming...");
-  now_ += std::chrono::seconds(62);
+  clock_.Advance(62000);
   log.Append("two\r\nlines");
   log.Unsubscribe(id);
   log.Append("Alarming finished!");
@@ -53,7 +53,7 @@ TEST_F(AlarmLogTest, LinesCarryTheLocalTimeAndGoToMemoryFileAndListeners) {
 }
 
 TEST_F(AlarmLogTest, MemoryKeepsTheNewestLinesAndAnUnwritableFileLosesNone) {
-  CAlarmLog log([this] { return now_; }, 3);
+  CAlarmLog log(clock_, 3);
   log.SetFilePath(dir_.File("missing/alarm.log"));
   for (int i = 1; i <= 5; ++i) log.Append("line " + std::to_string(i));
   ASSERT_EQ(log.Lines().size(), 3u);
@@ -63,7 +63,7 @@ TEST_F(AlarmLogTest, MemoryKeepsTheNewestLinesAndAnUnwritableFileLosesNone) {
 }
 
 TEST_F(AlarmLogTest, AFullFileBecomesTheOneOlderFileAndANewOneBegins) {
-  CAlarmLog log([this] { return now_; });
+  CAlarmLog log(clock_);
   log.SetFilePath(dir_.File("alarm_CAM0.log"));
   const std::size_t lineBytes = std::string("2024-01-01 00:05.07  line 1\n").size();
   log.SetFileLimit(3 * lineBytes);  // full after the third line

@@ -212,7 +212,8 @@ class AlarmSequencerTest : public ::testing::Test {
 
   test::CScopedTimeZone zone_{"UTC0"};
   CManualTimerHost timers_;
-  CAlarmLog log_{FixedWall};
+  CManualClock fixedClock_{0, FixedWall()};  // stands still while the timers run
+  CAlarmLog log_{fixedClock_};
   Events events_;
   ScriptedPhone phone_{events_};
   ScriptedDialUp dialUp_{events_};
@@ -222,7 +223,7 @@ class AlarmSequencerTest : public ::testing::Test {
   ScriptedScripts scripts_{events_};
   ScriptedMail notification_{events_, "note"};
   AlarmChannels channels_;
-  CAlarmSequencer sequencer_{timers_, log_, {}, FixedWall};
+  CAlarmSequencer sequencer_{timers_, log_, {}, &fixedClock_};
 };
 
 TEST_F(AlarmSequencerTest, WithEveryChannelOffOrMissingTheSequenceFinishesAtOnce) {

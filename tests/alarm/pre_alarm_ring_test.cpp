@@ -21,7 +21,7 @@ class PreAlarmRingTest : public ::testing::Test {
 
   // Frame k arrives at `ms` on the monotonic clock.
   void FeedAt(std::int64_t ms, int k) {
-    nowMs_ = ms;
+    clock_.SetMonotonic(ms);
     test::Paint(frame_, ColourOf(k));
     ring_.Feed(frame_);
   }
@@ -34,7 +34,7 @@ class PreAlarmRingTest : public ::testing::Test {
 
   // The name a frame taken at `ms` gets in `dir`.
   std::string NameAt(const std::string& dir, std::int64_t ms) const {
-    return AlarmPictureName(dir, ToLocalStamp(WallAt(ms)));
+    return AlarmPictureName(dir, SystemClock().ToLocal(WallAt(ms)));
   }
 
   // True when the picture at `path` shows frame k at `x`, `y`.
@@ -45,9 +45,9 @@ class PreAlarmRingTest : public ::testing::Test {
 
   test::CScopedTimeZone zone_{"UTC0"};
   test::CTempDir temp_;
-  std::int64_t nowMs_ = 0;
   const WallTime wallBase_ = test::UtcTime(2024, 5, 17, 9, 0, 0);
-  CPreAlarmRing ring_{[this] { return nowMs_; }, [this] { return WallAt(nowMs_); }};
+  CManualClock clock_{0, wallBase_};  // wall time moves with the monotonic time
+  CPreAlarmRing ring_{clock_};
   CFrameImage frame_;
 };
 

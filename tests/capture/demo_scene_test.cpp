@@ -146,7 +146,8 @@ TEST(DemoScene, DetectorSeesTheWalkAndThenQuiet) {
   auto reduce = [&] { ReduceToGrey(frame.Pixels(), w, h, static_cast<std::size_t>(frame.Stride()), 1, grey.data(), w); };
 
   test::CTempDir dir;
-  CMotionDetector detector(CProfileSchedule([] { return std::int64_t{0}; }, [] { return 12 * 3600; }));
+  const CManualClock clock;  // the default window covers the whole day
+  CMotionDetector detector{CProfileSchedule(clock)};
   detector.SetMaskFileName(dir.File("mask.dat"));
   reduce();
   ASSERT_EQ(detector.AttachFrame(rows.data(), w, h), 1);

@@ -28,25 +28,33 @@ class CFakeFileWatch final : public IFileWatch {
   void Unwatch() override { watched.clear(); }
   bool WaitForChange(int timeoutMs) override {
     ++waits;
+    lastWaitMs = timeoutMs;
     Advance(timeoutMs);
     return false;
   }
   void Sleep(int ms) override {
     ++sleeps;
+    lastSleepMs = ms;
     Advance(ms);
   }
-  std::int64_t NowMs() const override { return now; }
+  void Wake() override { ++wakes; }
+  bool IsWatching() const override { return watching; }
+  std::int64_t Now() const { return clock.MonotonicMs(); }
 
   void Advance(int ms) {
-    now += ms;
-    if (onTime) onTime(now);
+    clock.Advance(ms);
+    if (onTime) onTime(Now());
   }
 
-  std::int64_t now = 1000000;
+  CManualClock clock{1000000};
   std::function<void(std::int64_t)> onTime;
   std::string watched;
   int waits = 0;
   int sleeps = 0;
+  int wakes = 0;
+  int lastWaitMs = 0;
+  int lastSleepMs = 0;
+  bool watching = false;  // whether changes would be reported
 };
 
 // Picture number n is a solid colour that tells it apart.
@@ -60,7 +68,7 @@ class FileImageDeviceTest : public ::testing::Test {
   FileImageDeviceTest() {
     auto watch = std::make_unique<CFakeFileWatch>();
     watch_ = watch.get();
-    device_ = std::make_unique<CFileImageDevice>(std::move(watch));
+    device_ = std::make_unique<CFileImageDevice>(std::move(watch), watch_->clock);
     settings_.fileName = env_.Files().File("camera.jpg");
   }
 
@@ -148,7 +156,7 @@ class FileImageDeviceProducerTest : public FileImageDeviceTest,
 TEST_P(FileImageDeviceProducerTest, ReadsEachNewPictureOnce) {
   settings_.deleteAfterLoad = GetParam();
   constexpr int kLastPicture = 10;
-  const std::int64_t start = watch_->now;
+  const std::int64_t start = watch_->Now();
   int written = 0;
   std::int64_t nextAt = start + 1000;
   Produce(written++);
@@ -162,7 +170,7 @@ TEST_P(FileImageDeviceProducerTest, ReadsEachNewPictureOnce) {
 
   std::vector<int> delivered;
   int noFrame = 0;
-  for (int i = 0; i < 100000 && watch_->now < start + kLastPicture * 1000 + 500; ++i) {
+  for (int i = 0; i < 100000 && watch_->Now() < start + kLastPicture * 1000 + 500; ++i) {
     const GrabOutcome outcome = device_->Grab();
     if (outcome == kGrabFrame) {
       delivered.push_back(NumberOf(Pixel(160, 120)));
@@ -203,21 +211,21 @@ TEST_F(FileImageDeviceTest, AtTimesLooksAtTheFileOncePerInterval) {
   settings_.refreshMs = 1500;
   settings_.deleteAfterLoad = false;
   int written = 0;
-  std::int64_t nextAt = watch_->now;
+  std::int64_t nextAt = watch_->Now();
   watch_->onTime = [&](std::int64_t now) {
     while (now >= nextAt) {
       Produce(written++ % 10);
       nextAt += 500;
     }
   };
-  watch_->onTime(watch_->now);
+  watch_->onTime(watch_->Now());
   StartRun();
 
-  const std::int64_t start = watch_->now;
+  const std::int64_t start = watch_->Now();
   std::vector<std::int64_t> frameTimes;
-  for (int i = 0; i < 100000 && watch_->now < start + 6000; ++i) {
+  for (int i = 0; i < 100000 && watch_->Now() < start + 6000; ++i) {
     const GrabOutcome outcome = device_->Grab();
-    if (outcome == kGrabFrame) frameTimes.push_back(watch_->now);
+    if (outcome == kGrabFrame) frameTimes.push_back(watch_->Now());
     ASSERT_NE(outcome, kGrabFault) << "a look that is not due yet is no fault";
   }
   ASSERT_GE(frameTimes.size(), 3u);
@@ -225,6 +233,27 @@ TEST_F(FileImageDeviceTest, AtTimesLooksAtTheFileOncePerInterval) {
   for (std::size_t i = 1; i < frameTimes.size(); ++i) {
     EXPECT_GE(frameTimes[i] - frameTimes[i - 1], 1500) << "frame " << i;
   }
+}
+
+TEST_F(FileImageDeviceTest, WaitsLongWhereChangesAreReportedAndAStopWakesIt) {
+  settings_.deleteAfterLoad = false;
+  Produce(1);
+  StartRun();
+  ASSERT_EQ(device_->Grab(), kGrabFrame);
+  EXPECT_EQ(device_->Grab(), kGrabNoFrameYet);
+  EXPECT_EQ(watch_->lastWaitMs, 200) << "unwatched: the next look after the refresh time";
+  watch_->watching = true;
+  EXPECT_EQ(device_->Grab(), kGrabNoFrameYet);
+  EXPECT_EQ(watch_->lastWaitMs, 1000) << "watched: a change ends the wait, the look is a fallback";
+  device_->WakeGrab();
+  EXPECT_EQ(watch_->wakes, 1);
+  ASSERT_TRUE(device_->Stop());
+
+  settings_.refreshType = FileRefreshType::kAtTimes;
+  settings_.refreshMs = 30000;
+  StartRun();
+  EXPECT_EQ(device_->Grab(), kGrabNoFrameYet);
+  EXPECT_EQ(watch_->lastSleepMs, 30000) << "one sleep until the look is due";
 }
 
 TEST_F(FileImageDeviceTest, PaceIsTheRefreshIntervalOfAtTimes) {

@@ -48,6 +48,19 @@ TEST_F(InotifyFileWatchTest, StopsWatchingOnUnwatch) {
   EXPECT_FALSE(watch_.WaitForChange(0));
 }
 
+TEST_F(InotifyFileWatchTest, WakeEndsTheNextWaitOrSleepOnce) {
+  watch_.Wake();
+  EXPECT_FALSE(watch_.WaitForChange(60000)) << "woken, not changed";
+  watch_.Wake();
+  watch_.Sleep(60000);
+  EXPECT_FALSE(watch_.WaitForChange(0)) << "each wake ends one wait";
+  watch_.Wake();
+  watch_.Unwatch();
+  watch_.Watch(picture_);
+  ASSERT_TRUE(test::WriteTextFile(picture_, "picture"));
+  EXPECT_TRUE(watch_.WaitForChange(60000)) << "a wake no wait took is gone after Unwatch";
+}
+
 TEST(InotifyFileWatch, MissingDirectoryFallsBackToTheTimeout) {
   test::CTempDir dir;
   CInotifyFileWatch watch;

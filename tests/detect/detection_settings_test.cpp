@@ -125,8 +125,8 @@ TEST(DetectionTextTest, TimesAreReadAtFixedOffsetsAndInvalidOnesIgnored) {
 }
 
 TEST_F(DetectionSettingsTest, OutOfRangeIndexesSelectTheFirstProfileAndNeverReadOutsideTheList) {
-  int seconds = 12 * 3600;
-  CProfileSchedule schedule([] { return std::int64_t{0}; }, [&seconds] { return seconds; });
+  CManualClock clock;
+  CProfileSchedule schedule(clock);
   Store("Enabled", "1,1,1,1,");
   Store("Sensitivity", "9,150,-3,4,");
   Store("StartTimes", "00:00,06:00,12:00,18:00,");
@@ -138,7 +138,7 @@ TEST_F(DetectionSettingsTest, OutOfRangeIndexesSelectTheFirstProfileAndNeverRead
                             "level 1 (Extrem lighting cond)", "level 5 (Dark)"};
   for (int window = 0; window < kDetectionWindowCount; ++window) {
     SCOPED_TRACE(window);
-    seconds = window * 6 * 3600 + 60;
+    clock.SetLocal({2024, 6, 3}, window * 6, 1);
     const SensitivityProfile* profile = schedule.Select(true);
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(profile->name, expected[window]);
@@ -165,7 +165,9 @@ TEST_F(DetectionSettingsTest, StartUpLoadingReadsTranslatedBuiltInsTheProfileFil
   ASSERT_TRUE(WriteProfileFile(ProfileFilePath(app.appDir, app.cameraIndex), {user}));
   Store("Sensitivity", "5,2,2,2,");
 
-  CProfileSchedule schedule([] { return std::int64_t{0}; }, [] { return 12 * 3600; });
+  CManualClock clock;
+  clock.SetLocal({2024, 6, 3}, 12, 0);
+  CProfileSchedule schedule(clock);
   const ProfileFileReadResult read = LoadProfileSchedule(schedule, app);
   EXPECT_TRUE(read.opened);
   EXPECT_EQ(read.loaded, 1);

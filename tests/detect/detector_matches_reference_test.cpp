@@ -63,7 +63,8 @@ reference::Params ReferenceParams(const SensitivityProfile& p) {
 
 // A schedule whose one window covers the whole day with profile `index` of `profiles`.
 CProfileSchedule ScheduleSelecting(const std::vector<SensitivityProfile>& profiles, int index) {
-  CProfileSchedule schedule([] { return std::int64_t{1000}; }, [] { return 12 * 3600; });
+  static const CManualClock clock(1000);  // any time of day: the window covers it
+  CProfileSchedule schedule(clock);
   schedule.Profiles() = profiles;
   for (auto& window : schedule.windows) window.enabled = false;
   schedule.windows[0] = DetectionWindow{true, index, {0, 0}, {23, 59}};

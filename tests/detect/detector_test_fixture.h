@@ -13,10 +13,8 @@
 
 namespace korvan::test_support {
 
-struct ManualClock {
-  std::int64_t ms = 1'000'000;
-  int seconds = 12 * 3600;  // local time of day
-};
+// The day the fixture's clock stands on, at noon until the test moves it.
+inline constexpr CalendarDate kClockDay{2024, 6, 3};
 
 // The built-in "level 4 (Medium light)" profile as a user profile, for tests to adjust.
 inline SensitivityProfile MediumProfile() {
@@ -39,8 +37,10 @@ inline SensitivityProfile DrawingProfile(int closingRadius = 0, int minimalSize 
 
 class DetectorFixture : public ::testing::Test {
  protected:
+  DetectorFixture() { clock_.SetLocal(kClockDay, 12, 0); }
+
   CProfileSchedule MakeSchedule(std::vector<SensitivityProfile> profiles) {
-    CProfileSchedule schedule([this] { return clock_.ms; }, [this] { return clock_.seconds; });
+    CProfileSchedule schedule(clock_);
     schedule.Profiles() = std::move(profiles);
     schedule.windows[0] = DetectionWindow{true, 0, {0, 0}, {23, 59}};
     return schedule;
@@ -105,7 +105,7 @@ class DetectorFixture : public ::testing::Test {
   }
 
   test::CTempDir dir_;
-  ManualClock clock_;
+  CManualClock clock_{1'000'000};
   std::unique_ptr<CMotionDetector> detector_;
   int width_ = 0;
   int height_ = 0;

@@ -377,17 +377,17 @@ TEST_F(MotionDetectorTest, ProfileRefreshKeepsTheGeometryUntilTheNextStart) {
   CProfileSchedule schedule = MakeSchedule({morning, afternoon});
   schedule.windows[0] = DetectionWindow{true, 0, {0, 0}, {11, 59}};
   schedule.windows[1] = DetectionWindow{true, 1, {12, 0}, {23, 59}};
-  clock_.seconds = 11 * 3600 + 59 * 60;
+  clock_.SetLocal(test_support::kClockDay, 11, 59);
   Create(std::move(schedule), 56, 42);
   ASSERT_EQ(detector_->Start(), 1);
   EXPECT_EQ(detector_->BlocksX(), 4);
 
-  clock_.seconds = 12 * 3600;
-  clock_.ms += 2999;
+  clock_.SetLocal(test_support::kClockDay, 12, 0);
+  clock_.Advance(2999);
   ASSERT_EQ(detector_->ProcessFrame(), 1);
   EXPECT_EQ(detector_->Parameters().backgroundThreshold, 8.0);
 
-  clock_.ms += 1;
+  clock_.Advance(1);
   for (int frame = 0; frame < 3; ++frame) {
     Fill(frame % 2 == 0 ? 220 : 10);
     ASSERT_EQ(detector_->ProcessFrame(), 1);

@@ -9,9 +9,20 @@ int At(int hour, int minute, int second = 0) { return hour * 3600 + minute * 60 
 
 class ProfileScheduleTest : public ::testing::Test {
  protected:
-  std::int64_t ms_ = 500'000;
-  int seconds_ = At(12, 0);
-  CProfileSchedule schedule_{[this] { return ms_; }, [this] { return seconds_; }};
+  ProfileScheduleTest() { SetTimeOfDay(At(12, 0)); }
+
+  void SetTimeOfDay(int seconds) {
+    clock_.SetLocal({2024, 6, 3}, seconds / 3600, seconds / 60 % 60, seconds % 60);
+  }
+  // Moves the monotonic clock only: the time of day is what the test last set.
+  void Tick(std::int64_t ms) {
+    const WallTime wall = clock_.WallNow();
+    clock_.Advance(ms);
+    clock_.SetWall(wall);
+  }
+
+  CManualClock clock_{500'000};
+  CProfileSchedule schedule_{clock_};
 
   std::string Name(const SensitivityProfile* p) const { return p == nullptr ? "none" : p->name; }
 };
@@ -24,7 +35,7 @@ TEST_F(ProfileScheduleTest, DefaultsSelectDaylightAllDayIncludingTheStopMinute) 
   EXPECT_EQ(schedule_.windows[3].stop, (TimeOfDay{18, 0}));
   for (int seconds : {At(12, 0), At(23, 59, 30), At(0, 0)}) {
     SCOPED_TRACE(seconds);
-    seconds_ = seconds;
+    SetTimeOfDay(seconds);
     EXPECT_EQ(Name(schedule_.Select(true)), "level 3 (Daylight)");
     EXPECT_EQ(schedule_.CurrentWindow(), 0);
   }
@@ -33,19 +44,19 @@ TEST_F(ProfileScheduleTest, DefaultsSelectDaylightAllDayIncludingTheStopMinute) 
 TEST_F(ProfileScheduleTest, UnforcedSelectionAnswersOnlyOnAWindowChangeEvery3000Ms) {
   schedule_.windows[0] = DetectionWindow{true, 3, {6, 0}, {17, 59}};
   schedule_.windows[1] = DetectionWindow{true, 4, {18, 0}, {23, 59}};
-  seconds_ = At(17, 59, 59);
+  SetTimeOfDay(At(17, 59, 59));
   EXPECT_EQ(Name(schedule_.Select(true)), "level 4 (Medium light)");
 
-  ms_ += 3000;
+  Tick(3000);
   EXPECT_EQ(schedule_.Select(false), nullptr);  // same window
 
-  seconds_ = At(18, 0);
-  ms_ += 2999;
+  SetTimeOfDay(At(18, 0));
+  Tick(2999);
   EXPECT_EQ(schedule_.Select(false), nullptr);  // too soon
-  ms_ += 1;
+  Tick(1);
   EXPECT_EQ(Name(schedule_.Select(false)), "level 5 (Dark)");
   EXPECT_EQ(schedule_.CurrentWindow(), 1);
-  ms_ += 3000;
+  Tick(3000);
   EXPECT_EQ(schedule_.Select(false), nullptr);
 }
 
@@ -53,22 +64,22 @@ TEST_F(ProfileScheduleTest, NoMatchingWindowFallsBackToTheFirstProfile) {
   // A window crossing midnight never applies.
   schedule_.windows[0] = DetectionWindow{true, 4, {22, 0}, {6, 0}};
   for (int seconds : {At(23, 0), At(3, 0)}) {
-    seconds_ = seconds;
+    SetTimeOfDay(seconds);
     EXPECT_EQ(Name(schedule_.Select(true)), "level 1 (Extrem lighting cond)");
     EXPECT_EQ(schedule_.CurrentWindow(), -1);
   }
   // Unforced, the fallback is answered again at every check; a disabled window never matches.
   schedule_.windows[1] = DetectionWindow{false, 4, {0, 0}, {23, 59}};
-  ms_ += 3000;
+  Tick(3000);
   EXPECT_EQ(Name(schedule_.Select(false)), "level 1 (Extrem lighting cond)");
 }
 
 TEST_F(ProfileScheduleTest, LeavingTheCurrentWindowWithoutAnotherKeepsItAsCurrent) {
   schedule_.windows[0] = DetectionWindow{true, 4, {8, 0}, {12, 0}};
-  seconds_ = At(12, 0);
+  SetTimeOfDay(At(12, 0));
   EXPECT_EQ(Name(schedule_.Select(true)), "level 5 (Dark)");
-  seconds_ = At(12, 1);
-  ms_ += 3000;
+  SetTimeOfDay(At(12, 1));
+  Tick(3000);
   EXPECT_EQ(Name(schedule_.Select(false)), "level 1 (Extrem lighting cond)");
   EXPECT_EQ(schedule_.CurrentWindow(), 0);
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/private_text_table.h"
-#include "detect/local_date_time.h"
+#include "platform/clock.h"
 
 namespace korvan::test {
 
@@ -21,19 +21,15 @@ class CScheduleTestEnv {
   CPrivateTextTable texts_;
 };
 
-// A local clock standing at `now` until the test moves it.
+// A clock standing at a local time until the test moves it.
 class CSetClock {
  public:
-  explicit CSetClock(LocalDateTime start) : now_(std::make_shared<LocalDateTime>(start)) {}
-  LocalClock Clock() const {
-    return [now = now_] { return *now; };
-  }
-  void Set(const CalendarDate& date, int hour, int minute) {
-    *now_ = MakeLocalDateTime(date, hour, minute);
-  }
+  explicit CSetClock(const LocalDateTime& start) { Set(start.date, start.hour, start.minute); }
+  const IClock& Clock() const { return clock_; }
+  void Set(const CalendarDate& date, int hour, int minute) { clock_.SetLocal(date, hour, minute); }
 
  private:
-  std::shared_ptr<LocalDateTime> now_;
+  CManualClock clock_;
 };
 
 }  // namespace korvan::test

@@ -314,7 +314,7 @@ TEST(LocalDateTimeTest, WeekdaysAndDateChecks) {
     EXPECT_FALSE(IsValidDate(bad)) << bad.year << "-" << bad.month << "-" << bad.day;
     EXPECT_EQ(WeekdayOf(bad), -1);
   }
-  const LocalDateTime now = LocalNow();
+  const LocalDateTime now = SystemClock().LocalNow();
   EXPECT_TRUE(IsValidDate(now.date));
   EXPECT_EQ(now.weekday, WeekdayOf(now.date));
 }

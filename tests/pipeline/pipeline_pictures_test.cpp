@@ -75,12 +75,10 @@ class PipelinePicturesTest : public ::testing::Test {
   CHeadlessCaptureUi ui_;
   CFileImageDevice device_;
   CImageStamp stamp_{[] { return StampTime{2024, 6, 1, 8, 0, 0}; }};
-  // Every look at a clock is 20 ms after the last: frames are far enough apart for the ring and
-  // every picture gets a name of its own.
-  std::atomic<std::int64_t> ms_{0};  // read by the processing thread too
-  WallTime Wall() { return WallTime{} + std::chrono::hours(24 * 365 * 40) + std::chrono::milliseconds(ms_ += 20); }
-  CFramePipeline pipeline_{&ui_, stamp_, nullptr,
-                           PipelineClocks{[this] { return ms_ += 20; }, [this] { return Wall(); }}};
+  // The one clock of pipeline and saver; the test moves it between frames, so that they are far
+  // enough apart for the ring and every picture gets a name of its own.
+  CManualTimerHost timers_;
+  CFramePipeline pipeline_{&ui_, stamp_, nullptr, timers_.Clock()};
 };
 
 TEST_F(PipelinePicturesTest, StillSaveIsAStampedBaselineJpegOfTheFrame) {
@@ -118,17 +116,19 @@ TEST_F(PipelinePicturesTest, PreAlarmPicturesSortBeforeTheAlarmsOwn) {
   run.archive.timeBetweenMs = 10;
   run.archive.quality = 60;
   ASSERT_TRUE(pipeline_.BeginPipeline(device_, run));
-  for (std::uint8_t marker = 10; marker < 70; marker += 10) Feed(marker);
+  for (std::uint8_t marker = 10; marker < 70; marker += 10) {
+    Feed(marker);
+    timers_.Advance(20);
+  }
 
-  CManualTimerHost timers;
-  CAlarmJpegSaver saver(timers, pipeline_.Still(), [this] { return Wall(); });
+  CAlarmJpegSaver saver(timers_, pipeline_.Still());
   std::set<std::string> alarmPictures;
   ASSERT_TRUE(saver.StartAlarmSaving(dir_.File("jpg") + "/", 500, 60, &pipeline_.Ring(),
                                      [&](const std::string& path) { alarmPictures.insert(path); }));
   pipeline_.Ring().WaitForWriter();
   for (std::uint8_t marker = 100; marker < 130; marker += 10) {
     Feed(marker);
-    timers.Advance(500);
+    timers_.Advance(500);
   }
   saver.StopAlarmSaving();
 

@@ -104,5 +104,39 @@ TEST_F(ManualTimerHostTest, ZeroIntervalCountsAsOneMillisecond) {
   EXPECT_THAT(log, ElementsAre("t@1", "t@2", "t@3"));
 }
 
+TEST_F(ManualTimerHostTest, ItsClockMovesWallTimeWithTheTimers) {
+  host.ManualClock().SetLocal({2024, 2, 29}, 23, 59, 59);
+  WallTime wallInCallback;
+  host.SetTimer(1, 400, [&] { wallInCallback = host.Clock().WallNow(); });
+  host.Advance(1700);
+  const WallTime start = wallInCallback - std::chrono::milliseconds(1600);  // its last firing
+  EXPECT_EQ(host.Clock().WallNow() - start, std::chrono::milliseconds(1700));
+  const LocalDateTime local = host.Clock().LocalNow();
+  EXPECT_EQ(local.date, (CalendarDate{2024, 3, 1}));
+  EXPECT_EQ(local.weekday, 5);
+  EXPECT_EQ(local.hour * 3600 + local.minute * 60 + local.second, 0);
+  EXPECT_EQ(local.millisecond, 700);
+}
+
+TEST_F(ManualTimerHostTest, ScopesKeepEqualIdsApart) {
+  CTimerScope sequencer = host.Scope("sequencer");
+  CTimerScope saver = host.Scope("saver");
+  host.SetTimer(7, 10, Log("host"));
+  sequencer.SetTimer(7, 20, Log("sequencer"));
+  saver.Scope("inner").SetTimer(7, 30, Log("inner"));
+  EXPECT_FALSE(saver.KillTimer(7)) << "each scope has its own 7";
+  host.Advance(30);
+  EXPECT_THAT(log, ElementsAre("host@10", "sequencer@20", "host@20", "inner@30", "host@30"));
+
+  log.clear();
+  EXPECT_TRUE(host.Scope("sequencer").KillTimer(7)) << "the same name reaches the same timers";
+  EXPECT_FALSE(host.HasTimer("sequencer", 7));
+  EXPECT_TRUE(host.HasTimer("saver/inner", 7));
+  EXPECT_TRUE(host.KillTimer(7));
+  host.Advance(30);
+  EXPECT_THAT(log, ElementsAre("inner@60"));
+  EXPECT_EQ(sequencer.NowMs(), 60);
+}
+
 }  // namespace
 }  // namespace korvan

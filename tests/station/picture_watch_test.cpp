@@ -40,6 +40,9 @@ TEST(PictureWatchTest, SlowerSourceThanPromisedIsToldOnceThenFollowed) {
                                      {30000, Change::kBack}}))
       << "two slow gaps in a row are its pace";
   EXPECT_EQ(watch.SilenceLimitMs(), 2 * 15000 + kSilenceMarginMs);
+  EXPECT_EQ(watch.SilenceDueMs(), 120000 + watch.SilenceLimitMs()) << "counted from the last picture";
+  EXPECT_EQ(watch.Look(160000, pictures), Change::kSilent);
+  EXPECT_EQ(watch.SilenceDueMs(), std::nullopt) << "told: nothing is due until a picture comes";
 }
 
 TEST(PictureWatchTest, OutageDoesNotBecomeThePace) {

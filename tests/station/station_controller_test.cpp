@@ -63,7 +63,6 @@ class StationControllerTest : public ::testing::Test {
     options.captureUi = &ui_;
     options.bus = &bus_;
     options.deviceKinds = kScriptedKinds;
-    options.clocks.wall = [this] { return wallStart_ + std::chrono::milliseconds(wallMs_ += 20); };
     options.alarmChanged = [this](bool on, const std::string&) { alarmChanges_.push_back(on); };
     dlg_ = std::make_unique<CStationController>(timers_, view_, options);
     ASSERT_TRUE(dlg_->Initialise());
@@ -76,10 +75,10 @@ class StationControllerTest : public ::testing::Test {
     ASSERT_TRUE(dlg_->Running());
     for (int i = 0; i < 3; ++i) g_device->PushUniform(50);
     ASSERT_TRUE(dlg_->Pipeline().Proc().WaitProcessed(1, 20s));
-    timers_.Advance(kFramesPollMs);
+    timers_.Advance(50);  // the news of the first picture, and the auto-start look
     ASSERT_FALSE(dlg_->StartPending());
   }
-  void SetHold(int hold) { dlg_->Pipeline().Proc().motionHold.store(hold); }
+  void SetHold(int hold) { dlg_->Pipeline().Proc().SetMotionHold(hold); }
   // Hands the device one grab's outcome and waits until the capture thread has done with it
   // (it then waits in its next grab).
   void Grab(GrabOutcome outcome, test::CScriptedDevice::Painter painter = {}) {
@@ -105,10 +104,6 @@ class StationControllerTest : public ::testing::Test {
   AlarmSettings alarm_;
   ArchiveSwitches archive_;
   JpgArchiveSettings jpg_;
-  // Picture names are told apart by the millisecond: every look at this clock is 20 ms later.
-  // Read by the processing thread too (the pre-alarm ring names its frames).
-  const WallTime wallStart_ = std::chrono::system_clock::now();
-  std::atomic<std::int64_t> wallMs_{0};
   std::vector<bool> alarmChanges_;  // what alarmChanged was told, in order
   int grabs_ = 0;                   // grabs handed over by Grab
   std::unique_ptr<CStationController> dlg_;
@@ -135,6 +130,25 @@ TEST_F(StationControllerTest, MotionRaisesAnAlarmThatEndsAfterTheMargin) {
   EXPECT_TRUE(Logged("Alarming finished!"));
   timers_.Advance(100);
   EXPECT_TRUE(view_.inactive[kButtonClearAlarm]);
+}
+
+TEST_F(StationControllerTest, QuietRunWaitsForNewsInsteadOfTicking) {
+  alarm_.marginTime = 1;
+  Open();
+  Start();
+  timers_.Advance(100);
+  EXPECT_FALSE(timers_.HasTimer(kAlarmDecisionTimer)) << "no motion: the decision rests";
+  ASSERT_TRUE(timers_.HasTimer(kPictureWatchTimer)) << "set for when the source would be silent";
+  EXPECT_GT(*timers_.TimerInterval(kPictureWatchTimer), 10000u);
+
+  SetHold(5);  // told by the processing thread: the decision wakes
+  timers_.Advance(50);
+  ASSERT_TRUE(dlg_->AlarmOn());
+  SetHold(0);
+  timers_.Advance(1500);
+  EXPECT_FALSE(dlg_->AlarmOn());
+  EXPECT_FALSE(timers_.HasTimer(kAlarmDecisionTimer)) << "rests again once motion is over";
+  EXPECT_FALSE(view_.on[kButtonStatus]) << "the buttons follow the alarm without a poll";
 }
 
 TEST_F(StationControllerTest, MinimumLengthIgnoresShortMotion) {
@@ -249,7 +263,7 @@ TEST_F(StationControllerTest, SlowSourceStartsMonitoringWithItsFirstPicture) {
   EXPECT_FALSE(dlg_->Armed());
   EXPECT_TRUE(view_.notices.empty()) << "30 s is this source's pace, not a silence";
   Grab(kGrabFrame, test::RoomScene(false));
-  timers_.Advance(kFramesPollMs);
+  timers_.RunPosted();
   EXPECT_FALSE(dlg_->StartPending());
   EXPECT_TRUE(dlg_->Armed());
   EXPECT_TRUE(view_.notices.empty());
@@ -270,7 +284,7 @@ TEST_F(StationControllerTest, SilentSourceIsReportedOnceAndWatchedOn) {
   EXPECT_TRUE(dlg_->StartPending());
 
   for (int i = 0; i < 3; ++i) Grab(kGrabFrame, test::RoomScene(false));
-  timers_.Advance(kFramesPollMs);
+  timers_.RunPosted();
   EXPECT_TRUE(dlg_->Armed());
   EXPECT_EQ(view_.notices.back(), kPicturesCameMessage);
 
@@ -288,7 +302,7 @@ TEST_F(StationControllerTest, SilentSourceIsReportedOnceAndWatchedOn) {
   EXPECT_TRUE(dlg_->Running());
 
   Grab(kGrabFrame, test::RoomScene(false));
-  timers_.Advance(kFramesPollMs);
+  timers_.RunPosted();
   ASSERT_EQ(view_.notices.size(), 4u);
   EXPECT_EQ(view_.notices.back(), kPicturesBackMessage);
 }
@@ -302,7 +316,7 @@ TEST_F(StationControllerTest, SlowPicturesKeepTheirMotionForTheMinimumLength) {
   dlg_->StartMonitoring(false);
   for (int i = 0; i < 3; ++i) Grab(kGrabFrame, test::RoomScene(false));
   ASSERT_TRUE(dlg_->Pipeline().Proc().WaitProcessed(1, 20s));
-  timers_.Advance(kFramesPollMs);
+  timers_.RunPosted();
   ASSERT_TRUE(dlg_->Armed());
 
   // A picture every 4 s with the intruder in it; in between the source has nothing new, as a

@@ -57,7 +57,8 @@ class DetectionWindowsDialogTest : public ::testing::Test {
   test::CTempEnvDir settings_{"KORVAN_SETTINGS_DIR"};
   test::CTempDir station_;
   CKorvanApp app_;
-  CProfileSchedule schedule_{[] { return std::int64_t{0}; }, [] { return 0; }};
+  CManualClock clock_;
+  CProfileSchedule schedule_{clock_};
 };
 
 TEST_F(DetectionWindowsDialogTest, ShowsTheWindowsOfTheSchedule) {

@@ -79,7 +79,7 @@ class QtMainViewTest : public ::testing::Test {
     ASSERT_TRUE(dlg.Running());
     if (feed) feed();
     ASSERT_TRUE(dlg.Pipeline().Proc().WaitProcessed(1, 20s));
-    timers_.Advance(kFramesPollMs);
+    timers_.RunPosted();
   }
 
   test::CPrivateTextTable texts_;

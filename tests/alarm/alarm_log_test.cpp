@@ -91,7 +91,7 @@ TEST_F(AlarmLogTest, DefaultFileIsPerCameraInTheStationDirectory) {
 // refusal is said once, not with every line.
 TEST_F(AlarmLogTest, UnusableLogFileIsReportedOnceAndNeverWaitedFor) {
   test::CPrivateTextTable texts;  // the line's text is looked up
-  CAlarmLog log([this] { return now_; });
+  CAlarmLog log(clock_);
   const std::string fifo = dir_.File("alarm.log");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   log.SetFilePath(fifo);

@@ -17,17 +17,16 @@
 #include <vector>
 
 #include "alarm/alarm_file_names.h"
+#include "image/frame_image.h"
 
 namespace korvan {
-
-class CFrameImage;
 
 class CPreAlarmRing {
  public:
   // Monotonic milliseconds; only differences count.
   using MonotonicClock = std::function<std::int64_t()>;
-  // Draws the logo into a frame of rows without padding (3 * width bytes apart).
-  using Overlay = std::function<void(std::uint8_t* pixels, int width, int height)>;
+  // Draws the logo into a kept frame before it is written.
+  using Overlay = std::function<void(BgrView picture)>;
 
   struct WriteReport {
     int written = 0;  // pictures in place
@@ -64,7 +63,7 @@ class CPreAlarmRing {
 
  private:
   struct Slot {
-    std::vector<std::uint8_t> pixels;  // width * height * 3, rows without padding
+    CFrameImage picture;
     bool filled = false;
     std::int64_t storedMs = 0;
     WallTime takenAt{};

@@ -10,7 +10,7 @@
 #include "capture/file_image_settings.h"
 #include "capture/file_watch.h"
 #include "capture/picture_file.h"
-#include "platform/jpeg_codec.h"
+#include "image/frame_image.h"
 
 namespace korvan {
 
@@ -24,12 +24,12 @@ class CFileImageDevice final : public CCaptureDevice {
   void SetDeviceInfo(const std::any& data) override;
   bool Open(ICaptureUi* parent) override;
   int Enumerate(std::vector<DeviceListItem>& list) override;
-  bool Start(const FrameBuffer& buffer, ICaptureUi* parent) override;
-  // kGrabFrame when a new version of the file was decoded into the buffer. A file that has not
+  bool Start(ICaptureUi* parent) override;
+  // kGrabFrame when a new version of the file was decoded into `frame`. A file that has not
   // changed since the last frame, a missing one or one that does not decode whole gives
   // kGrabNoFrameYet, one that cannot be read at all (not a regular file, too large, a read
   // error) kGrabFault, each after a bounded wait that ends early when the file changes.
-  GrabOutcome Grab() override;
+  GrabOutcome Grab(const BgrView& frame) override;
   bool Stop() override;
   bool Load() override;
   bool Save() override;
@@ -51,11 +51,10 @@ class CFileImageDevice final : public CCaptureDevice {
 
   FileImageSettings settings_;
   std::unique_ptr<IFileWatch> watch_;
-  FrameBuffer buffer_;
   std::int64_t lastReadMs_ = 0;
   std::optional<FileIdentity> lastDecoded_;  // the file version of the last frame
   std::vector<std::uint8_t> fileBytes_;      // kept between grabs so its storage is reused
-  BgrPicture scratch_;
+  CFrameImage scratch_;
 };
 
 }  // namespace korvan

@@ -9,7 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "platform/jpeg_codec.h"
+#include "image/frame_image.h"
+#include "image/frame_jpeg.h"
 
 namespace korvan {
 namespace {
@@ -23,10 +24,10 @@ QtSplashScreen::~QtSplashScreen() { Close(); }
 
 bool QtSplashScreen::Start(const std::string& picturePath) {
   if (window_) return true;
-  BgrPicture picture;
+  CFrameImage picture;
   if (!DecodeJpegFile(picturePath, picture)) return false;
   // Qt has no 24-bit BGR format; present the rows as RGB888 and swap the channels.
-  const QImage image = QImage(picture.pixels.data(), picture.width, picture.height, picture.stride,
+  const QImage image = QImage(picture.Pixels(), picture.Width(), picture.Height(), picture.Stride(),
                               QImage::Format_RGB888)
                            .rgbSwapped();
 
@@ -37,7 +38,7 @@ bool QtSplashScreen::Start(const std::string& picturePath) {
   auto* layout = new QVBoxLayout(window_.get());
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(label);
-  window_->setFixedSize(picture.width, picture.height);
+  window_->setFixedSize(picture.Width(), picture.Height());
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     window_->move(screen->availableGeometry().center() - window_->rect().center());
   }

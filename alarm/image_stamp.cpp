@@ -5,13 +5,6 @@
 #include "image/frame_image.h"
 
 namespace korvan {
-namespace {
-
-BgrSurface SurfaceOf(CFrameImage& image) {
-  return {image.Pixels(), image.Width(), image.Height(), image.Stride()};
-}
-
-}  // namespace
 
 CImageStamp::CImageStamp(StampClock clock) : clock_(std::move(clock)) {}
 
@@ -81,7 +74,7 @@ bool CImageStamp::StampInPlace(CFrameImage& copy) const {
     settings = settings_;
     overlay = SnapshotLocked();
   }
-  const BgrSurface surface = SurfaceOf(copy);
+  const BgrView surface = copy.View();
   if (settings.stampEnable) DrawTimestamp(surface, settings, clock_());
   return DrawLogo(surface, overlay);
 }

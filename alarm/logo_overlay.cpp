@@ -21,7 +21,7 @@ std::optional<LogoPosition> PlaceLogo(int width, int height, int logoWidth, int 
   return at;
 }
 
-bool DrawLogo(const BgrSurface& surface, const OverlaySnapshot& overlay) {
+bool DrawLogo(BgrView surface, const OverlaySnapshot& overlay) {
   if (!overlay.enable || !overlay.logo) return true;
   const CLogoBitmap& logo = *overlay.logo;
   const auto at = PlaceLogo(surface.width, surface.height, logo.width, logo.height, overlay.column, overlay.row);
@@ -39,14 +39,6 @@ bool DrawLogo(const BgrSurface& surface, const OverlaySnapshot& overlay) {
     }
   }
   return true;
-}
-
-bool OverlayOnly(std::span<std::uint8_t> pixels, int width, int height, const OverlaySnapshot& overlay) {
-  if (width <= 0 || height <= 0 ||
-      pixels.size() / 3 / static_cast<std::size_t>(width) < static_cast<std::size_t>(height)) {
-    return false;
-  }
-  return DrawLogo({pixels.data(), width, height, width * 3}, overlay);
 }
 
 }  // namespace korvan

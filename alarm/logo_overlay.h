@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
 
-#include "alarm/bgr_surface.h"
 #include "alarm/image_settings.h"
 #include "alarm/logo_bitmap.h"
+#include "image/bgr_view.h"
 
 namespace korvan {
 
@@ -34,10 +33,6 @@ std::optional<LogoPosition> PlaceLogo(int width, int height, int logoWidth, int 
 // Copies the logo into the picture; with `transparent`, pure black logo pixels are left out.
 // False (and nothing drawn) when the logo does not fit. Without a logo or with the overlay
 // switched off there is nothing to draw and the answer is true.
-bool DrawLogo(const BgrSurface& surface, const OverlaySnapshot& overlay);
-
-// The logo alone on `width` x `height` pixels with unpadded rows, as the pre-alarm ring keeps
-// them. False when the logo does not fit or `pixels` is smaller than such a picture.
-bool OverlayOnly(std::span<std::uint8_t> pixels, int width, int height, const OverlaySnapshot& overlay);
+bool DrawLogo(BgrView surface, const OverlaySnapshot& overlay);
 
 }  // namespace korvan

@@ -1,10 +1,7 @@
 #include "alarm/pre_alarm_ring.h"
 
-#include <cstring>
-#include <new>
-
 #include "image/frame_image.h"
-#include "platform/jpeg_codec.h"
+#include "image/frame_jpeg.h"
 
 namespace korvan {
 
@@ -15,18 +12,21 @@ CPreAlarmRing::~CPreAlarmRing() { TearDown(); }
 bool CPreAlarmRing::SetUp(int count, std::uint32_t intervalMs, int quality, int width,
                           int height, Overlay overlay) {
   TearDown();
-  if (count < 1 || quality < 1 || quality > 100 || width <= 0 || height <= 0 ||
-      width > kJpegMaxSide || height > kJpegMaxSide ||
-      std::int64_t{width} * height > kJpegMaxPixels) {
+  if (count < 1 || quality < 1 || quality > 100 || !PictureSizeUsable(width, height)) {
     return false;
   }
   std::lock_guard guard(slotsLock_);
   try {
     slots_.resize(static_cast<std::size_t>(count));
-    for (Slot& slot : slots_) slot.pixels.assign(static_cast<std::size_t>(width) * height * 3, 0);
   } catch (const std::bad_alloc&) {
-    slots_ = {};
+    std::vector<Slot>().swap(slots_);
     return false;
+  }
+  for (Slot& slot : slots_) {
+    if (!slot.picture.Allocate(width, height)) {
+      std::vector<Slot>().swap(slots_);
+      return false;
+    }
   }
   intervalMs_ = intervalMs;
   quality_ = quality;
@@ -56,12 +56,7 @@ void CPreAlarmRing::Feed(const CFrameImage& frame) {
     }
     if (slot.storedMs < target->storedMs) target = &slot;
   }
-  // Row by row: the frame's rows are padded, the slot's are not.
-  const std::size_t rowBytes = static_cast<std::size_t>(width_) * 3;
-  for (int y = 0; y < height_; ++y) {
-    std::memcpy(target->pixels.data() + static_cast<std::size_t>(y) * rowBytes, frame.Row(y),
-                rowBytes);
-  }
+  target->picture.CopyPixelsFrom(frame);
   target->filled = true;
   target->storedMs = now;
   target->takenAt = clock_.WallNow();
@@ -85,14 +80,12 @@ bool CPreAlarmRing::WriteAll(const std::string& directory) {
 
 void CPreAlarmRing::WriteSlots() {
   // Feed leaves the slots alone while writing is marked, so they need no lock here.
-  const int stride = width_ * 3;
   for (Slot& slot : slots_) {
     if (stopRequest_.load(std::memory_order_acquire)) break;
     if (!slot.filled) continue;
     const std::string name = AlarmPictureName(directory_, clock_.ToLocal(slot.takenAt));
-    if (overlay_) overlay_(slot.pixels.data(), width_, height_);
-    const bool ok =
-        EncodeJpegToFile(BgrView{slot.pixels.data(), width_, height_, stride}, quality_, name);
+    if (overlay_) overlay_(slot.picture.View());
+    const bool ok = EncodeToFile(slot.picture, name, quality_);
     ++(ok ? written_ : failed_);
     slot.filled = false;
   }
@@ -113,7 +106,7 @@ void CPreAlarmRing::TearDown() {
   StopWriter();
   std::lock_guard guard(slotsLock_);
   enabled_.store(false, std::memory_order_release);
-  slots_ = {};
+  std::vector<Slot>().swap(slots_);
   overlay_ = {};
   lastStoredMs_.reset();
 }

@@ -17,16 +17,15 @@
 #include <vector>
 
 #include "alarm/alarm_file_names.h"
+#include "image/frame_image.h"
 #include "platform/clock.h"
 
 namespace korvan {
 
-class CFrameImage;
-
 class CPreAlarmRing {
  public:
-  // Draws the logo into a frame of rows without padding (3 * width bytes apart).
-  using Overlay = std::function<void(std::uint8_t* pixels, int width, int height)>;
+  // Draws the logo into a kept frame before it is written.
+  using Overlay = std::function<void(BgrView picture)>;
 
   struct WriteReport {
     int written = 0;  // pictures in place
@@ -63,7 +62,7 @@ class CPreAlarmRing {
 
  private:
   struct Slot {
-    std::vector<std::uint8_t> pixels;  // width * height * 3, rows without padding
+    CFrameImage picture;
     bool filled = false;
     std::int64_t storedMs = 0;
     WallTime takenAt{};

@@ -1,6 +1,6 @@
 #include "alarm/still_picture.h"
 
-#include "alarm/frame_jpeg.h"
+#include "image/frame_jpeg.h"
 
 namespace korvan {
 
@@ -15,9 +15,9 @@ void CStillPicture::SetStamp(Stamp stamp) {
   stamp_ = std::move(stamp);
 }
 
-bool CStillPicture::Offer(const CFrameImage& frame, std::chrono::milliseconds wait) {
+bool CStillPicture::Offer(CFrameImage& frame, std::chrono::milliseconds wait) {
   std::unique_lock guard(lock_, wait);
-  if (!guard.owns_lock() || image_.Empty() || !image_.CopyPixelsFrom(frame)) return false;
+  if (!guard.owns_lock() || image_.Empty() || !image_.SwapPixels(frame)) return false;
   newForJpeg_ = newForWeb_ = true;
   return true;
 }

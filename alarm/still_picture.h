@@ -1,7 +1,8 @@
 #pragma once
 // The newest camera frame as the alarm pictures, the web picture and the event pictures take it.
 // The processing thread offers every frame but never waits long for the lock, so a slow
-// consumer misses frames instead of stalling detection. Consumers copy the picture out under
+// consumer misses frames instead of stalling detection. A frame is taken by trading pixels, not
+// copied: only a consumer that saves copies the picture. Consumers copy the picture out under
 // the lock and stamp and encode their copy, so the lock is held only for one copy and a stamp
 // is never drawn twice on the shared picture.
 #include <chrono>
@@ -31,9 +32,10 @@ class CStillPicture {
   // The stamp applied by SaveStillImage; empty for none. Set before the pictures are saved.
   void SetStamp(Stamp stamp);
 
-  // Copies `frame` when the lock can be taken within `wait` and the sizes match, and marks the
-  // picture new for every consumer; false when the frame was not taken.
-  bool Offer(const CFrameImage& frame, std::chrono::milliseconds wait = kOfferWait);
+  // Takes the pixels of `frame` in exchange for its own, which `frame` holds afterwards, when
+  // the lock can be taken within `wait` and the sizes match, and marks the picture new for
+  // every consumer; false (and `frame` unchanged) when the frame was not taken.
+  bool Offer(CFrameImage& frame, std::chrono::milliseconds wait = kOfferWait);
 
   // True when a frame arrived since `consumer` last took the picture.
   bool HasNew(StillConsumer consumer);

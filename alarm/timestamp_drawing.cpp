@@ -39,7 +39,7 @@ struct TextStyle {
   bool transparent;
 };
 
-void DrawCharacter(const BgrSurface& surface, const TextStyle& style, int left, int top, char character) {
+void DrawCharacter(BgrView surface, const TextStyle& style, int left, int top, char character) {
   const std::uint8_t mask = SegmentMask(character);
   const DigitFont& font = style.font;
   // Only the part of the cell inside the picture is visited.
@@ -60,7 +60,7 @@ void DrawCharacter(const BgrSurface& surface, const TextStyle& style, int left, 
   }
 }
 
-void DrawText(const BgrSurface& surface, const TextStyle& style, int left, int top, const std::string& text) {
+void DrawText(BgrView surface, const TextStyle& style, int left, int top, const std::string& text) {
   for (char character : text) {
     DrawCharacter(surface, style, left, top, character);
     left += style.font.width;
@@ -90,7 +90,7 @@ std::string StampTimeText(const StampTime& time) {
   return text;
 }
 
-void DrawTimestamp(const BgrSurface& surface, const ImageSettings& settings, const StampTime& time) {
+void DrawTimestamp(BgrView surface, const ImageSettings& settings, const StampTime& time) {
   if (surface.pixels == nullptr || surface.width <= 0 || surface.height <= 0) return;
   const TextStyle style{FontFor(settings.digitSize), FromStoredColour(settings.textColour),
                         FromStoredColour(settings.backColour), settings.stampTransparent};

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "alarm/bgr_surface.h"
 #include "alarm/image_settings.h"
+#include "image/bgr_view.h"
 
 namespace korvan {
 
@@ -31,6 +31,6 @@ std::string StampTimeText(const StampTime& time);
 // Draws the date with its first character's top left corner at (W - 110, H - 50) and the time
 // two characters further right at (W - 110 + 2w, H - h - 4), in the font, colours and
 // transparency of `settings`. Pixels that would fall outside the picture are left out.
-void DrawTimestamp(const BgrSurface& surface, const ImageSettings& settings, const StampTime& time);
+void DrawTimestamp(BgrView surface, const ImageSettings& settings, const StampTime& time);
 
 }  // namespace korvan

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/jpeg_codec.h"
+#include "image/frame_jpeg.h"
 #include "platform/monotonic_clock.h"
 
 namespace korvan {
@@ -60,8 +60,7 @@ bool RunDemoFeeder(const std::string& path, const DemoFeederOptions& options, co
       error = "cannot paint the demo picture";
       return false;
     }
-    const BgrView view{frame.Pixels(), frame.Width(), frame.Height(), frame.Stride()};
-    if (!EncodeJpegToFile(view, options.quality, path, &error)) return false;
+    if (!EncodeJpegToFile(frame.View(), options.quality, path, &error)) return false;
     // Pictures keep to the interval; after a stall (a suspended process) the next one is due now
     // instead of a burst that catches up.
     deadline += interval;

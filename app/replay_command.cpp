@@ -9,7 +9,9 @@
 #include "detect/grey_reduction.h"
 #include "detect/motion_detector.h"
 #include "detect/profile_schedule.h"
-#include "platform/jpeg_codec.h"
+#include "image/frame_image.h"
+#include "image/frame_jpeg.h"
+#include "image/grey_image.h"
 
 namespace korvan {
 namespace {
@@ -92,13 +94,11 @@ bool RunReplay(const ReplayOptions& options, std::ostream& out, std::string& err
   // Without --mask no mask at all, whatever lies in the current directory.
   detector.SetMaskFileName(options.maskFile);
 
-  BgrPicture picture;
-  std::vector<std::uint8_t> grey;
-  std::vector<const std::uint8_t*> rows;
+  CFrameImage picture;
+  CGreyImage grey;
   int frameWidth = 0;
   int frameHeight = 0;
   int scale = 1;
-  int greyWidth = 0;
   for (std::size_t index = 0; index < pictures.size(); ++index) {
     const std::string name = pictures[index].string();
     std::string reason;
@@ -107,39 +107,35 @@ bool RunReplay(const ReplayOptions& options, std::ostream& out, std::string& err
       return false;
     }
     if (index == 0) {
-      frameWidth = picture.width;
-      frameHeight = picture.height;
+      frameWidth = picture.Width();
+      frameHeight = picture.Height();
       scale = DetectionScale(frameWidth, options.smallImage);
-      greyWidth = ReducedSize(frameWidth, scale);
+      const int greyWidth = ReducedSize(frameWidth, scale);
       const int greyHeight = ReducedSize(frameHeight, scale);
-      // As in a station, the detector's background is seeded from the first picture itself.
-      grey.assign(static_cast<std::size_t>(greyWidth) * static_cast<std::size_t>(greyHeight), 0);
-      ReduceToGrey(picture.pixels.data(), picture.width, picture.height, static_cast<std::size_t>(picture.stride),
-                   scale, grey.data(), static_cast<std::size_t>(greyWidth));
-      rows.resize(static_cast<std::size_t>(greyHeight));
-      for (int y = 0; y < greyHeight; ++y) rows[static_cast<std::size_t>(y)] = grey.data() + static_cast<std::size_t>(y) * greyWidth;
-      if (detector.AttachFrame(rows.data(), greyWidth, greyHeight) != 1) {
+      // As in a station, the detector's background is seeded from the first picture itself. A
+      // grey size that cannot be had leaves the grey picture empty, which Start refuses below.
+      if (grey.Allocate(greyWidth, greyHeight)) ReduceToGrey(picture.View(), scale, grey);
+      if (detector.SetPictureSize(greyWidth, greyHeight) != 1) {
         error = "the detector refused the grey image of " + name;
         return false;
       }
-      // The attachment loaded the mask already; loading it once more tells whether it was usable.
+      // Setting the size loaded the mask already; loading it once more tells whether it was usable.
       if (!options.maskFile.empty() && detector.LoadMask(options.maskFile) != 1) {
         error = "cannot use the mask file " + options.maskFile;
         return false;
       }
-      if (detector.Start() != 1) {
+      if (detector.Start(grey.View()) != 1) {
         error = "the detector cannot work on " + std::to_string(greyWidth) + "x" + std::to_string(greyHeight) +
                 " grey images (from " + name + ")";
         return false;
       }
-    } else if (picture.width != frameWidth || picture.height != frameHeight) {
-      error = name + " is " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+    } else if (picture.Width() != frameWidth || picture.Height() != frameHeight) {
+      error = name + " is " + std::to_string(picture.Width()) + "x" + std::to_string(picture.Height()) +
               ", the pictures before it are " + std::to_string(frameWidth) + "x" + std::to_string(frameHeight);
       return false;
     }
-    ReduceToGrey(picture.pixels.data(), picture.width, picture.height, static_cast<std::size_t>(picture.stride), scale,
-                 grey.data(), static_cast<std::size_t>(greyWidth));
-    detector.ProcessFrame();
+    ReduceToGrey(picture.View(), scale, grey);
+    detector.ProcessFrame(grey.View());
     out << "frame=" << index << " regions=" << detector.CountRegions() << '\n';
     if (options.printMap) PrintMap(detector, out);
   }

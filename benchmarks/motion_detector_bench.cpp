@@ -59,30 +59,23 @@ std::vector<std::vector<std::uint8_t>> BgrScene(int width, int height, std::size
 }
 
 struct GreyImage {
-  GreyImage(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {
-    for (int y = 0; y < h; ++y)
-      rows.push_back(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w));
+  GreyImage(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {}
+  // Another frame of the same size, seen without a copy.
+  GreyView View(const std::vector<std::uint8_t>& frame) const {
+    return GreyView{frame.data(), width, height, static_cast<std::size_t>(width)};
   }
+  GreyView View() const { return View(pixels); }
   int width;
   int height;
   std::vector<std::uint8_t> pixels;
-  std::vector<const std::uint8_t*> rows;
 };
 
 // Medium-light profile all day, no mask.
-void StartDetector(CMotionDetector& detector, GreyImage& image) {
+void StartDetector(CMotionDetector& detector, const GreyImage& image) {
   detector.SetMaskFileName("/nonexistent/mask.dat");
   detector.EditableSchedule()->windows[0].profileIndex = 3;
-  detector.AttachFrame(image.rows.data(), image.width, image.height);
-  detector.Start();
-}
-
-// Points the attached row table at another frame of the same size (no copy).
-void ShowFrame(GreyImage& image, const std::vector<std::uint8_t>& frame) {
-  for (int y = 0; y < image.height; ++y) {
-    image.rows[static_cast<std::size_t>(y)] =
-        frame.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
-  }
+  detector.SetPictureSize(image.width, image.height);
+  detector.Start(image.View());
 }
 
 void BM_DetectGrey(benchmark::State& state) {
@@ -97,8 +90,7 @@ void BM_DetectGrey(benchmark::State& state) {
   long regions = 0;
   for (auto _ : state) {
     frame = (frame + 1) % scene.size();
-    ShowFrame(image, scene[frame]);
-    detector.ProcessFrame();
+    detector.ProcessFrame(image.View(scene[frame]));
     regions += detector.CountRegions();
   }
   state.counters["regions/frame"] =
@@ -115,7 +107,7 @@ struct BgrBench {
       : width(static_cast<int>(state.range(0))),
         height(static_cast<int>(state.range(1))),
         scale(DetectionScale(width, state.range(2) != 0)),
-        reduce(state.range(3) != 0 ? &ReduceToGrey : &ReduceToGreyScalar),
+        reduce(state.range(3) != 0 ? static_cast<GreyReducer>(&ReduceToGrey) : &ReduceToGreyScalar),
         stride((static_cast<std::size_t>(width) * 3 + 3) / 4 * 4),
         scene(BgrScene(width, height, stride)),
         image(ReducedSize(width, scale), ReducedSize(height, scale)) {}
@@ -147,7 +139,7 @@ void BM_DetectFromBgr(benchmark::State& state) {
   StartDetector(detector, bench.image);
   for (auto _ : state) {
     bench.ReduceNext();
-    detector.ProcessFrame();
+    detector.ProcessFrame(bench.image.View());
     benchmark::DoNotOptimize(detector.CountRegions());
   }
 }

@@ -34,9 +34,8 @@ class SyntheticCamera : public CCaptureDevice {
     height_ = height;
     ready_ = true;
   }
-  bool Start(const FrameBuffer& buffer, ICaptureUi* parent) override {
-    if (!CanStart(buffer, parent)) return false;
-    buffer_ = buffer;
+  bool Start(ICaptureUi* parent) override {
+    if (!CanStart(parent)) return false;
     started_ = true;
     next_ = std::chrono::steady_clock::now();
     return true;
@@ -45,7 +44,8 @@ class SyntheticCamera : public CCaptureDevice {
     started_ = false;
     return true;
   }
-  GrabOutcome Grab() override {
+  GrabOutcome Grab(const BgrView& frame) override {
+    if (!FrameFits(frame)) return kGrabFault;
     if (fps_ > 0) {
       next_ += std::chrono::microseconds(1000000 / fps_);
       std::this_thread::sleep_until(next_);
@@ -53,7 +53,7 @@ class SyntheticCamera : public CCaptureDevice {
     const int square = height_ / 4;
     const int left = (frame_ * 7) % std::max(1, width_ - square);
     for (int y = 0; y < height_; ++y) {
-      std::uint8_t* row = buffer_.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(buffer_.stride);
+      std::uint8_t* row = frame.Row(y);
       std::memset(row, 60 + y % 64, static_cast<std::size_t>(width_) * 3);
       if (y >= height_ / 3 && y < height_ / 3 + square) {
         std::memset(row + left * 3, 230, static_cast<std::size_t>(square) * 3);
@@ -66,7 +66,6 @@ class SyntheticCamera : public CCaptureDevice {
  private:
   int fps_;
   int frame_ = 0;
-  FrameBuffer buffer_;
   std::chrono::steady_clock::time_point next_;
 };
 

@@ -8,7 +8,7 @@
 
 #include "alarm/image_stamp.h"
 #include "image/frame_image.h"
-#include "platform/jpeg_codec.h"
+#include "image/frame_jpeg.h"
 
 namespace korvan {
 namespace {
@@ -81,8 +81,7 @@ void BM_StampFrameAndJpeg(benchmark::State& state) {
   std::vector<std::uint8_t> jpeg;
   for (auto _ : state) {
     path.stamp.StampFrame(path.frame, path.stamped);
-    EncodeJpeg({path.stamped.Pixels(), path.stamped.Width(), path.stamped.Height(), path.stamped.Stride()},
-               kArchiveQuality, jpeg);
+    EncodeJpeg(path.stamped.View(), kArchiveQuality, jpeg);
     benchmark::DoNotOptimize(jpeg.data());
   }
   state.counters["jpeg_bytes"] = static_cast<double>(jpeg.size());

@@ -11,9 +11,9 @@ bool CCaptureDevice::Open(ICaptureUi* /*parent*/) {
 
 int CCaptureDevice::Enumerate(std::vector<DeviceListItem>& /*list*/) { return -1; }
 
-bool CCaptureDevice::Start(const FrameBuffer& /*buffer*/, ICaptureUi* /*parent*/) { return false; }
+bool CCaptureDevice::Start(ICaptureUi* /*parent*/) { return false; }
 
-GrabOutcome CCaptureDevice::Grab() { return kGrabFault; }
+GrabOutcome CCaptureDevice::Grab(const BgrView& /*frame*/) { return kGrabFault; }
 
 bool CCaptureDevice::Stop() { return true; }
 
@@ -27,9 +27,13 @@ bool CCaptureDevice::FormatDialog(ICaptureUi* /*parent*/) { return true; }
 
 bool CCaptureDevice::RefreshFormat(ICaptureUi* /*parent*/) { return true; }
 
-bool CCaptureDevice::CanStart(const FrameBuffer& buffer, const ICaptureUi* parent) const {
-  return !started_ && parent != nullptr && buffer.size != 0 &&
-         FrameBufferFits(buffer, width_, height_);
+bool CCaptureDevice::CanStart(const ICaptureUi* parent) const {
+  return !started_ && parent != nullptr && width_ > 0 && height_ > 0;
+}
+
+bool CCaptureDevice::FrameFits(const BgrView& frame) const {
+  return !frame.Empty() && width_ > 0 && height_ > 0 && frame.width >= width_ &&
+         frame.height >= height_ && std::int64_t{frame.stride} >= std::int64_t{frame.width} * 3;
 }
 
 }  // namespace korvan

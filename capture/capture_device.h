@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "image/frame_buffer.h"
+#include "image/bgr_view.h"
 
 namespace korvan {
 
@@ -48,12 +48,14 @@ class CCaptureDevice {
   // Appends one item per available device of this kind; the count, or -1 when the kind has none.
   // Independent of the object's state.
   virtual int Enumerate(std::vector<DeviceListItem>& list);
-  // Prepares grabbing into `buffer`. Fails when already started, when `parent` or the buffer is
-  // missing, when width or height is still 0, or when a frame does not fit the buffer.
-  virtual bool Start(const FrameBuffer& buffer, ICaptureUi* parent);
-  // Delivers one frame into the buffer (kGrabFrame), or says why there is none this time. Each
-  // kind bounds its own waiting.
-  virtual GrabOutcome Grab();
+  // Prepares grabbing. Fails when already started, when `parent` is missing or when width or
+  // height is still 0.
+  virtual bool Start(ICaptureUi* parent);
+  // Delivers one frame into `frame` (kGrabFrame), or says why there is none this time. Each
+  // kind bounds its own waiting. The capture thread hands a different buffer from one call to
+  // the next, so a frame is written whole each time, into the top-left width x height pixels.
+  // A buffer smaller than that is a fault (FrameFits).
+  virtual GrabOutcome Grab(const BgrView& frame);
   // Ends a wait of Grab early, from another thread, when a stop is requested; that grab then
   // delivers no frame. Kinds that wait no longer than a frame need nothing here.
   virtual void WakeGrab() {}
@@ -81,8 +83,10 @@ class CCaptureDevice {
   int BitsPerPixel() const { return bitsPerPixel_; }
 
  protected:
-  // The checks every kind's Start makes before it takes the buffer.
-  bool CanStart(const FrameBuffer& buffer, const ICaptureUi* parent) const;
+  // The checks every kind's Start makes.
+  bool CanStart(const ICaptureUi* parent) const;
+  // True when `frame` holds a frame of the device's size (its top-left part, when larger).
+  bool FrameFits(const BgrView& frame) const;
 
   bool started_ = false;
   bool hasSourceDialog_ = false;

@@ -46,9 +46,8 @@ int CFileImageDevice::Enumerate(std::vector<DeviceListItem>& list) {
   return 1;
 }
 
-bool CFileImageDevice::Start(const FrameBuffer& buffer, ICaptureUi* parent) {
-  if (!CanStart(buffer, parent)) return false;
-  buffer_ = buffer;
+bool CFileImageDevice::Start(ICaptureUi* parent) {
+  if (!CanStart(parent)) return false;
   started_ = true;
   lastReadMs_ = clock_.MonotonicMs();
   lastDecoded_.reset();
@@ -56,8 +55,8 @@ bool CFileImageDevice::Start(const FrameBuffer& buffer, ICaptureUi* parent) {
   return true;
 }
 
-GrabOutcome CFileImageDevice::Grab() {
-  if (!started_) return kGrabFault;
+GrabOutcome CFileImageDevice::Grab(const BgrView& frame) {
+  if (!started_ || !FrameFits(frame)) return kGrabFault;
   if (settings_.refreshType == FileRefreshType::kAtTimes) {
     const std::int64_t now = clock_.MonotonicMs();
     const std::int64_t due = lastReadMs_ + settings_.refreshMs;
@@ -87,7 +86,8 @@ GrabOutcome CFileImageDevice::Grab() {
     return kGrabFault;
   }
   if (state != PictureFileState::kRead ||
-      !DecodePictureIntoFrame(fileBytes_, buffer_, width_, height_, scratch_)) {
+      !DecodePictureIntoFrame(fileBytes_, BgrView{frame.pixels, width_, height_, frame.stride},
+                              scratch_)) {
     // Not written yet, being written or not whole: the producer's next version may be good. A
     // file that never becomes a picture leaves the source silent, which the station reports.
     AwaitChange(kRetryWaitMs);

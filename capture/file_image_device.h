@@ -10,8 +10,8 @@
 #include "capture/file_image_settings.h"
 #include "capture/file_watch.h"
 #include "capture/picture_file.h"
+#include "image/frame_image.h"
 #include "platform/clock.h"
-#include "platform/jpeg_codec.h"
 
 namespace korvan {
 
@@ -27,12 +27,12 @@ class CFileImageDevice final : public CCaptureDevice {
   void SetDeviceInfo(const std::any& data) override;
   bool Open(ICaptureUi* parent) override;
   int Enumerate(std::vector<DeviceListItem>& list) override;
-  bool Start(const FrameBuffer& buffer, ICaptureUi* parent) override;
-  // kGrabFrame when a new version of the file was decoded into the buffer. A file that has not
+  bool Start(ICaptureUi* parent) override;
+  // kGrabFrame when a new version of the file was decoded into `frame`. A file that has not
   // changed since the last frame, a missing one or one that does not decode whole gives
   // kGrabNoFrameYet, one that cannot be read at all (not a regular file, too large, a read
   // error) kGrabFault, each after a bounded wait that ends early when the file changes.
-  GrabOutcome Grab() override;
+  GrabOutcome Grab(const BgrView& frame) override;
   void WakeGrab() override;
   bool Stop() override;
   bool Load() override;
@@ -56,11 +56,10 @@ class CFileImageDevice final : public CCaptureDevice {
   FileImageSettings settings_;
   std::unique_ptr<IFileWatch> watch_;
   const IClock& clock_;
-  FrameBuffer buffer_;
   std::int64_t lastReadMs_ = 0;
   std::optional<FileIdentity> lastDecoded_;  // the file version of the last frame
   std::vector<std::uint8_t> fileBytes_;      // kept between grabs so its storage is reused
-  BgrPicture scratch_;
+  CFrameImage scratch_;
 };
 
 }  // namespace korvan

@@ -37,6 +37,16 @@ void ReduceToGrey(const std::uint8_t* bgr, int width, int height, std::size_t fr
 #endif
 }
 
+bool ReduceToGrey(ConstBgrView frame, int scale, CGreyImage& grey) {
+  if (frame.Empty() || grey.Empty() || grey.Width() != ReducedSize(frame.width, scale) ||
+      grey.Height() != ReducedSize(frame.height, scale)) {
+    return false;
+  }
+  ReduceToGrey(frame.pixels, frame.width, frame.height, static_cast<std::size_t>(frame.stride), scale,
+               grey.Pixels(), static_cast<std::size_t>(grey.Width()));
+  return true;
+}
+
 bool GreyReductionIsVectorised() {
 #if defined(__SSE2__)
   return true;

@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image/bgr_view.h"
+#include "image/grey_image.h"
+
 namespace korvan {
 
 // Every e-th pixel of every e-th row is kept: 4 for frames 640 pixels wide or wider, 2 for
@@ -18,6 +21,10 @@ inline int ReducedSize(int frameSize, int scale) { return scale > 0 ? frameSize 
 // machine has one; every path writes the same bytes.
 void ReduceToGrey(const std::uint8_t* bgr, int width, int height, std::size_t frameStride, int scale,
                   std::uint8_t* grey, std::size_t greyStride);
+
+// The same from a picture into a grey picture of its reduced size; false (and nothing written)
+// when `grey` does not have that size.
+bool ReduceToGrey(ConstBgrView frame, int scale, CGreyImage& grey);
 
 // The same, one pixel at a time: the reference the vector path is held to, and the path on
 // machines without one.

@@ -82,10 +82,14 @@ void CMotionDetector::ApplyProfile(const SensitivityProfile* profile) {
   if (profile != nullptr && IsValidProfile(*profile)) params_ = *profile;
 }
 
-int CMotionDetector::AttachFrame(const std::uint8_t* const* rows, int width, int height) {
+int CMotionDetector::SetPictureSize(int width, int height) {
   if (IsRunning()) return 0;
-  if (rows == rows_ && width == width_ && height == height_) return 1;
-  rows_ = rows;
+  if (width <= 0 || height <= 0) {
+    // The mask stays for a later size, as it did for a forgotten picture.
+    width_ = height_ = -1;
+    return 1;
+  }
+  if (width == width_ && height == height_) return 1;
   width_ = width;
   height_ = height;
   mask_.Reset(width, height);
@@ -93,16 +97,13 @@ int CMotionDetector::AttachFrame(const std::uint8_t* const* rows, int width, int
   return 1;
 }
 
-int CMotionDetector::DetachFrame() {
-  if (IsRunning()) return 0;
-  rows_ = nullptr;
-  width_ = -1;
-  height_ = -1;
-  return 1;
+bool CMotionDetector::Fits(const GreyView& picture) const {
+  return picture.pixels != nullptr && width_ > 0 && height_ > 0 && picture.width == width_ &&
+         picture.height == height_ && picture.stride >= static_cast<std::size_t>(width_);
 }
 
 CRegionMask* CMotionDetector::EditableMask() {
-  if (IsRunning() || rows_ == nullptr || mask_.Empty()) return nullptr;
+  if (IsRunning() || width_ <= 0 || mask_.Empty()) return nullptr;
   return &mask_;
 }
 
@@ -110,8 +111,8 @@ int CMotionDetector::LoadMask(const std::string& fileName) { return mask_.Load(f
 
 int CMotionDetector::SaveMask(const std::string& fileName) const { return mask_.Save(fileName) ? 1 : 0; }
 
-int CMotionDetector::Start() {
-  if (rows_ == nullptr || width_ <= 0 || height_ <= 0) return 0;
+int CMotionDetector::Start(const GreyView& picture) {
+  if (!Fits(picture)) return 0;
   running_.store(false, std::memory_order_release);
   ApplyProfile(schedule_.Select(true));
   FreeBuffers();
@@ -123,11 +124,11 @@ int CMotionDetector::Start() {
     FreeBuffers();
     return 0;
   }
-  // The mask always has the size of the attached image; an edit that resized it is dropped.
+  // The mask always has the size of the pictures set; an edit that resized it is dropped.
   if (mask_.Width() != width_ || mask_.Height() != height_) mask_.Reset(width_, height_);
   BuildBlockMask();
   for (int y = 0; y < height_; ++y) {
-    std::copy_n(rows_[y], width_, background_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_));
+    std::copy_n(picture.Row(y), width_, background_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_));
   }
   running_.store(true, std::memory_order_release);
   return 1;
@@ -219,27 +220,28 @@ void CMotionDetector::BuildBlockMask() {
   }
 }
 
-int CMotionDetector::ProcessFrame() {
-  if (!IsRunning()) return 0;
+int CMotionDetector::ProcessFrame(const GreyView& picture) {
+  if (!IsRunning() || !Fits(picture)) return 0;
   ApplyProfile(schedule_.Select(false));
   const int bs = blockSize_;
   const bool narrowSums = blockSize_ <= kMaxBlockSizeFor16BitSums;
   for (int i = 0; i < blocksY_; ++i) {
     if (narrowSums) {
-      ProcessBlockRow(i, columnFrameDiff16_, columnBackgroundDiff16_);
+      ProcessBlockRow(picture, i, columnFrameDiff16_, columnBackgroundDiff16_);
     } else {
-      ProcessBlockRow(i, columnFrameDiff32_, columnBackgroundDiff32_);
+      ProcessBlockRow(picture, i, columnFrameDiff32_, columnBackgroundDiff32_);
     }
   }
   // The rows below the last block row.
-  UpdateFrameMemoryRows(blocksY_ * bs, height_);
+  UpdateFrameMemoryRows(picture, blocksY_ * bs, height_);
   if (closingRadius_ > 0) Close();
   if (params_.minimalSize > 1) RemoveSmallRegions();
   return 1;
 }
 
 template <typename Sum>
-void CMotionDetector::ProcessBlockRow(int blockRow, std::vector<Sum>& frameDiff, std::vector<Sum>& backgroundDiff) {
+void CMotionDetector::ProcessBlockRow(const GreyView& frame, int blockRow, std::vector<Sum>& frameDiff,
+                                      std::vector<Sum>& backgroundDiff) {
   const int bs = blockSize_;
   const int columns = blocksX_ * bs;
   const int firstRow = blockRow * bs;
@@ -251,7 +253,7 @@ void CMotionDetector::ProcessBlockRow(int blockRow, std::vector<Sum>& frameDiff,
   std::fill(sumF, sumF + columns, Sum{0});
   std::fill(sumB, sumB + columns, Sum{0});
   for (int y = firstRow; y < firstRow + bs; ++y) {
-    const std::uint8_t* f = rows_[y];
+    const std::uint8_t* f = frame.Row(y);
     const std::uint8_t* m = frameMemory_.data() + static_cast<std::size_t>(y) * stride;
     const std::uint8_t* b = background_.data() + static_cast<std::size_t>(y) * stride;
     kernels::AccumulateDifferences(f, m, b, sumF, sumB, columns);
@@ -314,19 +316,21 @@ void CMotionDetector::ProcessBlockRow(int blockRow, std::vector<Sum>& frameDiff,
     motion_[index] = candidate && !lightTest ? kMotion : kQuiet;
   }
 
-  UpdateBackgroundRows(blockRow);
+  UpdateBackgroundRows(frame, blockRow);
 
   if (!lightTest) return;
   for (int j = 0; j < blocksX_; ++j) {
     if (candidates_[static_cast<std::size_t>(j)] == 0) continue;
-    motion_[BlockIndex(blockRow, j)] = PassesLightTest(blockRow, j) ? kMotion : kQuiet;
+    motion_[BlockIndex(blockRow, j)] = PassesLightTest(frame, blockRow, j) ? kMotion : kQuiet;
   }
 }
 
-template void CMotionDetector::ProcessBlockRow(int, std::vector<std::uint16_t>&, std::vector<std::uint16_t>&);
-template void CMotionDetector::ProcessBlockRow(int, std::vector<std::uint32_t>&, std::vector<std::uint32_t>&);
+template void CMotionDetector::ProcessBlockRow(const GreyView&, int, std::vector<std::uint16_t>&,
+                                               std::vector<std::uint16_t>&);
+template void CMotionDetector::ProcessBlockRow(const GreyView&, int, std::vector<std::uint32_t>&,
+                                               std::vector<std::uint32_t>&);
 
-void CMotionDetector::UpdateBackgroundRows(int blockRow) {
+void CMotionDetector::UpdateBackgroundRows(const GreyView& frame, int blockRow) {
   const int bs = blockSize_;
   const int columns = blocksX_ * bs;
   const int firstRow = blockRow * bs;
@@ -336,7 +340,7 @@ void CMotionDetector::UpdateBackgroundRows(int blockRow) {
   // The frame memory of these rows is not read again this frame, so it moves on here too, while
   // the row is in the cache.
   for (int y = firstRow; y < firstRow + bs; ++y) {
-    const std::uint8_t* f = rows_[y];
+    const std::uint8_t* f = frame.Row(y);
     const std::size_t offset = static_cast<std::size_t>(y) * stride;
     kernels::FastBackgroundRow(f, background_.data() + offset, columnK, reciprocal, columns);
     kernels::FrameMemoryRow(f, frameMemory_.data() + offset, params_.frameMemoryWeight, width_);
@@ -346,14 +350,14 @@ void CMotionDetector::UpdateBackgroundRows(int blockRow) {
     const double a = exactWeight_[static_cast<std::size_t>(j)];
     const int x0 = j * bs;
     for (int y = firstRow; y < firstRow + bs; ++y) {
-      const std::uint8_t* f = rows_[y];
+      const std::uint8_t* f = frame.Row(y);
       std::uint8_t* b = background_.data() + static_cast<std::size_t>(y) * stride;
       for (int x = x0; x < x0 + bs; ++x) b[x] = arith::BackgroundStep(a, f[x], b[x]);
     }
   }
 }
 
-bool CMotionDetector::PassesLightTest(int blockRow, int blockColumn) {
+bool CMotionDetector::PassesLightTest(const GreyView& frame, int blockRow, int blockColumn) {
   // A lighting change scales every pixel of the block by about the same ratio, so the ratios
   // spread little; a real change spreads them. A zero background pixel gives a ratio that is not
   // finite, the spread is then not a number and the test fails.
@@ -364,7 +368,7 @@ bool CMotionDetector::PassesLightTest(int blockRow, int blockColumn) {
   double sum = 0.0;
   std::size_t k = 0;
   for (int y = blockRow * bs; y < (blockRow + 1) * bs; ++y) {
-    const std::uint8_t* f = rows_[y] + x0;
+    const std::uint8_t* f = frame.Row(y) + x0;
     const std::uint8_t* b = background_.data() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x0);
     for (int x = 0; x < bs; ++x, ++k) {
       ratio[k] = static_cast<double>(f[x]) / static_cast<double>(b[x]);
@@ -380,10 +384,10 @@ bool CMotionDetector::PassesLightTest(int blockRow, int blockColumn) {
   return std::sqrt(squares) > params_.lightInvariance;
 }
 
-void CMotionDetector::UpdateFrameMemoryRows(int firstRow, int endRow) {
+void CMotionDetector::UpdateFrameMemoryRows(const GreyView& frame, int firstRow, int endRow) {
   const auto stride = static_cast<std::size_t>(width_);
   for (int y = firstRow; y < endRow; ++y) {
-    kernels::FrameMemoryRow(rows_[y], frameMemory_.data() + static_cast<std::size_t>(y) * stride,
+    kernels::FrameMemoryRow(frame.Row(y), frameMemory_.data() + static_cast<std::size_t>(y) * stride,
                             params_.frameMemoryWeight, width_);
   }
 }

@@ -12,6 +12,7 @@
 #include "detect/profile_schedule.h"
 #include "detect/region_mask.h"
 #include "detect/sensitivity_profile.h"
+#include "image/grey_view.h"
 
 namespace korvan {
 
@@ -29,19 +30,16 @@ class CMotionDetector {
   CMotionDetector(const CMotionDetector&) = delete;
   CMotionDetector& operator=(const CMotionDetector&) = delete;
 
-  // Attaches the grey input image: `rows` is its row table, kept by the caller for as long as it
-  // stays attached. Refused (0) while running. A new attachment replaces the mask by a zeroed
-  // one and loads the mask file into it; attaching the same table and size again does nothing.
-  int AttachFrame(const std::uint8_t* const* rows, int width, int height);
-  // Forgets the attached image before its rows go away; Start then refuses until the next
-  // AttachFrame. The mask is kept. Refused (0) while running.
-  int DetachFrame();
+  // The size of the grey pictures to come. Refused (0) while running. A new size replaces the
+  // mask by a zeroed one and loads the mask file into it; the same size again does nothing. A
+  // size that is not positive leaves the detector without one: Start refuses until the next.
+  int SetPictureSize(int width, int height);
 
   // Applies the profile the schedule selects, allocates every buffer and seeds the background
-  // from the attached image. 0 without an attached image or when memory runs out.
-  int Start();
-  // Runs the detector on the image now in the attached buffer; 0 when not running.
-  int ProcessFrame();
+  // from `picture`. 0 when the picture is not of the size set, or when memory runs out.
+  int Start(const GreyView& picture);
+  // Runs the detector on `picture`; 0 when not running or the picture is not of the size set.
+  int ProcessFrame(const GreyView& picture);
   // Number of connected motion regions in the motion map; -1 when not running.
   int CountRegions();
   // Frees every buffer but the mask.
@@ -77,7 +75,7 @@ class CMotionDetector {
   const std::vector<double>& MeanDifference() const { return meanDiff_; }
   const std::vector<double>& Noise() const { return noise_; }
 
-  // The mask of ignored regions. Editing is offered only while stopped with an image attached;
+  // The mask of ignored regions. Editing is offered only while stopped with a picture size set;
   // EditableMask is nullptr otherwise.
   const CRegionMask& Mask() const { return mask_; }
   CRegionMask* EditableMask();
@@ -85,7 +83,7 @@ class CMotionDetector {
   int LoadMask(const std::string& fileName);
   int SaveMask(const std::string& fileName) const;
   // The camera's own mask file, which saves write: by default that of this process's camera in
-  // the station directory. AttachFrame reads it, or the shared "mask.dat" beside it while the
+  // the station directory. SetPictureSize reads it, or the shared "mask.dat" beside it while the
   // camera has no file of its own yet.
   void SetMaskFileName(std::string fileName) { maskFileName_ = std::move(fileName); }
   const std::string& MaskFileName() const { return maskFileName_; }
@@ -105,11 +103,14 @@ class CMotionDetector {
   void FreeBuffers();
   void BuildBlockMask();
 
+  // True when `picture` has pixels of the size set.
+  bool Fits(const GreyView& picture) const;
   template <typename Sum>
-  void ProcessBlockRow(int blockRow, std::vector<Sum>& frameDiff, std::vector<Sum>& backgroundDiff);
-  void UpdateBackgroundRows(int blockRow);
-  bool PassesLightTest(int blockRow, int blockColumn);
-  void UpdateFrameMemoryRows(int firstRow, int endRow);
+  void ProcessBlockRow(const GreyView& frame, int blockRow, std::vector<Sum>& frameDiff,
+                       std::vector<Sum>& backgroundDiff);
+  void UpdateBackgroundRows(const GreyView& frame, int blockRow);
+  bool PassesLightTest(const GreyView& frame, int blockRow, int blockColumn);
+  void UpdateFrameMemoryRows(const GreyView& frame, int firstRow, int endRow);
   void Close();
   int Label();
   void RemoveSmallRegions();
@@ -119,7 +120,6 @@ class CMotionDetector {
   CRegionMask mask_;
   std::string maskFileName_;
 
-  const std::uint8_t* const* rows_ = nullptr;
   int width_ = -1;
   int height_ = -1;
 

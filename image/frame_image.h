@@ -1,13 +1,13 @@
 #pragma once
-// A camera picture as every part of the station passes it around: 24-bit blue-green-red pixels,
-// rows top-down, each row padded to a multiple of 4 bytes, plus a grey plane of the same size
-// for the motion detector and row tables for both.
+// A camera picture as every part of the station owns it: 24-bit blue-green-red pixels, rows
+// top-down, each row padded to a multiple of 4 bytes. Code that only reads or draws into
+// pixels takes a view (image/bgr_view.h) instead.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "image/frame_buffer.h"
+#include "image/bgr_view.h"
 
 namespace korvan {
 
@@ -30,53 +30,53 @@ struct BitmapInfoHeader {
   std::array<std::uint8_t, 40> Bytes() const;
 };
 
+// A size every picture of the station can take: positive and within the JPEG codec's caps.
+bool PictureSizeUsable(int width, int height);
+
 class CFrameImage {
  public:
   CFrameImage() = default;
   CFrameImage(const CFrameImage&) = delete;
   CFrameImage& operator=(const CFrameImage&) = delete;
+  CFrameImage(CFrameImage&&) noexcept = default;
+  CFrameImage& operator=(CFrameImage&&) noexcept = default;
 
-  // Frees the planes of any earlier size and makes zero-filled planes for the new size; false
-  // (and an empty image) for a size that is not positive or too large, or when memory runs out.
+  // Makes zero-filled pixels for the size, reusing the storage when it has that size already;
+  // false (and an empty image) for a size that is not usable, or when memory runs out.
   bool Allocate(int width, int height);
   void Free();
 
-  // Fills the grey plane: (blue + green + red) / 3 for every pixel. Does nothing on an empty image.
-  void ToGrey();
-
-  // Copies the pixels of an image of the same size row by row (strides may differ); false when
-  // the sizes differ.
+  // Copies the pixels of an image of the same size row by row; false when the sizes differ.
   bool CopyPixelsFrom(const CFrameImage& other);
+  // Exchanges the pixels of two images of the same size, so a frame changes hands without a
+  // copy; false (and nothing exchanged) when the sizes differ.
+  bool SwapPixels(CFrameImage& other);
 
   bool Empty() const { return pixels_.empty(); }
   int Width() const { return width_; }
   int Height() const { return height_; }
   int Stride() const { return stride_; }
 
-  std::uint8_t* Row(int y) { return pixelRows_[static_cast<std::size_t>(y)]; }
-  const std::uint8_t* Row(int y) const { return pixelRows_[static_cast<std::size_t>(y)]; }
+  std::uint8_t* Row(int y) { return pixels_.data() + RowOffset(y); }
+  const std::uint8_t* Row(int y) const { return pixels_.data() + RowOffset(y); }
   std::uint8_t* Pixels() { return pixels_.data(); }
   const std::uint8_t* Pixels() const { return pixels_.data(); }
   std::size_t PixelBytes() const { return pixels_.size(); }
-  // Row tables, as the detector and the encoders take them.
-  const std::uint8_t* const* PixelRows() const { return pixelRows_.data(); }
-  std::uint8_t* GreyRow(int y) { return greyRows_[static_cast<std::size_t>(y)]; }
-  const std::uint8_t* const* GreyRows() const { return greyRows_.data(); }
-  const std::uint8_t* Grey() const { return grey_.data(); }
+
+  BgrView View() { return BgrView{pixels_.data(), width_, height_, stride_}; }
+  ConstBgrView View() const { return ConstBgrView{pixels_.data(), width_, height_, stride_}; }
 
   const BitmapInfoHeader& Header() const { return header_; }
 
-  // The pixel plane as a capture device writes into it.
-  FrameBuffer AsFrameBuffer() { return FrameBuffer{pixels_.data(), pixels_.size(), stride_}; }
-
  private:
+  std::size_t RowOffset(int y) const {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_);
+  }
+
   int width_ = 0;
   int height_ = 0;
   int stride_ = 0;
   std::vector<std::uint8_t> pixels_;
-  std::vector<std::uint8_t*> pixelRows_;
-  std::vector<std::uint8_t> grey_;
-  std::vector<std::uint8_t*> greyRows_;
   BitmapInfoHeader header_;
 };
 

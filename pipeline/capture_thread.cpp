@@ -40,16 +40,17 @@ void CCaptureThread::CaptureLoop() {
   if (grabBuffer_.Width() != width || grabBuffer_.Height() != height) {
     grabBuffer_.Allocate(width, height);
   }
-  const bool started = device_ != nullptr && !grabBuffer_.Empty() &&
-                       device_->Start(grabBuffer_.AsFrameBuffer(), ui_);
+  const bool started = device_ != nullptr && !grabBuffer_.Empty() && device_->Start(ui_);
   for (long long i = 0; !loop_.StopRequested(); ++i) {
     // A device that could not start still turns the loop, so waiters see grabs fail rather
     // than hang; it yields between tries instead of spinning.
-    const GrabOutcome result = started ? device_->Grab() : kGrabFault;
+    const GrabOutcome result = started ? device_->Grab(grabBuffer_.View()) : kGrabFault;
     {
       std::lock_guard guard(frameLock_);
       if (result == kGrabFrame) {
-        captureBuffer_.CopyPixelsFrom(grabBuffer_);
+        // The new frame changes hands without a copy; the device writes the next one over
+        // the picture the processing thread has finished with.
+        captureBuffer_.SwapPixels(grabBuffer_);
         frames_.fetch_add(1, std::memory_order_relaxed);
       }
       grabResult_ = result;

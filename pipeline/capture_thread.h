@@ -1,10 +1,11 @@
 #pragma once
 // Pulls frames from the capture device as fast as the device delivers them. The device writes
-// into a grab buffer of this thread's own; each delivered frame is then copied into the capture
-// buffer under `FrameLock`. The processing thread holds that lock for the whole processing of a
-// frame, so a new frame never overwrites one that is still being worked on, and the capture
-// thread holds it only for the copy, never while the device waits for the camera (a lock held
-// across those waits would starve the processing thread, as mutexes are not fair).
+// into a grab buffer of this thread's own; each delivered frame then trades places with the
+// capture buffer under `FrameLock` (the two buffers' pixels are swapped, not copied). The
+// processing thread holds that lock for the whole processing of a frame, so a new frame never
+// overwrites one that is still being worked on, and the capture thread holds it only for the
+// swap, never while the device waits for the camera (a lock held across those waits would
+// starve the processing thread, as mutexes are not fair).
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -59,7 +60,8 @@ class CCaptureThread {
   std::mutex& FrameLock() { return frameLock_; }
   // Notified after every grab, under FrameLock.
   std::condition_variable& FrameGrabbed() { return frameGrabbed_; }
-  // The three below only while FrameLock is held.
+  // The three below only while FrameLock is held. The capture buffer's pixels are the newest
+  // frame only until it has been processed: its consumers may trade them for older ones.
   CFrameImage& CaptureBuffer() { return captureBuffer_; }
   bool NewFrame() const { return newFrame_; }
   void ClearNewFrame() { newFrame_ = false; }

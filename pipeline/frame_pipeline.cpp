@@ -1,10 +1,10 @@
 #include "pipeline/frame_pipeline.h"
 
-#include "alarm/frame_jpeg.h"
 #include "alarm/image_stamp.h"
 #include "alarm/logo_overlay.h"
 #include "capture/capture_device.h"
 #include "detect/grey_reduction.h"
+#include "image/frame_jpeg.h"
 #include "pipeline/live_frame.h"
 #include "platform/file_bytes.h"
 
@@ -47,7 +47,7 @@ void CFramePipeline::ApplyFrameSize(const CCaptureDevice& device, bool smallImag
   frameWidth_ = width;
   frameHeight_ = height;
   capture_->SetFrameSize(width, height);
-  CFrameImage& small = proc_->SmallImage();
+  CGreyImage& small = proc_->SmallImage();
   if (still_.Width() == width && still_.Height() == height && *smallImage_ == smallImage &&
       !small.Empty()) {
     return;
@@ -57,11 +57,11 @@ void CFramePipeline::ApplyFrameSize(const CCaptureDevice& device, bool smallImag
   video_.Allocate(width, height);
   const int scale = DetectionScale(width, smallImage);
   proc_->SetScale(scale);
-  // The detector keeps the rows of the detection picture; they go away with its old size, and a
-  // size that cannot be allocated (0 x 0 among them) leaves none.
-  detector_.DetachFrame();
+  // A size that cannot be allocated (0 x 0 among them) leaves the detector without one.
   if (small.Allocate(ReducedSize(width, scale), ReducedSize(height, scale))) {
-    detector_.AttachFrame(small.GreyRows(), small.Width(), small.Height());
+    detector_.SetPictureSize(small.Width(), small.Height());
+  } else {
+    detector_.SetPictureSize(0, 0);
   }
 }
 
@@ -78,11 +78,7 @@ bool CFramePipeline::BeginPipeline(CCaptureDevice& device, const PipelineRun& ru
     const OverlaySnapshot overlay = stamp_.Overlay();
     ring_.SetUp(static_cast<int>(run.archive.maxImages), run.archive.timeBetweenMs,
                 static_cast<int>(run.archive.quality), frameWidth_, frameHeight_,
-                [overlay](std::uint8_t* pixels, int width, int height) {
-                  const std::size_t bytes = static_cast<std::size_t>(width) * 3u *
-                                            static_cast<std::size_t>(height);
-                  OverlayOnly(std::span<std::uint8_t>(pixels, bytes), width, height, overlay);
-                });
+                [overlay](BgrView picture) { DrawLogo(picture, overlay); });
   }
   capture_->SetDevice(&device);
   capture_->Run();

@@ -57,25 +57,24 @@ void CProcThread::ProcessingLoop() {
   loop_.Leave();
 }
 
-void CProcThread::ProcessFrame(const CFrameImage& frame, GrabOutcome outcome) {
-  // Without a new frame the buffer holds the last one: nobody gets that stale picture again.
+void CProcThread::ProcessFrame(CFrameImage& frame, GrabOutcome outcome) {
+  // Without a new frame the buffer holds no picture anybody may get again.
   const bool grabbed = outcome == kGrabFrame;
   if (grabbed) {
     parts_.ring.Feed(frame);
-    parts_.still.Offer(frame);
     if (videoWanted.load(std::memory_order_relaxed)) parts_.video.Offer(frame);
   }
   const bool active = parts_.schedule.IsOnNow() == kMinuteOn;
   if (active && detectionEnabled.load()) {
-    if (motionEnabled.load() && grabbed && !smallImage_.Empty()) {
-      ReduceToGrey(frame.Pixels(), frame.Width(), frame.Height(),
-                   static_cast<std::size_t>(frame.Stride()), scale_, smallImage_.GreyRow(0),
-                   static_cast<std::size_t>(smallImage_.Width()));
+    if (motionEnabled.load() && grabbed && ReduceToGrey(frame.View(), scale_, smallImage_)) {
       // The detector starts with the first picture it is given, so its background is the scene
       // as the camera shows it now: seeded from a black picture or one of an earlier run, it
       // would see nothing for a hundred pictures or more, which is many minutes of a slow source.
-      if (!parts_.detector.IsRunning()) parts_.detector.Start();
-      if (parts_.detector.ProcessFrame() != 0) detected_.fetch_add(1, std::memory_order_acq_rel);
+      const GreyView grey = smallImage_.View();
+      if (!parts_.detector.IsRunning()) parts_.detector.Start(grey);
+      if (parts_.detector.ProcessFrame(grey) != 0) {
+        detected_.fetch_add(1, std::memory_order_acq_rel);
+      }
     }
     detecting.store(true);
     if (!motionEnabled.load()) motionHold.store(0);
@@ -88,6 +87,8 @@ void CProcThread::ProcessFrame(const CFrameImage& frame, GrabOutcome outcome) {
   if (grabbed && previewVisible.load() && parts_.live != nullptr) {
     parts_.live->Offer(frame, parts_.detector.Mask(), scale_, motionHold.load() > 0);
   }
+  // Last, as it trades the frame's pixels for the still picture's older ones.
+  if (grabbed) parts_.still.Offer(frame);
   {
     std::lock_guard guard(processedMutex_);
     processed_.fetch_add(1, std::memory_order_acq_rel);

@@ -1,5 +1,5 @@
 #pragma once
-// Takes each new frame from the capture thread, hands copies to the consumers (pre-alarm ring,
+// Takes each new frame from the capture thread, hands it to the consumers (pre-alarm ring,
 // still picture, video picture), asks the detection schedule, runs the motion detector on a
 // reduced grey copy, keeps the motion hold counter and feeds the live view.
 #include <atomic>
@@ -11,6 +11,7 @@
 
 #include "capture/capture_device.h"
 #include "image/frame_image.h"
+#include "image/grey_image.h"
 #include "platform/loop_control.h"
 #include "platform/manual_event.h"
 #include "platform/worker_thread.h"
@@ -48,9 +49,9 @@ class CProcThread {
 
   // Links the capture thread; before the first run.
   void SetCapture(CCaptureThread* capture) { capture_ = capture; }
-  // The detection image: (frame width / scale) x (frame height / scale). Changed only while no
-  // run is active; the detector is attached to its grey rows.
-  CFrameImage& SmallImage() { return smallImage_; }
+  // The detection picture: (frame width / scale) x (frame height / scale), the grey reduction of
+  // the last frame detected on. Changed only while no run is active.
+  CGreyImage& SmallImage() { return smallImage_; }
   void SetScale(int scale) { scale_ = scale; }
   int Scale() const { return scale_; }
 
@@ -89,7 +90,9 @@ class CProcThread {
   void ProcessingLoop();
   // Wakes a loop waiting for frames so that it sees a stop request.
   void WakeForStop();
-  void ProcessFrame(const CFrameImage& frame, GrabOutcome outcome);
+  // May leave `frame` holding an older picture: the still picture takes the pixels of a new
+  // frame in exchange for its own.
+  void ProcessFrame(CFrameImage& frame, GrabOutcome outcome);
   void UpdateMotionHold(GrabOutcome outcome);
   void CountDownHold();
   // Calls the state notice when motion or `detecting` differ from what it was last told.
@@ -97,7 +100,7 @@ class CProcThread {
 
   ProcThreadParts parts_;
   CCaptureThread* capture_ = nullptr;
-  CFrameImage smallImage_;
+  CGreyImage smallImage_;
   int scale_ = 1;
   std::function<void()> stateNotice_;
   bool toldMotion_ = false;     // processing thread only

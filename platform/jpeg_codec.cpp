@@ -97,8 +97,6 @@ Handle NewDecompressor(std::string* error) {
 
 }  // namespace
 
-int PaddedBgrStride(int width) { return (width * 3 + 3) & ~3; }
-
 bool ReadJpegHeader(std::span<const std::uint8_t> jpeg, JpegHeader& header, std::string* error) {
   Handle handle = NewDecompressor(error);
   return handle && ReadHeader(handle.get(), jpeg, header, error);
@@ -124,46 +122,11 @@ bool DecodeJpegInto(std::span<const std::uint8_t> jpeg, std::uint8_t* pixels, in
   return Decompress(handle.get(), jpeg, pixels, width, height, stride, error);
 }
 
-bool DecodeJpeg(std::span<const std::uint8_t> jpeg, BgrPicture& picture, std::string* error) {
-  picture.width = picture.height = picture.stride = 0;
-  Handle handle = NewDecompressor(error);
-  JpegHeader header;
-  if (!handle || !ReadHeader(handle.get(), jpeg, header, error)) {
-    picture.pixels.clear();
-    return false;
-  }
-  const int stride = PaddedBgrStride(header.width);
-  // Zeroed so that the row padding holds no stale bytes.
-  picture.pixels.assign(static_cast<std::size_t>(stride) * header.height, 0);
-  if (!Decompress(handle.get(), jpeg, picture.pixels.data(), header.width, header.height, stride,
-                  error)) {
-    picture.pixels.clear();
-    return false;
-  }
-  picture.width = header.width;
-  picture.height = header.height;
-  picture.stride = stride;
-  return true;
-}
-
-bool DecodeJpegFile(const std::string& path, BgrPicture& picture, std::string* error) {
-  std::vector<std::uint8_t> data;
-  if (!ReadFileBytes(path, data, kJpegMaxFileBytes, error)) {
-    picture = BgrPicture{};
-    return false;
-  }
-  if (!DecodeJpeg(data, picture, error)) {
-    if (error != nullptr) *error = path + ": " + *error;
-    return false;
-  }
-  return true;
-}
-
-bool EncodeJpeg(const BgrView& image, int quality, std::vector<std::uint8_t>& jpeg,
-                std::string* error) {
+bool EncodeJpegPixels(const std::uint8_t* pixels, int width, int height, int stride, int quality,
+                      std::vector<std::uint8_t>& jpeg, std::string* error) {
   jpeg.clear();
-  if (!CheckSize(image.width, image.height, error) ||
-      !CheckBuffer(image.pixels, image.width, image.stride, error)) {
+  if (!CheckSize(width, height, error) ||
+      !CheckBuffer(pixels, width, stride, error)) {
     return false;
   }
   if (quality < 1 || quality > 100) {
@@ -176,10 +139,10 @@ bool EncodeJpeg(const BgrView& image, int quality, std::vector<std::uint8_t>& jp
     return false;
   }
   // The worst-case size up front lets the encoder write straight into the caller's vector.
-  jpeg.resize(tjBufSize(image.width, image.height, TJSAMP_420));
+  jpeg.resize(tjBufSize(width, height, TJSAMP_420));
   unsigned char* out = jpeg.data();
   unsigned long size = jpeg.size();
-  if (tjCompress2(handle.get(), image.pixels, image.width, image.stride, image.height, TJPF_BGR,
+  if (tjCompress2(handle.get(), pixels, width, stride, height, TJPF_BGR,
                   &out, &size, TJSAMP_420, quality, kEncodeFlags) != 0) {
     SetError(error, CodecError(handle.get(), "cannot encode JPEG"));
     jpeg.clear();
@@ -187,12 +150,6 @@ bool EncodeJpeg(const BgrView& image, int quality, std::vector<std::uint8_t>& jp
   }
   jpeg.resize(size);
   return true;
-}
-
-bool EncodeJpegToFile(const BgrView& image, int quality, const std::string& path,
-                      std::string* error) {
-  std::vector<std::uint8_t> jpeg;
-  return EncodeJpeg(image, quality, jpeg, error) && WriteFileReplacing(path, jpeg, error);
 }
 
 }  // namespace korvan

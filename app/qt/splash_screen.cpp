@@ -9,7 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "platform/jpeg_codec.h"
+#include "image/frame_image.h"
+#include "image/frame_jpeg.h"
 #include "support/station_file.h"
 
 namespace korvan {
@@ -28,14 +29,14 @@ bool QtSplashScreen::Start(const std::string& picturePath) {
   if (window_) return true;
   std::vector<std::uint8_t> jpeg;
   if (!ReadStationFile(picturePath, jpeg, kMaxSplashFileBytes)) return false;
-  BgrPicture picture;
+  CFrameImage picture;
   std::string error;
   if (!DecodeJpeg(jpeg, picture, &error)) {
     ReportIgnoredFile(picturePath + ": " + error);
     return false;
   }
   // Qt has no 24-bit BGR format; present the rows as RGB888 and swap the channels.
-  const QImage image = QImage(picture.pixels.data(), picture.width, picture.height, picture.stride,
+  const QImage image = QImage(picture.Pixels(), picture.Width(), picture.Height(), picture.Stride(),
                               QImage::Format_RGB888)
                            .rgbSwapped();
 
@@ -46,7 +47,7 @@ bool QtSplashScreen::Start(const std::string& picturePath) {
   auto* layout = new QVBoxLayout(window_.get());
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(label);
-  window_->setFixedSize(picture.width, picture.height);
+  window_->setFixedSize(picture.Width(), picture.Height());
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     window_->move(screen->availableGeometry().center() - window_->rect().center());
   }

@@ -36,18 +36,20 @@ std::int64_t EventMs(const QMouseEvent& event) { return static_cast<std::int64_t
 
 }  // namespace
 
-CMaskCanvas::CMaskCanvas(CRegionMask& mask, const std::uint8_t* const* greyRows, QSize available, QWidget* parent)
+CMaskCanvas::CMaskCanvas(CRegionMask& mask, const GreyView& grey, QSize available, QWidget* parent)
     : QWidget(parent), mask_(mask) {
   const int width = mask_.Width();
   const int height = mask_.Height();
   backdrop_ = QImage(width, height, QImage::Format_Grayscale8);
-  for (int y = 0; y < height && greyRows != nullptr; ++y) {
-    const std::uint8_t* src = greyRows[y];
+  backdrop_.fill(0);
+  const int rows = grey.Empty() ? 0 : std::min(height, grey.height);
+  const int columns = std::min(width, grey.width);
+  for (int y = 0; y < rows; ++y) {
+    const std::uint8_t* src = grey.Row(y);
     uchar* dst = backdrop_.scanLine(y);
     // Dimmed so that the painted areas stand out even over white parts of the scene.
-    for (int x = 0; x < width; ++x) dst[x] = static_cast<uchar>(src[x] * 9 / 10);
+    for (int x = 0; x < columns; ++x) dst[x] = static_cast<uchar>(src[x] * 9 / 10);
   }
-  if (greyRows == nullptr) backdrop_.fill(0);
 
   displaySize_ = DisplaySize(QSize(width, height), available);
   setFixedSize(displaySize_);

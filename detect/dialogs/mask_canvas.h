@@ -9,6 +9,7 @@
 
 #include "detect/mask_drag.h"
 #include "detect/region_mask.h"
+#include "image/grey_view.h"
 
 namespace korvan {
 
@@ -16,10 +17,10 @@ class CMaskCanvas : public QWidget {
   Q_OBJECT
 
  public:
-  // Shows `mask` (edited in place) over the grey image whose mask.Height() rows of mask.Width()
-  // bytes `greyRows` points to; the image is copied, so the rows need not outlive the call.
-  // `available` is the room the canvas may take on screen.
-  CMaskCanvas(CRegionMask& mask, const std::uint8_t* const* greyRows, QSize available, QWidget* parent = nullptr);
+  // Shows `mask` (edited in place) over the grey picture `grey` (black where it has no pixels);
+  // the picture is copied, so it need not outlive the call. `available` is the room the canvas
+  // may take on screen.
+  CMaskCanvas(CRegionMask& mask, const GreyView& grey, QSize available, QWidget* parent = nullptr);
 
   // Size on screen of a width x height image: enlarged by the largest whole factor that keeps it
   // within 640 x 480, or shrunk to fit `available` when even the image itself is larger.

@@ -40,7 +40,7 @@ QSize AvailableForCanvas(const QWidget* parent) {
 
 }  // namespace
 
-CMaskEditorDlg::CMaskEditorDlg(CRegionMask& mask, const std::uint8_t* const* greyRows, std::string saveFile,
+CMaskEditorDlg::CMaskEditorDlg(CRegionMask& mask, const GreyView& grey, std::string saveFile,
                                CTextTable& table, QWidget* parent)
     : QDialog(parent), mask_(mask), edited_(mask), saveFile_(std::move(saveFile)) {
   setWindowTitle(QString::fromLatin1(kTitle));
@@ -54,7 +54,7 @@ CMaskEditorDlg::CMaskEditorDlg(CRegionMask& mask, const std::uint8_t* const* gre
   frame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   auto* frameLayout = new QVBoxLayout(frame);
   frameLayout->setContentsMargins(frame->frameWidth(), frame->frameWidth(), frame->frameWidth(), frame->frameWidth());
-  canvas_ = new CMaskCanvas(edited_, greyRows, AvailableForCanvas(parent), frame);
+  canvas_ = new CMaskCanvas(edited_, grey, AvailableForCanvas(parent), frame);
   canvas_->setObjectName(QStringLiteral("maskCanvas"));
   frameLayout->addWidget(canvas_);
   layout->addWidget(frame, 0, Qt::AlignHCenter);
@@ -98,19 +98,19 @@ void CMaskEditorDlg::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-int EditMask(CMotionDetector& detector, const std::uint8_t* const* greyRows, QWidget* parent,
+int EditMask(CMotionDetector& detector, const GreyView& grey, QWidget* parent,
              const std::function<void(int)>& showHelp) {
   CRegionMask* mask = detector.EditableMask();
-  if (mask == nullptr || greyRows == nullptr) return 0;
-  CMaskEditorDlg dialog(*mask, greyRows, detector.MaskFileName(), *App().textTable, parent);
+  if (mask == nullptr || grey.Empty()) return 0;
+  CMaskEditorDlg dialog(*mask, grey, detector.MaskFileName(), *App().textTable, parent);
   if (showHelp) QObject::connect(&dialog, &CMaskEditorDlg::HelpRequested, &dialog, showHelp);
   dialog.exec();
   return 1;
 }
 
-void RunMaskingCommand(CMotionDetector& detector, const std::uint8_t* const* greyRows,
-                       QWidget* parent, const std::function<void(int)>& showHelp) {
-  if (EditMask(detector, greyRows, parent, showHelp) == 0) {
+void RunMaskingCommand(CMotionDetector& detector, const GreyView& grey, QWidget* parent,
+                       const std::function<void(int)>& showHelp) {
+  if (EditMask(detector, grey, parent, showHelp) == 0) {
     ShowMessage(kMaskingNeedsImage, kMbOk | kMbIconWarning, true);
   }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "detect/region_mask.h"
+#include "image/grey_view.h"
 
 class QLabel;
 class QPushButton;
@@ -25,9 +26,9 @@ class CMaskEditorDlg : public QDialog {
   static constexpr int kDialogId = 143;
   static constexpr int kHelpTopic = 640;
 
-  // Edits `mask` over the grey image of mask.Height() rows of mask.Width() bytes (`greyRows`,
-  // copied at once); "OK" writes the result to `saveFile`. `table` translates the texts.
-  CMaskEditorDlg(CRegionMask& mask, const std::uint8_t* const* greyRows, std::string saveFile, CTextTable& table,
+  // Edits `mask` over the grey picture `grey` (copied at once); "OK" writes the result to
+  // `saveFile`. `table` translates the texts.
+  CMaskEditorDlg(CRegionMask& mask, const GreyView& grey, std::string saveFile, CTextTable& table,
                  QWidget* parent = nullptr);
 
   // The mask as edited so far.
@@ -50,11 +51,11 @@ class CMaskEditorDlg : public QDialog {
   CMaskCanvas* canvas_ = nullptr;
 };
 
-// The "Masking" command: runs the editor modally over the detector's mask and the grey image
-// attached to it (`greyRows`, the rows the detector was given). Returns 0, opening nothing, while
-// the detector runs or has no image; the caller then tells the user to open the camera first.
+// The "Masking" command: runs the editor modally over the detector's mask and `grey`, the last
+// picture the detector was given. Returns 0, opening nothing, while the detector runs or has no
+// picture size, or without a picture; the caller then tells the user to open the camera first.
 // `showHelp` is called with the help topic on F1.
-int EditMask(CMotionDetector& detector, const std::uint8_t* const* greyRows, QWidget* parent,
+int EditMask(CMotionDetector& detector, const GreyView& grey, QWidget* parent,
              const std::function<void(int)>& showHelp = {});
 
 // What the "Masking" command says when the editor cannot open. Translations key on this text.
@@ -63,7 +64,7 @@ inline constexpr const char* kMaskingNeedsImage =
 
 // The "Masking" button of the alarm settings: EditMask, or, when it refuses, the translated
 // kMaskingNeedsImage message.
-void RunMaskingCommand(CMotionDetector& detector, const std::uint8_t* const* greyRows,
+void RunMaskingCommand(CMotionDetector& detector, const GreyView& grey,
                        QWidget* parent, const std::function<void(int)>& showHelp = {});
 
 }  // namespace korvan

@@ -48,7 +48,7 @@ void CQtMainView::Attach(CStationController& dlg) {
   alarmSettings_ = std::make_unique<CAlarmSettingsDialog>(dlg.Sequencer(), dlg.Log(), window_.get());
   CMotionDetector& detector = dlg.Pipeline().Detector();
   alarmSettings_->openMasking = [this, &dlg, &detector] {
-    RunMaskingCommand(detector, dlg.Pipeline().Proc().SmallImage().GreyRows(), alarmSettings_.get());
+    RunMaskingCommand(detector, dlg.Pipeline().Proc().SmallImage().View(), alarmSettings_.get());
   };
   alarmSettings_->openSensitivity = [this, &detector] { EditWindows(detector, App(), alarmSettings_.get()); };
   alarmSettings_->openSchedule = [this, &dlg] {

@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QToolTip>
 
-#include "alarm/frame_jpeg.h"
 #include "image/frame_image.h"
+#include "image/frame_jpeg.h"
 
 namespace korvan {
 
@@ -19,7 +19,7 @@ CSkinButton::CSkinButton(QWidget* parent) : QWidget(parent) {
 bool CSkinButton::Create(const std::string& pictureFile, int commandId, SkinButtonKind kind,
                          const std::string& tip, const std::string& alternateTip, int x, int y) {
   CFrameImage strip;
-  if (!DecodeFile(pictureFile, strip)) return false;
+  if (!DecodeJpegFile(pictureFile, strip)) return false;
   CSkinButtonState state;
   if (!state.Init(strip, kind, tip, alternateTip)) return false;
   const QImage image(strip.Pixels(), strip.Width(), strip.Height(), strip.Stride(),

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-#include "alarm/frame_jpeg.h"
+#include "image/frame_jpeg.h"
 #include "support/messages.h"
 #include "image/frame_image.h"
 #include "station/qt/skin_button.h"
@@ -63,7 +63,7 @@ bool CSkinWindow::LoadSkin(const std::string& skinDir) {
   CFrameImage background;
   std::string reason;
   const std::string file = skinDir + layout.background;
-  if (!DecodeFile(file, background, &reason)) {
+  if (!DecodeJpegFile(file, background, &reason)) {
     error_ = "cannot load the skin background " + file + ": " + reason;
     return false;
   }

@@ -77,7 +77,7 @@ class LogoOverlayTest : public ::testing::Test {
     ASSERT_TRUE(image_.Allocate(10, 8));
     test::Fill(image_, kGrey);
   }
-  BgrSurface Surface() { return {image_.Pixels(), image_.Width(), image_.Height(), image_.Stride()}; }
+  BgrView Surface() { return image_.View(); }
 
   CFrameImage image_;
 };
@@ -115,10 +115,11 @@ TEST_F(LogoOverlayTest, TooLargeSwitchedOffOrMissingLogoDrawsNothing) {
   }
 }
 
-TEST(OverlayOnlyTest, DrawsIntoUnpaddedRows) {
+TEST(DrawLogoTest, DrawsIntoUnpaddedRows) {
   // 5 pixels a row: 15 bytes, not a multiple of 4, so a padded stride would misplace rows.
   std::vector<std::uint8_t> pixels(5 * 3 * 4, 0x33);
-  ASSERT_TRUE(OverlayOnly(pixels, 5, 4, Overlay(MakeLogo(2, 2), LogoColumn::kCenter, LogoRow::kBottom)));
+  const BgrView view{pixels.data(), 5, 4, 15};
+  ASSERT_TRUE(DrawLogo(view, Overlay(MakeLogo(2, 2), LogoColumn::kCenter, LogoRow::kBottom)));
   auto at = [&](int x, int y) {
     const std::uint8_t* p = pixels.data() + (y * 5 + x) * 3;
     return Colour{p[0], p[1], p[2]};
@@ -127,11 +128,7 @@ TEST(OverlayOnlyTest, DrawsIntoUnpaddedRows) {
   EXPECT_EQ(at(2, 3), LogoPixel(1, 1));
   EXPECT_EQ(at(3, 3), (Colour{0x33, 0x33, 0x33}));
   EXPECT_EQ(at(0, 2), (Colour{0x33, 0x33, 0x33}));
-
-  EXPECT_FALSE(OverlayOnly(pixels, 6, 4, Overlay(MakeLogo(2, 2), LogoColumn::kLeft, LogoRow::kTop)))
-      << "buffer smaller than the picture it is said to hold";
-  EXPECT_FALSE(OverlayOnly(pixels, 0, 4, Overlay(MakeLogo(2, 2), LogoColumn::kLeft, LogoRow::kTop)));
-  EXPECT_FALSE(OverlayOnly(pixels, 5, 4, Overlay(MakeLogo(6, 1), LogoColumn::kLeft, LogoRow::kTop)));
+  EXPECT_FALSE(DrawLogo(view, Overlay(MakeLogo(6, 1), LogoColumn::kLeft, LogoRow::kTop)));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <future>
 
 #include "alarm/archive_test_support.h"
-#include "alarm/frame_jpeg.h"
+#include "image/frame_jpeg.h"
 
 namespace korvan {
 namespace {
@@ -40,7 +40,7 @@ class PreAlarmRingTest : public ::testing::Test {
   // True when the picture at `path` shows frame k at `x`, `y`.
   static bool Shows(const std::string& path, int k, int x = 0, int y = 0) {
     CFrameImage picture;
-    return DecodeFile(path, picture) && test::Near(picture.Row(y) + x * 3, ColourOf(k), 3);
+    return DecodeJpegFile(path, picture) && test::Near(picture.Row(y) + x * 3, ColourOf(k), 3);
   }
 
   test::CScopedTimeZone zone_{"UTC0"};
@@ -94,8 +94,8 @@ TEST_F(PreAlarmRingTest, NothingIsKeptWhileWritingAndTheNextAlarmGetsTheFramesSi
   std::shared_future<void> released = release.get_future().share();
   bool first = true;
   // The logo: a white square in the top left corner. The first call holds the writer.
-  auto overlay = [&](std::uint8_t* pixels, int width, int) {
-    for (int y = 0; y < 8; ++y) std::fill_n(pixels + y * width * 3, 8 * 3, 255);
+  auto overlay = [&](BgrView picture) {
+    for (int y = 0; y < 8; ++y) std::fill_n(picture.Row(y), 8 * 3, 255);
     if (std::exchange(first, false)) {
       entered.set_value();
       released.wait();
@@ -122,7 +122,7 @@ TEST_F(PreAlarmRingTest, NothingIsKeptWhileWritingAndTheNextAlarmGetsTheFramesSi
     const std::string path = NameAt(firstAlarm, 200 * k);
     EXPECT_TRUE(Shows(path, k, 40, 24)) << path;
     CFrameImage picture;
-    ASSERT_TRUE(DecodeFile(path, picture));
+    ASSERT_TRUE(DecodeJpegFile(path, picture));
     EXPECT_TRUE(test::Near(picture.Row(3) + 3 * 3, {255, 255, 255}, 8)) << "logo drawn";
   }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "alarm/archive_test_support.h"
-#include "alarm/frame_jpeg.h"
+#include "image/frame_jpeg.h"
 
 namespace korvan {
 namespace {
@@ -31,6 +31,8 @@ TEST_F(StillPictureTest, SavesABaselineJpegOfTheFrameSizeStampedOnACopy) {
     for (int y = 0; y < 16; ++y) std::fill_n(image.Row(y), 16 * 3, 255);
   });
   ASSERT_TRUE(still_.Offer(frame_));
+  EXPECT_TRUE(test::Near(frame_.Row(40) + 74 * 3, test::Colour{0, 0, 0}, 0))
+      << "taken in exchange for the still's older (here black) picture, not copied";
   const std::string path = temp_.File("still.jpg");
   ASSERT_TRUE(still_.SaveStillImage(path, 95));
   EXPECT_EQ(stamps, 1);
@@ -42,7 +44,7 @@ TEST_F(StillPictureTest, SavesABaselineJpegOfTheFrameSizeStampedOnACopy) {
   EXPECT_EQ(facts.subsampling, TJSAMP_420);
   EXPECT_TRUE(facts.baseline);
   CFrameImage saved;
-  ASSERT_TRUE(DecodeFile(path, saved));
+  ASSERT_TRUE(DecodeJpegFile(path, saved));
   EXPECT_TRUE(test::Near(saved.Row(4) + 4 * 3, kStampColour, 4));
   EXPECT_TRUE(test::Near(saved.Row(40) + 74 * 3, kScene, 4));
 

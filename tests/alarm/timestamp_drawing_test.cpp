@@ -14,10 +14,6 @@ constexpr Colour kGrey{90, 90, 90};
 constexpr Colour kRed{0, 0, 255};
 constexpr Colour kBlue{255, 0, 0};
 
-BgrSurface SurfaceOf(CFrameImage& image) {
-  return {image.Pixels(), image.Width(), image.Height(), image.Stride()};
-}
-
 ImageSettings Stamp(DigitSize size, bool transparent) {
   ImageSettings settings;
   settings.stampEnable = true;
@@ -36,7 +32,7 @@ class TimestampDrawingTest : public ::testing::Test {
   void Draw(int width, int height, const ImageSettings& settings, const StampTime& time = kChristmas) {
     ASSERT_TRUE(image_.Allocate(width, height));
     test::Fill(image_, kGrey);
-    DrawTimestamp(SurfaceOf(image_), settings, time);
+    DrawTimestamp(image_.View(), settings, time);
   }
 
   // Pixels no longer grey must lie exactly in the given rectangles (x0, y0, x1, y1 inclusive),
@@ -138,7 +134,7 @@ TEST_F(TimestampDrawingTest, SmallPicturesShowTheClippedCornerOfTheStamp) {
     CFrameImage large;
     ASSERT_TRUE(large.Allocate(400, 300));
     test::Fill(large, kGrey);
-    DrawTimestamp(SurfaceOf(large), settings, kChristmas);
+    DrawTimestamp(large.View(), settings, kChristmas);
     for (const auto& [w, h] : std::initializer_list<std::pair<int, int>>{
              {1, 1}, {3, 2}, {20, 60}, {109, 49}, {110, 50}, {150, 10}, {5, 300}, {64, 33}}) {
       Draw(w, h, settings);
@@ -156,7 +152,7 @@ TEST_F(TimestampDrawingTest, WritesNothingOutsideThePixelsItIsGiven) {
   // Rows of 4 pixels with no padding in one exact buffer: the sanitizer build catches any write
   // past it, the guard bytes any write before or between.
   std::vector<std::uint8_t> buffer(2 * 12 + 4 * 3 * 3, 0x5A);
-  BgrSurface surface{buffer.data() + 12, 4, 3, 12};
+  BgrView surface{buffer.data() + 12, 4, 3, 12};
   DrawTimestamp(surface, Stamp(DigitSize::kNormal, false), kChristmas);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(buffer[static_cast<std::size_t>(i)], 0x5A);
   for (std::size_t i = 12 + 36; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], 0x5A);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "common/temp_dir.h"
+#include "image/frame_image.h"
+#include "image/frame_jpeg.h"
 #include "platform/jpeg_codec.h"
 
 namespace korvan {
@@ -42,10 +44,10 @@ TEST(DemoFeeder, CreatesTheDirectoryAndWritesAWholePicture) {
   std::string error;
   ASSERT_TRUE(RunDemoFeeder(picture.string(), options, stop, error, wake.ReadFd())) << error;
 
-  BgrPicture decoded;
+  CFrameImage decoded;
   ASSERT_TRUE(DecodeJpegFile(picture.string(), decoded, &error)) << error;
-  EXPECT_EQ(decoded.width, 176);
-  EXPECT_EQ(decoded.height, 144);
+  EXPECT_EQ(decoded.Width(), 176);
+  EXPECT_EQ(decoded.Height(), 144);
   EXPECT_EQ(std::distance(fs::directory_iterator(picture.parent_path()), fs::directory_iterator{}), 1)
       << "only the picture, no temporary file";
 }

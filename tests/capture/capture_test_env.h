@@ -11,6 +11,7 @@
 #include "common/private_text_table.h"
 #include "common/temp_dir.h"
 #include "platform/file_bytes.h"
+#include "image/frame_jpeg.h"
 #include "platform/jpeg_codec.h"
 
 namespace korvan::test {
@@ -98,7 +99,7 @@ inline std::vector<std::uint8_t> EncodeTestPicture(int width, int height,
     }
   }
   std::vector<std::uint8_t> jpeg;
-  EncodeJpeg({pixels.data(), width, height, stride}, 98, jpeg);
+  EncodeJpeg(ConstBgrView{pixels.data(), width, height, stride}, 98, jpeg);
   return jpeg;
 }
 

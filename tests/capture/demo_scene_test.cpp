@@ -140,18 +140,17 @@ TEST(DemoScene, DetectorSeesTheWalkAndThenQuiet) {
   ASSERT_TRUE(scene.Render(0, frame));
   const int w = frame.Width();
   const int h = frame.Height();
-  std::vector<std::uint8_t> grey(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-  std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(h));
-  for (int y = 0; y < h; ++y) rows[static_cast<std::size_t>(y)] = grey.data() + static_cast<std::size_t>(y) * w;
-  auto reduce = [&] { ReduceToGrey(frame.Pixels(), w, h, static_cast<std::size_t>(frame.Stride()), 1, grey.data(), w); };
+  CGreyImage grey;
+  ASSERT_TRUE(grey.Allocate(w, h));
+  auto reduce = [&] { ASSERT_TRUE(ReduceToGrey(frame.View(), 1, grey)); };
 
   test::CTempDir dir;
   const CManualClock clock;  // the default window covers the whole day
   CMotionDetector detector{CProfileSchedule(clock)};
   detector.SetMaskFileName(dir.File("mask.dat"));
   reduce();
-  ASSERT_EQ(detector.AttachFrame(rows.data(), w, h), 1);
-  ASSERT_EQ(detector.Start(), 1);
+  ASSERT_EQ(detector.SetPictureSize(w, h), 1);
+  ASSERT_EQ(detector.Start(grey.View()), 1);
 
   int walkingFrames = 0;
   int framesWithMotion = 0;
@@ -160,7 +159,7 @@ TEST(DemoScene, DetectorSeesTheWalkAndThenQuiet) {
   for (std::int64_t t = kFrameMs; t < kDemoCycleMs + kDemoWalkStartMs; t += kFrameMs) {
     ASSERT_TRUE(scene.Render(t, frame));
     reduce();
-    ASSERT_EQ(detector.ProcessFrame(), 1);
+    ASSERT_EQ(detector.ProcessFrame(grey.View()), 1);
     const int regions = detector.CountRegions();
     if (scene.IsWalking(t)) {
       ++walkingFrames;

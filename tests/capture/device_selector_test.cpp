@@ -139,8 +139,8 @@ TEST_F(DeviceSelectorTest, CancelledFirstStartLeavesNoUsableDevice) {
   EXPECT_EQ(selector.Type(), kDeviceTypeNone);
   ASSERT_NE(selector.Device(), nullptr);
   EXPECT_FALSE(selector.IsReady());
-  EXPECT_FALSE(selector.Device()->Start({}, &ui_));
-  EXPECT_EQ(selector.Device()->Grab(), 1);
+  EXPECT_FALSE(selector.Device()->Start(&ui_));
+  EXPECT_EQ(selector.Device()->Grab(BgrView{}), 1);
   ASSERT_EQ(ui_.messages.size(), 1u);
   ExpectOpenError();
   EXPECT_FALSE(Stored("DeviceType").has_value()) << "the next start asks again";

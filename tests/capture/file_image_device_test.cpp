@@ -79,9 +79,9 @@ class FileImageDeviceTest : public ::testing::Test {
     ASSERT_TRUE(device_->RefreshFormat(&ui_));
     stride_ = PaddedBgrStride(settings_.sizeX);
     frame_.assign(static_cast<std::size_t>(stride_) * settings_.sizeY, 0);
-    ASSERT_TRUE(device_->Start(Buffer(), &ui_));
+    ASSERT_TRUE(device_->Start(&ui_));
   }
-  FrameBuffer Buffer() { return {frame_.data(), frame_.size(), stride_}; }
+  BgrView Buffer() { return {frame_.data(), settings_.sizeX, settings_.sizeY, stride_}; }
   const std::uint8_t* Pixel(int x, int y) const {
     return frame_.data() + static_cast<std::size_t>(y) * stride_ + x * 3;
   }
@@ -126,23 +126,25 @@ TEST_F(FileImageDeviceTest, OpensWithBothDialogsAndTakesItsSizeFromTheSettings) 
   EXPECT_EQ(device_->BitsPerPixel(), 24);
 }
 
-TEST_F(FileImageDeviceTest, StartRefusesWhatCannotHoldAFrame) {
+TEST_F(FileImageDeviceTest, StartNeedsASizeAndGrabAFrameThatHoldsIt) {
   device_->SetDeviceInfo(settings_);
   device_->Open(&ui_);
   std::vector<std::uint8_t> frame(static_cast<std::size_t>(PaddedBgrStride(320)) * 240);
-  const FrameBuffer good{frame.data(), frame.size(), PaddedBgrStride(320)};
-  EXPECT_FALSE(device_->Start(good, &ui_)) << "no size known yet";
+  const BgrView good{frame.data(), 320, 240, PaddedBgrStride(320)};
+  EXPECT_FALSE(device_->Start(&ui_)) << "no size known yet";
   device_->RefreshFormat(&ui_);
-  EXPECT_FALSE(device_->Start(good, nullptr));
-  EXPECT_FALSE(device_->Start({nullptr, frame.size(), good.stride}, &ui_));
-  EXPECT_FALSE(device_->Start({frame.data(), 0, good.stride}, &ui_));
-  EXPECT_FALSE(device_->Start({frame.data(), frame.size() - 1, good.stride}, &ui_));
-  EXPECT_FALSE(device_->Start({frame.data(), frame.size(), 319 * 3}, &ui_));
-  EXPECT_EQ(device_->Grab(), kGrabFault) << "not started";
-  EXPECT_TRUE(device_->Start(good, &ui_));
+  EXPECT_FALSE(device_->Start(nullptr));
+  EXPECT_EQ(device_->Grab(good), kGrabFault) << "not started";
+  EXPECT_TRUE(device_->Start(&ui_));
   EXPECT_TRUE(device_->IsStarted());
   EXPECT_EQ(watch_->watched, settings_.fileName);
-  EXPECT_FALSE(device_->Start(good, &ui_)) << "already started";
+  EXPECT_FALSE(device_->Start(&ui_)) << "already started";
+  Produce(1);
+  for (const BgrView& bad : {BgrView{nullptr, 320, 240, good.stride}, BgrView{frame.data(), 319, 240, good.stride},
+                             BgrView{frame.data(), 320, 239, good.stride}, BgrView{frame.data(), 320, 240, 319 * 3}}) {
+    EXPECT_EQ(device_->Grab(bad), kGrabFault) << bad.width << "x" << bad.height << " stride " << bad.stride;
+  }
+  EXPECT_EQ(device_->Grab(good), kGrabFrame);
   EXPECT_TRUE(device_->Stop());
   EXPECT_FALSE(device_->IsStarted());
   EXPECT_TRUE(device_->Stop()) << "stopping twice is harmless";
@@ -171,7 +173,7 @@ TEST_P(FileImageDeviceProducerTest, ReadsEachNewPictureOnce) {
   std::vector<int> delivered;
   int noFrame = 0;
   for (int i = 0; i < 100000 && watch_->Now() < start + kLastPicture * 1000 + 500; ++i) {
-    const GrabOutcome outcome = device_->Grab();
+    const GrabOutcome outcome = device_->Grab(Buffer());
     if (outcome == kGrabFrame) {
       delivered.push_back(NumberOf(Pixel(160, 120)));
     } else {
@@ -196,12 +198,12 @@ TEST_F(FileImageDeviceTest, HalfWrittenPictureStaysUntilItIsWhole) {
   const std::string half(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
   ASSERT_TRUE(test::WriteTextFile(settings_.fileName, half));  // written in place, not yet done
 
-  EXPECT_EQ(device_->Grab(), kGrabNoFrameYet);
-  EXPECT_EQ(device_->Grab(), kGrabNoFrameYet);
+  EXPECT_EQ(device_->Grab(Buffer()), kGrabNoFrameYet);
+  EXPECT_EQ(device_->Grab(Buffer()), kGrabNoFrameYet);
   EXPECT_EQ(test::ReadTextFile(settings_.fileName), half) << "the unfinished picture must stay";
 
   ASSERT_TRUE(test::WriteTextFile(settings_.fileName, std::string(whole.begin(), whole.end())));
-  EXPECT_EQ(device_->Grab(), kGrabFrame);
+  EXPECT_EQ(device_->Grab(Buffer()), kGrabFrame);
   EXPECT_EQ(NumberOf(Pixel(10, 10)), 3);
   EXPECT_FALSE(Exists(settings_.fileName)) << "a whole picture is deleted once it was read";
 }
@@ -224,7 +226,7 @@ TEST_F(FileImageDeviceTest, AtTimesLooksAtTheFileOncePerInterval) {
   const std::int64_t start = watch_->Now();
   std::vector<std::int64_t> frameTimes;
   for (int i = 0; i < 100000 && watch_->Now() < start + 6000; ++i) {
-    const GrabOutcome outcome = device_->Grab();
+    const GrabOutcome outcome = device_->Grab(Buffer());
     if (outcome == kGrabFrame) frameTimes.push_back(watch_->Now());
     ASSERT_NE(outcome, kGrabFault) << "a look that is not due yet is no fault";
   }
@@ -239,11 +241,11 @@ TEST_F(FileImageDeviceTest, WaitsLongWhereChangesAreReportedAndAStopWakesIt) {
   settings_.deleteAfterLoad = false;
   Produce(1);
   StartRun();
-  ASSERT_EQ(device_->Grab(), kGrabFrame);
-  EXPECT_EQ(device_->Grab(), kGrabNoFrameYet);
+  ASSERT_EQ(device_->Grab(Buffer()), kGrabFrame);
+  EXPECT_EQ(device_->Grab(Buffer()), kGrabNoFrameYet);
   EXPECT_EQ(watch_->lastWaitMs, 200) << "unwatched: the next look after the refresh time";
   watch_->watching = true;
-  EXPECT_EQ(device_->Grab(), kGrabNoFrameYet);
+  EXPECT_EQ(device_->Grab(Buffer()), kGrabNoFrameYet);
   EXPECT_EQ(watch_->lastWaitMs, 1000) << "watched: a change ends the wait, the look is a fallback";
   device_->WakeGrab();
   EXPECT_EQ(watch_->wakes, 1);
@@ -252,7 +254,7 @@ TEST_F(FileImageDeviceTest, WaitsLongWhereChangesAreReportedAndAStopWakesIt) {
   settings_.refreshType = FileRefreshType::kAtTimes;
   settings_.refreshMs = 30000;
   StartRun();
-  EXPECT_EQ(device_->Grab(), kGrabNoFrameYet);
+  EXPECT_EQ(device_->Grab(Buffer()), kGrabNoFrameYet);
   EXPECT_EQ(watch_->lastSleepMs, 30000) << "one sleep until the look is due";
 }
 
@@ -270,9 +272,9 @@ TEST_F(FileImageDeviceTest, FileThatCannotBeReadIsAFault) {
   ASSERT_TRUE(test::WriteTextFile(settings_.fileName, "x"));
   ASSERT_EQ(::truncate(settings_.fileName.c_str(), kJpegMaxFileBytes + 1), 0);
   StartRun();
-  EXPECT_EQ(device_->Grab(), kGrabFault);
+  EXPECT_EQ(device_->Grab(Buffer()), kGrabFault);
   Produce(2);
-  EXPECT_EQ(device_->Grab(), kGrabFrame);
+  EXPECT_EQ(device_->Grab(Buffer()), kGrabFrame);
   EXPECT_EQ(NumberOf(Pixel(10, 10)), 2);
 }
 
@@ -285,7 +287,7 @@ TEST_F(FileImageDeviceTest, OddWidthFrameIsDeliveredUnsheared) {
   ASSERT_TRUE(test::ReplaceTestPicture(settings_.fileName, 101, 100, stripes));
   StartRun();
   ASSERT_EQ(stride_, 304);
-  ASSERT_EQ(device_->Grab(), kGrabFrame);
+  ASSERT_EQ(device_->Grab(Buffer()), kGrabFrame);
   for (int y = 0; y < 100; ++y) {
     for (int x = 8; x < 97; x += 16) {
       ASSERT_TRUE(test::Near(Pixel(x, y), stripes(x, y))) << "pixel " << x << "," << y;

@@ -37,7 +37,7 @@ struct Frame {
   Frame(int w, int h)
       : width(w), height(h), stride(PaddedBgrStride(w)),
         pixels(static_cast<std::size_t>(stride) * h, kOldFrame) {}
-  FrameBuffer Buffer() { return {pixels.data(), pixels.size(), stride}; }
+  BgrView Buffer() { return {pixels.data(), width, height, stride}; }
   const std::uint8_t* At(int x, int y) const {
     return pixels.data() + static_cast<std::size_t>(y) * stride + x * 3;
   }
@@ -57,9 +57,9 @@ void ExpectStripes(const Frame& frame) {
 
 TEST(DecodePictureIntoFrame, PictureOfTheFrameSizeFillsIt) {
   Frame frame(320, 240);
-  BgrPicture scratch;
+  CFrameImage scratch;
   ASSERT_TRUE(DecodePictureIntoFrame(EncodeTestPicture(320, 240, Quadrants(320, 240)),
-                                     frame.Buffer(), 320, 240, scratch));
+                                     frame.Buffer(), scratch));
   EXPECT_TRUE(Near(frame.At(5, 5), kBlue));
   EXPECT_TRUE(Near(frame.At(315, 5), kRed));
   EXPECT_TRUE(Near(frame.At(5, 235), kGreen));
@@ -68,9 +68,9 @@ TEST(DecodePictureIntoFrame, PictureOfTheFrameSizeFillsIt) {
 
 TEST(DecodePictureIntoFrame, LargerPictureShowsItsTopLeftPart) {
   Frame frame(320, 240);
-  BgrPicture scratch;
+  CFrameImage scratch;
   ASSERT_TRUE(DecodePictureIntoFrame(EncodeTestPicture(640, 480, Quadrants(640, 480)),
-                                     frame.Buffer(), 320, 240, scratch));
+                                     frame.Buffer(), scratch));
   const std::pair<int, int> points[] = {{2, 2}, {317, 2}, {2, 237}, {317, 237}, {160, 120}};
   for (const auto& [x, y] : points) {
     EXPECT_TRUE(Near(frame.At(x, y), kBlue)) << "pixel " << x << "," << y;
@@ -79,9 +79,9 @@ TEST(DecodePictureIntoFrame, LargerPictureShowsItsTopLeftPart) {
 
 TEST(DecodePictureIntoFrame, SmallerPictureReplacesOnlyTheTopLeftPart) {
   Frame frame(320, 240);
-  BgrPicture scratch;
+  CFrameImage scratch;
   ASSERT_TRUE(DecodePictureIntoFrame(EncodeTestPicture(160, 120, test::Solid(kGreen)),
-                                     frame.Buffer(), 320, 240, scratch));
+                                     frame.Buffer(), scratch));
   EXPECT_TRUE(Near(frame.At(0, 0), kGreen));
   EXPECT_TRUE(Near(frame.At(159, 119), kGreen));
   const std::pair<int, int> untouched[] = {{160, 0}, {0, 120}, {319, 239}, {200, 60}};
@@ -103,10 +103,10 @@ TEST(DecodePictureIntoFrame, OddWidthRowsKeepTheirStride) {
     SCOPED_TRACE(c.name);
     Frame frame(101, 100);
     ASSERT_EQ(frame.stride, 304);
-    BgrPicture scratch;
+    CFrameImage scratch;
     const auto jpeg = EncodeTestPicture(c.pictureWidth, c.pictureHeight,
                                         [](int x, int) { return Stripe(x); });
-    ASSERT_TRUE(DecodePictureIntoFrame(jpeg, frame.Buffer(), 101, 100, scratch));
+    ASSERT_TRUE(DecodePictureIntoFrame(jpeg, frame.Buffer(), scratch));
     ExpectStripes(frame);
     // The padding byte after every row is the pipeline's, never a pixel.
     for (int y = 0; y < frame.height; ++y) {
@@ -122,9 +122,9 @@ TEST(DecodePictureIntoFrame, DamagedPicturesAreNoFrame) {
   for (const auto* bytes : {&truncated, &garbage}) {
     Frame frame(320, 240);
     const std::vector<std::uint8_t> before = frame.pixels;
-    BgrPicture scratch;
+    CFrameImage scratch;
     std::string error;
-    EXPECT_FALSE(DecodePictureIntoFrame(*bytes, frame.Buffer(), 320, 240, scratch, &error));
+    EXPECT_FALSE(DecodePictureIntoFrame(*bytes, frame.Buffer(), scratch, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(frame.pixels, before) << "a picture of another size must not touch the frame";
   }
@@ -132,13 +132,12 @@ TEST(DecodePictureIntoFrame, DamagedPicturesAreNoFrame) {
 
 TEST(DecodePictureIntoFrame, RefusesABufferTooSmallForTheFrame) {
   Frame frame(320, 240);
-  BgrPicture scratch;
+  CFrameImage scratch;
   const auto jpeg = EncodeTestPicture(320, 240, test::Solid(kRed));
-  FrameBuffer shortRows{frame.pixels.data(), frame.pixels.size(), 320 * 3 - 1};
-  FrameBuffer shortBuffer{frame.pixels.data(), frame.pixels.size() - 1, frame.stride};
-  EXPECT_FALSE(DecodePictureIntoFrame(jpeg, shortRows, 320, 240, scratch));
-  EXPECT_FALSE(DecodePictureIntoFrame(jpeg, shortBuffer, 320, 240, scratch));
-  EXPECT_TRUE(DecodePictureIntoFrame(jpeg, frame.Buffer(), 320, 240, scratch));
+  const BgrView shortRows{frame.pixels.data(), 320, 240, 320 * 3 - 1};
+  EXPECT_FALSE(DecodePictureIntoFrame(jpeg, shortRows, scratch));
+  EXPECT_FALSE(DecodePictureIntoFrame(jpeg, BgrView{}, scratch));
+  EXPECT_TRUE(DecodePictureIntoFrame(jpeg, frame.Buffer(), scratch));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "common/child_process.h"
 #include "common/temp_dir.h"
 #include "platform/file_bytes.h"
+#include "image/frame_image.h"
+#include "image/frame_jpeg.h"
 #include "platform/jpeg_codec.h"
 
 namespace korvan {
@@ -47,11 +49,11 @@ TEST(DemoFeederCli, KeepsReplacingThePictureUntilTerminated) {
     ASSERT_TRUE(ReadFileBytes(picture, second, kJpegMaxFileBytes));
   }
   for (const auto* bytes : {&first, &second}) {
-    BgrPicture decoded;
+    CFrameImage decoded;
     std::string error;
     ASSERT_TRUE(DecodeJpeg(*bytes, decoded, &error)) << error;
-    EXPECT_EQ(decoded.width, 320);
-    EXPECT_EQ(decoded.height, 240);
+    EXPECT_EQ(decoded.Width(), 320);
+    EXPECT_EQ(decoded.Height(), 240);
   }
 
   feeder.Signal(SIGTERM);

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "alarm/frame_jpeg.h"
+#include "image/frame_jpeg.h"
 #include "common/child_process.h"
 #include "common/station_sandbox.h"
 #include "common/temp_dir.h"
@@ -143,7 +143,7 @@ TEST_F(HeadlessAlarm, WalkThroughRaisesOneAlarmWithPicturesAndEndsAfterTheMargin
   EXPECT_GE(pictures.size() - static_cast<std::size_t>(before), 8u);
   for (const std::string& name : pictures) {
     CFrameImage picture;
-    EXPECT_TRUE(DecodeFile(alarms[0].string() + "/" + name, picture)) << name;
+    EXPECT_TRUE(DecodeJpegFile(alarms[0].string() + "/" + name, picture)) << name;
     EXPECT_EQ(picture.Width(), 320);
   }
   std::ifstream log(station_ + "/alarm.log");

@@ -11,6 +11,8 @@
 #include "common/temp_dir.h"
 #include "detect/region_mask.h"
 #include "detect/sensitivity_profile.h"
+#include "image/frame_image.h"
+#include "image/frame_jpeg.h"
 #include "platform/jpeg_codec.h"
 #include "tests/detect/reference/reference_detector.h"
 
@@ -43,7 +45,7 @@ void RecordScene(const std::string& dir) {
     }
     char name[32];
     std::snprintf(name, sizeof name, "/frame_%02d.jpg", frame);
-    ASSERT_TRUE(EncodeJpegToFile(BgrView{bgr.data(), kWidth, kHeight, kWidth * 3}, 90, dir + name));
+    ASSERT_TRUE(EncodeJpegToFile(ConstBgrView{bgr.data(), kWidth, kHeight, kWidth * 3}, 90, dir + name));
   }
 }
 
@@ -62,12 +64,12 @@ std::string ExpectedOutput(const std::string& dir, const SensitivityProfile& pro
   for (int frame = 0; frame < kFrames; ++frame) {
     char name[32];
     std::snprintf(name, sizeof name, "/frame_%02d.jpg", frame);
-    BgrPicture picture;
+    CFrameImage picture;
     EXPECT_TRUE(DecodeJpegFile(dir + name, picture));
     int w = 0;
     int h = 0;
     const std::vector<std::uint8_t> grey =
-        reference::GreyFromBgr(picture.pixels.data(), picture.width, picture.height, picture.stride, small, w, h);
+        reference::GreyFromBgr(picture.Pixels(), picture.Width(), picture.Height(), picture.Stride(), small, w, h);
     if (!detector) {
       detector = std::make_unique<reference::Detector>(w, h, ReferenceParams(profile), mask, grey);
     }

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "alarm/frame_jpeg.h"
+#include "image/frame_jpeg.h"
 #include "common/child_process.h"
 #include "common/station_sandbox.h"
 #include "common/temp_dir.h"

@@ -77,8 +77,6 @@ void ExpectSameResults(const SensitivityProfile& profile, const std::vector<Sens
   constexpr int kHeight = 75;
   Scene scene(kWidth, kHeight);
   std::vector<std::uint8_t> grey = scene.Frame(0);  // the background starts from a quiet frame
-  std::vector<const std::uint8_t*> rows(kHeight);
-  for (int y = 0; y < kHeight; ++y) rows[y] = grey.data() + y * kWidth;
 
   std::vector<std::uint8_t> mask;
   if (masked) {
@@ -90,21 +88,20 @@ void ExpectSameResults(const SensitivityProfile& profile, const std::vector<Sens
 
   CMotionDetector detector(ScheduleSelecting(profiles, index));
   detector.SetMaskFileName("/nonexistent/mask.dat");
-  ASSERT_EQ(detector.AttachFrame(rows.data(), kWidth, kHeight), 1);
+  ASSERT_EQ(detector.SetPictureSize(kWidth, kHeight), 1);
   if (masked) {
     CRegionMask* editable = detector.EditableMask();
     ASSERT_NE(editable, nullptr);
     for (int y = 0; y < kHeight; ++y) std::copy_n(mask.data() + y * kWidth, kWidth, editable->Row(y));
   }
-  ASSERT_EQ(detector.Start(), 1);
+  ASSERT_EQ(detector.Start(GreyView{grey.data(), kWidth, kHeight, kWidth}), 1);
   ASSERT_TRUE(detector.Parameters().SameParameters(profile));
   reference::Detector expected(kWidth, kHeight, ReferenceParams(profile), mask, grey);
 
   int framesWithMotion = 0;
   for (int frame = 1; frame < 100; ++frame) {
     grey = scene.Frame(frame);
-    for (int y = 0; y < kHeight; ++y) rows[y] = grey.data() + y * kWidth;
-    ASSERT_EQ(detector.ProcessFrame(), 1);
+    ASSERT_EQ(detector.ProcessFrame(GreyView{grey.data(), kWidth, kHeight, kWidth}), 1);
     expected.ProcessFrame(grey);
     ASSERT_EQ(detector.MotionMap(), expected.Map()) << profile.name << " frame " << frame;
     const int regions = detector.CountRegions();

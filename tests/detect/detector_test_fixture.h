@@ -52,14 +52,15 @@ class DetectorFixture : public ::testing::Test {
     width_ = width;
     height_ = height;
     frame_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    rows_.resize(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-      rows_[static_cast<std::size_t>(y)] = frame_.data() + static_cast<std::size_t>(y * width);
-    ASSERT_EQ(detector_->AttachFrame(rows_.data(), width, height), 1);
+    ASSERT_EQ(detector_->SetPictureSize(width, height), 1);
   }
 
   void Create(const SensitivityProfile& profile, int width, int height) {
     Create(MakeSchedule({profile}), width, height);
+  }
+
+  GreyView Picture() const {
+    return GreyView{frame_.data(), width_, height_, static_cast<std::size_t>(width_)};
   }
 
   std::uint8_t& Pixel(int x, int y) { return frame_[static_cast<std::size_t>(y * width_ + x)]; }
@@ -98,9 +99,9 @@ class DetectorFixture : public ::testing::Test {
   std::vector<std::string> MapAfterDrawing(const SensitivityProfile& profile, const std::vector<std::string>& pattern) {
     const int bs = profile.blockSize;
     Create(profile, static_cast<int>(pattern[0].size()) * bs, static_cast<int>(pattern.size()) * bs);
-    EXPECT_EQ(detector_->Start(), 1);
+    EXPECT_EQ(detector_->Start(Picture()), 1);
     DrawBlocks(bs, pattern);
-    EXPECT_EQ(detector_->ProcessFrame(), 1);
+    EXPECT_EQ(detector_->ProcessFrame(Picture()), 1);
     return Map();
   }
 
@@ -110,7 +111,6 @@ class DetectorFixture : public ::testing::Test {
   int width_ = 0;
   int height_ = 0;
   std::vector<std::uint8_t> frame_;
-  std::vector<const std::uint8_t*> rows_;
 };
 
 }  // namespace korvan::test_support

@@ -64,11 +64,11 @@ class CameraMaskTest : public ::testing::Test {
   static constexpr int kWidth = 8;
   static constexpr int kHeight = 4;
 
-  // A detector of camera `cameraIndex` with an image attached, so its mask file has been read.
+  // A detector of camera `cameraIndex` with its picture size set, so its mask file has been read.
   std::unique_ptr<CMotionDetector> AttachedDetector(int cameraIndex) {
     ScopedCamera camera(cameraIndex, base_);
     auto detector = std::make_unique<CMotionDetector>();
-    EXPECT_EQ(detector->AttachFrame(rows_.data(), kWidth, kHeight), 1);
+    EXPECT_EQ(detector->SetPictureSize(kWidth, kHeight), 1);
     return detector;
   }
 
@@ -81,9 +81,6 @@ class CameraMaskTest : public ::testing::Test {
 
   test::CTempDir dir_;
   std::string base_ = dir_.Path() + "/";
-  std::vector<std::uint8_t> frame_ = std::vector<std::uint8_t>(kWidth * kHeight, 0);
-  std::vector<const std::uint8_t*> rows_{frame_.data(), frame_.data() + kWidth, frame_.data() + 2 * kWidth,
-                                         frame_.data() + 3 * kWidth};
 };
 
 TEST_F(CameraMaskTest, CameraStartsFromTheSharedMaskAndSavesItsOwn) {

@@ -20,35 +20,46 @@ using Pattern = std::vector<std::string>;
 
 class MotionDetectorTest : public test_support::DetectorFixture {};
 
-TEST(MotionDetectorLifecycleTest, RefusesToRunWithoutAnImage) {
+TEST(MotionDetectorLifecycleTest, RefusesToRunWithoutAPictureOfItsSize) {
+  std::vector<std::uint8_t> pixels(28 * 28, 0);
+  const GreyView picture{pixels.data(), 28, 28, 28};
   CMotionDetector detector;
-  EXPECT_EQ(detector.Start(), 0);
+  EXPECT_EQ(detector.Start(picture), 0) << "no size set";
   EXPECT_FALSE(detector.IsRunning());
-  EXPECT_EQ(detector.ProcessFrame(), 0);
+  EXPECT_EQ(detector.ProcessFrame(picture), 0);
   EXPECT_EQ(detector.CountRegions(), -1);
 
-  const std::uint8_t* rows[1] = {nullptr};
-  EXPECT_EQ(detector.AttachFrame(rows, 0, 10), 1);
-  EXPECT_EQ(detector.Start(), 0);
-  EXPECT_EQ(detector.Width(), 0);
+  ASSERT_EQ(detector.SetPictureSize(28, 28), 1);
+  for (const GreyView& other : {GreyView{pixels.data(), 14, 28, 28}, GreyView{pixels.data(), 28, 14, 28},
+                                GreyView{nullptr, 28, 28, 28}, GreyView{pixels.data(), 28, 28, 20}}) {
+    EXPECT_EQ(detector.Start(other), 0) << other.width << "x" << other.height << " stride " << other.stride;
+  }
+  ASSERT_EQ(detector.Start(picture), 1);
+  EXPECT_EQ(detector.ProcessFrame(GreyView{pixels.data(), 14, 14, 14}), 0) << "another size while running";
+  EXPECT_EQ(detector.ProcessFrame(picture), 1);
+  detector.Stop();
+
+  EXPECT_EQ(detector.SetPictureSize(0, 10), 1);
+  EXPECT_EQ(detector.Start(picture), 0) << "the size was taken away";
+  EXPECT_EQ(detector.EditableMask(), nullptr);
 }
 
 TEST_F(MotionDetectorTest, LifecycleKeepsTheMaskAndRefusesChangesWhileRunning) {
   Create(MediumProfile(), 28, 28);
-  EXPECT_EQ(detector_->AttachFrame(rows_.data(), 28, 28), 1);
-  ASSERT_EQ(detector_->Start(), 1);
+  EXPECT_EQ(detector_->SetPictureSize(28, 28), 1);
+  ASSERT_EQ(detector_->Start(Picture()), 1);
   EXPECT_TRUE(detector_->IsRunning());
-  EXPECT_EQ(detector_->AttachFrame(rows_.data(), 14, 14), 0);
+  EXPECT_EQ(detector_->SetPictureSize(14, 14), 0);
   EXPECT_EQ(detector_->Width(), 28);
   EXPECT_EQ(detector_->EditableMask(), nullptr);
   EXPECT_EQ(detector_->EditableSchedule(), nullptr);
   EXPECT_FALSE(detector_->SetParameters(MediumProfile()));
-  EXPECT_EQ(detector_->ProcessFrame(), 1);
+  EXPECT_EQ(detector_->ProcessFrame(Picture()), 1);
   EXPECT_EQ(detector_->CountRegions(), 0);
 
   detector_->Stop();
   EXPECT_FALSE(detector_->IsRunning());
-  EXPECT_EQ(detector_->ProcessFrame(), 0);
+  EXPECT_EQ(detector_->ProcessFrame(Picture()), 0);
   EXPECT_EQ(detector_->CountRegions(), -1);
   EXPECT_TRUE(detector_->MotionMap().empty());
   EXPECT_TRUE(detector_->Background().empty());
@@ -63,7 +74,7 @@ TEST_F(MotionDetectorTest, StartAppliesTheSelectedProfileAndSeedsTheBackground) 
   p.backgroundThreshold = 3.5;
   Create(p, 35, 21);
   Fill(77);
-  ASSERT_EQ(detector_->Start(), 1);
+  ASSERT_EQ(detector_->Start(Picture()), 1);
   EXPECT_EQ(detector_->Parameters().backgroundThreshold, 3.5);
   EXPECT_EQ(detector_->BlocksX(), 3);
   EXPECT_EQ(detector_->BlocksY(), 2);
@@ -75,14 +86,14 @@ TEST_F(MotionDetectorTest, StartAppliesTheSelectedProfileAndSeedsTheBackground) 
 TEST_F(MotionDetectorTest, RemaindersAreNeverExamined) {
   // W = 100 with blocks of 14: seven block columns, the last two pixel columns are left over.
   Create(MediumProfile(), 100, 30);
-  ASSERT_EQ(detector_->Start(), 1);
+  ASSERT_EQ(detector_->Start(Picture()), 1);
   EXPECT_EQ(detector_->BlocksX(), 7);
   EXPECT_EQ(detector_->BlocksY(), 2);
   for (int frame = 0; frame < 5; ++frame) {
     const auto value = static_cast<std::uint8_t>(frame % 2 == 0 ? 250 : 0);
     for (int y = 0; y < 30; ++y) Pixel(98, y) = Pixel(99, y) = value;
     for (int x = 0; x < 100; ++x) Pixel(x, 28) = Pixel(x, 29) = value;
-    ASSERT_EQ(detector_->ProcessFrame(), 1);
+    ASSERT_EQ(detector_->ProcessFrame(Picture()), 1);
     EXPECT_EQ(detector_->CountRegions(), 0);
   }
   // The frame memory covers the whole image, the background only the blocks.
@@ -93,10 +104,10 @@ TEST_F(MotionDetectorTest, RemaindersAreNeverExamined) {
 
 TEST_F(MotionDetectorTest, ImageSmallerThanOneBlockNeverReportsMotion) {
   Create(MediumProfile(), 10, 30);
-  ASSERT_EQ(detector_->Start(), 1);
+  ASSERT_EQ(detector_->Start(Picture()), 1);
   EXPECT_EQ(detector_->BlocksX(), 0);
   Fill(200);
-  EXPECT_EQ(detector_->ProcessFrame(), 1);
+  EXPECT_EQ(detector_->ProcessFrame(Picture()), 1);
   EXPECT_EQ(detector_->CountRegions(), 0);
   EXPECT_TRUE(detector_->MotionMap().empty());
   EXPECT_EQ(detector_->FrameMemory()[0], 200 / 11);
@@ -131,9 +142,9 @@ TEST_F(MotionDetectorTest, ThresholdsAreStrict) {
     p.learning = c.learning;
     Create(p, 14, 14);
     Fill(50);
-    ASSERT_EQ(detector_->Start(), 1);
+    ASSERT_EQ(detector_->Start(Picture()), 1);
     Fill(58);
-    ASSERT_EQ(detector_->ProcessFrame(), 1);
+    ASSERT_EQ(detector_->ProcessFrame(Picture()), 1);
     EXPECT_EQ(detector_->MotionAt(0, 0), c.motion ? kMotion : kQuiet);
   }
 }
@@ -141,9 +152,9 @@ TEST_F(MotionDetectorTest, ThresholdsAreStrict) {
 TEST_F(MotionDetectorTest, FirstFrameUpdatesFollowTheRules) {
   // From a black start to 100 everywhere: dF = dB = 100, A = 1/601, the background stays 0.
   Create(MediumProfile(), 14, 14);
-  ASSERT_EQ(detector_->Start(), 1);
+  ASSERT_EQ(detector_->Start(Picture()), 1);
   Fill(100);
-  ASSERT_EQ(detector_->ProcessFrame(), 1);
+  ASSERT_EQ(detector_->ProcessFrame(Picture()), 1);
   const double mean = 100.0 / 11.0;
   const double deviation = 100.0 - mean;
   EXPECT_EQ(detector_->MeanDifference()[0], mean);
@@ -159,11 +170,11 @@ TEST_F(MotionDetectorTest, BackgroundKeepsTheRoundingOfTheDoubleStep) {
   p.backgroundAdaptation = 1;
   Create(p, 14, 14);
   Fill(17);
-  ASSERT_EQ(detector_->Start(), 1);
+  ASSERT_EQ(detector_->Start(Picture()), 1);
   for (int y = 0; y < 14; ++y) {
     for (int x = 0; x < 14; ++x) Pixel(x, y) = (x + y) % 2 == 0 ? 0 : 10;  // mean 5 against a black memory
   }
-  ASSERT_EQ(detector_->ProcessFrame(), 1);
+  ASSERT_EQ(detector_->ProcessFrame(Picture()), 1);
   EXPECT_EQ(detector_->Background()[0], 14);
   EXPECT_EQ(detector_->Background()[1], 16);
 }
@@ -177,9 +188,9 @@ TEST_F(MotionDetectorTest, ZeroBackgroundPixelFailsTheLightTest) {
     p.lightInvariance = lightInvariance;
     p.minimalSize = 1;
     Create(p, 14, 14);
-    ASSERT_EQ(detector_->Start(), 1);
+    ASSERT_EQ(detector_->Start(Picture()), 1);
     Fill(100);
-    ASSERT_EQ(detector_->ProcessFrame(), 1);
+    ASSERT_EQ(detector_->ProcessFrame(Picture()), 1);
     EXPECT_EQ(detector_->MotionAt(0, 0), lightInvariance > 0 ? kQuiet : kMotion);
   }
   // One black background pixel among bright ones is enough.
@@ -190,11 +201,11 @@ TEST_F(MotionDetectorTest, ZeroBackgroundPixelFailsTheLightTest) {
     for (int x = 0; x < 14; ++x) Pixel(x, y) = static_cast<std::uint8_t>((x * 37 + y * 11) % 150 + 20);
   }
   Pixel(4, 4) = 0;
-  ASSERT_EQ(detector_->Start(), 1);
+  ASSERT_EQ(detector_->Start(Picture()), 1);
   for (int y = 0; y < 14; ++y) {
     for (int x = 0; x < 14; ++x) Pixel(x, y) = static_cast<std::uint8_t>((x * 71 + y * 5) % 200 + 40);
   }
-  ASSERT_EQ(detector_->ProcessFrame(), 1);
+  ASSERT_EQ(detector_->ProcessFrame(Picture()), 1);
   EXPECT_EQ(detector_->MotionAt(0, 0), kQuiet);
 }
 
@@ -208,7 +219,7 @@ TEST_F(MotionDetectorTest, UniformBrighteningIsNotMotionButARealChangeIs) {
     for (int y = 0; y < 28; ++y) {
       for (int x = 0; x < 28; ++x) Pixel(x, y) = static_cast<std::uint8_t>(texture(x, y));
     }
-    EXPECT_EQ(detector_->Start(), 1);
+    EXPECT_EQ(detector_->Start(Picture()), 1);
     for (int y = 0; y < 28; ++y) {
       for (int x = 0; x < 28; ++x) Pixel(x, y) = static_cast<std::uint8_t>((texture(x, y) * 3 + 1) / 2);
     }
@@ -217,7 +228,7 @@ TEST_F(MotionDetectorTest, UniformBrighteningIsNotMotionButARealChangeIs) {
         for (int x = 0; x < 14; ++x) Pixel(x, y) = (x + y) % 2 == 0 ? 20 : 230;
       }
     }
-    EXPECT_EQ(detector_->ProcessFrame(), 1);
+    EXPECT_EQ(detector_->ProcessFrame(Picture()), 1);
     return Map();
   };
   EXPECT_EQ(run(1.5, false), (Pattern{"..", ".."}));
@@ -333,11 +344,11 @@ TEST_F(MotionDetectorTest, MaskedBlockIsIgnoredAndFrozen) {
   p.minimalSize = 1;
   Create(p, 28, 14);
   Fill(50);
-  ASSERT_EQ(detector_->Start(), 1);
+  ASSERT_EQ(detector_->Start(Picture()), 1);
   EXPECT_EQ(detector_->BlockMask(), (std::vector<std::uint8_t>{255, 0}));
   for (int frame = 0; frame < 4; ++frame) {
     Fill(frame % 2 == 0 ? 150 : 20);
-    ASSERT_EQ(detector_->ProcessFrame(), 1);
+    ASSERT_EQ(detector_->ProcessFrame(Picture()), 1);
     EXPECT_EQ(detector_->MotionAt(0, 0), kQuiet);
   }
   EXPECT_EQ(detector_->MeanDifference()[0], 0.0);
@@ -354,17 +365,17 @@ TEST_F(MotionDetectorTest, MaskEditsTakeEffectAtTheNextStart) {
   Create(p, 8, 4);
   ASSERT_NE(detector_->EditableMask(), nullptr);
   detector_->EditableMask()->Invert();  // the whole picture ignored
-  ASSERT_EQ(detector_->Start(), 1);
+  ASSERT_EQ(detector_->Start(Picture()), 1);
   Fill(200);
-  ASSERT_EQ(detector_->ProcessFrame(), 1);
+  ASSERT_EQ(detector_->ProcessFrame(Picture()), 1);
   EXPECT_EQ(detector_->CountRegions(), 0);
   detector_->Stop();
 
   detector_->EditableMask()->Clear();
   Fill(0);
-  ASSERT_EQ(detector_->Start(), 1);
+  ASSERT_EQ(detector_->Start(Picture()), 1);
   Fill(200);
-  ASSERT_EQ(detector_->ProcessFrame(), 1);
+  ASSERT_EQ(detector_->ProcessFrame(Picture()), 1);
   EXPECT_EQ(detector_->CountRegions(), 1);
 }
 
@@ -379,18 +390,18 @@ TEST_F(MotionDetectorTest, ProfileRefreshKeepsTheGeometryUntilTheNextStart) {
   schedule.windows[1] = DetectionWindow{true, 1, {12, 0}, {23, 59}};
   clock_.SetLocal(test_support::kClockDay, 11, 59);
   Create(std::move(schedule), 56, 42);
-  ASSERT_EQ(detector_->Start(), 1);
+  ASSERT_EQ(detector_->Start(Picture()), 1);
   EXPECT_EQ(detector_->BlocksX(), 4);
 
   clock_.SetLocal(test_support::kClockDay, 12, 0);
   clock_.Advance(2999);
-  ASSERT_EQ(detector_->ProcessFrame(), 1);
+  ASSERT_EQ(detector_->ProcessFrame(Picture()), 1);
   EXPECT_EQ(detector_->Parameters().backgroundThreshold, 8.0);
 
   clock_.Advance(1);
   for (int frame = 0; frame < 3; ++frame) {
     Fill(frame % 2 == 0 ? 220 : 10);
-    ASSERT_EQ(detector_->ProcessFrame(), 1);
+    ASSERT_EQ(detector_->ProcessFrame(Picture()), 1);
     EXPECT_GE(detector_->CountRegions(), 0);
   }
   EXPECT_EQ(detector_->Parameters().backgroundThreshold, 3.0);
@@ -401,7 +412,7 @@ TEST_F(MotionDetectorTest, ProfileRefreshKeepsTheGeometryUntilTheNextStart) {
   EXPECT_EQ(detector_->MotionMap().size(), 4u * 3u);
 
   detector_->Stop();
-  ASSERT_EQ(detector_->Start(), 1);
+  ASSERT_EQ(detector_->Start(Picture()), 1);
   EXPECT_EQ(detector_->ActiveBlockSize(), 7);
   EXPECT_EQ(detector_->ActiveClosingRadius(), 2);
   EXPECT_EQ(detector_->BlocksX(), 8);
@@ -412,9 +423,9 @@ TEST_F(MotionDetectorTest, OutOfRangeProfileIsNotApplied) {
   SensitivityProfile broken = MediumProfile();
   broken.frameMemoryWeight = -1;  // would divide by zero
   Create(broken, 28, 28);
-  ASSERT_EQ(detector_->Start(), 1);
+  ASSERT_EQ(detector_->Start(Picture()), 1);
   EXPECT_EQ(detector_->Parameters().frameMemoryWeight, 10);
-  EXPECT_EQ(detector_->ProcessFrame(), 1);
+  EXPECT_EQ(detector_->ProcessFrame(Picture()), 1);
 }
 
 // Scenes for the comparison with the literal model: textured, noisy, with a moving object, a
@@ -507,13 +518,13 @@ TEST_F(MotionDetectorTest, MatchesTheLiteralRulesBitForBit) {
     SceneGenerator scene(s.width, s.height, 7);
     scene.Render(0, frame_);
     test_support::LiteralDetectorModel model(s.profile, s.width, s.height, mask);
-    ASSERT_EQ(detector_->Start(), 1);
+    ASSERT_EQ(detector_->Start(Picture()), 1);
     model.Start(frame_);
     int framesWithMotion = 0;
     for (int frame = 1; frame < 40; ++frame) {
       SCOPED_TRACE(frame);
       scene.Render(frame, frame_);
-      ASSERT_EQ(detector_->ProcessFrame(), 1);
+      ASSERT_EQ(detector_->ProcessFrame(Picture()), 1);
       model.Process(frame_);
       ASSERT_EQ(detector_->Background(), model.background);
       ASSERT_EQ(detector_->FrameMemory(), model.frameMemory);

@@ -5,7 +5,7 @@
 namespace korvan {
 namespace {
 
-TEST(FrameImage, AllocatesPaddedRowsHeaderAndGreyPlane) {
+TEST(FrameImage, AllocatesPaddedRowsAndHeader) {
   CFrameImage image;
   ASSERT_TRUE(image.Allocate(101, 3));
   EXPECT_EQ(image.Stride(), 304);  // 303 bytes padded to a multiple of 4
@@ -18,12 +18,17 @@ TEST(FrameImage, AllocatesPaddedRowsHeaderAndGreyPlane) {
   EXPECT_EQ(bytes[8], 0xFD);  // -3, little-endian
   EXPECT_EQ(bytes[14], 24);
 
-  image.Row(1)[300] = 10;  // blue, green, red of the last pixel of row 1
-  image.Row(1)[301] = 200;
-  image.Row(1)[302] = 255;
-  image.ToGrey();
-  EXPECT_EQ(image.GreyRows()[1][100], (10 + 200 + 255) / 3);
-  EXPECT_EQ(image.GreyRows()[1][99], 0);
+  const ConstBgrView view = image.View();
+  EXPECT_EQ(view.Row(2), image.Row(2));
+  EXPECT_EQ(view.width, 101);
+  EXPECT_EQ(view.stride, 304);
+
+  // Another size starts from black again; the same size reuses the storage, zeroed.
+  image.Row(1)[300] = 10;
+  const std::uint8_t* storage = image.Pixels();
+  ASSERT_TRUE(image.Allocate(101, 3));
+  EXPECT_EQ(image.Pixels(), storage);
+  EXPECT_EQ(image.Row(1)[300], 0);
 }
 
 TEST(FrameImage, RefusesUnusableSizesAndStaysEmpty) {
@@ -34,7 +39,6 @@ TEST(FrameImage, RefusesUnusableSizesAndStaysEmpty) {
     EXPECT_TRUE(image.Empty());
     EXPECT_EQ(image.Width(), 0);
   }
-  image.ToGrey();  // harmless on an empty image
 }
 
 TEST(FrameImage, CopiesRowByRowBetweenImagesOfOneSize) {
@@ -48,6 +52,26 @@ TEST(FrameImage, CopiesRowByRowBetweenImagesOfOneSize) {
   CFrameImage other;
   ASSERT_TRUE(other.Allocate(6, 2));
   EXPECT_FALSE(other.CopyPixelsFrom(a));
+}
+
+TEST(FrameImage, SwapsPixelsOnlyWithAnImageOfItsSize) {
+  CFrameImage a;
+  CFrameImage b;
+  ASSERT_TRUE(a.Allocate(5, 2));
+  ASSERT_TRUE(b.Allocate(5, 2));
+  a.Row(1)[14] = 77;
+  b.Row(1)[14] = 33;
+  const std::uint8_t* aStorage = a.Pixels();
+  ASSERT_TRUE(a.SwapPixels(b));
+  EXPECT_EQ(a.Row(1)[14], 33);
+  EXPECT_EQ(b.Row(1)[14], 77);
+  EXPECT_EQ(b.Pixels(), aStorage) << "exchanged, not copied";
+
+  CFrameImage other;
+  ASSERT_TRUE(other.Allocate(5, 3));
+  EXPECT_FALSE(other.SwapPixels(a));
+  EXPECT_EQ(a.Row(1)[14], 33);
+  EXPECT_EQ(other.PixelBytes(), 3u * 16);
 }
 
 }  // namespace

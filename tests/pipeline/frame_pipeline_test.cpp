@@ -250,12 +250,15 @@ TEST_F(FramePipelineTest, LiveViewGetsATintedCopyAtItsOwnPace) {
 }
 
 TEST_F(FramePipelineTest, ZeroFrameSizeLeavesNothingToGrabOrDetect) {
-  // A camera that reports 0 x 0 takes the detection picture away, and with it the rows the
-  // detector was attached to: nothing may read them afterwards.
+  // A camera that reports 0 x 0 takes the detection picture away, and with it the detector's
+  // picture size: nothing may start on a stale picture afterwards.
   test::CScriptedDevice sizeless(0, 0);
   pipeline_.ApplyFrameSize(sizeless, false);
   EXPECT_FALSE(pipeline_.HasFrameSize());
-  EXPECT_EQ(pipeline_.Detector().Start(), 0) << "no picture attached to start on";
+  EXPECT_TRUE(Proc().SmallImage().Empty());
+  EXPECT_EQ(pipeline_.Detector().EditableMask(), nullptr) << "no picture size to edit a mask for";
+  std::vector<std::uint8_t> grey(16 * 16, 0);
+  EXPECT_EQ(pipeline_.Detector().Start(GreyView{grey.data(), 16, 16, 16}), 0) << "no picture size to start on";
   EXPECT_FALSE(pipeline_.BeginPipeline(sizeless, PipelineRun{})) << "it still reports no size";
   EXPECT_FALSE(Proc().LoopRunning());
   EXPECT_FALSE(pipeline_.Capture().LoopRunning());

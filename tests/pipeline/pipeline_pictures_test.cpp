@@ -9,7 +9,7 @@
 
 #include "alarm/alarm_jpeg_saver.h"
 #include "alarm/archive_test_support.h"
-#include "alarm/frame_jpeg.h"
+#include "image/frame_jpeg.h"
 #include "alarm/image_stamp.h"
 #include "capture/file_image_device.h"
 #include "capture/headless_capture_ui.h"
@@ -93,7 +93,7 @@ TEST_F(PipelinePicturesTest, StillSaveIsAStampedBaselineJpegOfTheFrame) {
   EXPECT_EQ(facts.width, 320);
   EXPECT_EQ(facts.height, 240);
   CFrameImage saved;
-  ASSERT_TRUE(DecodeFile(path, saved));
+  ASSERT_TRUE(DecodeJpegFile(path, saved));
   // "01;06;2024" starts at the bottom right: the first '0' has its top bar at (212, 191).
   EXPECT_GT(saved.Row(191)[212 * 3 + 1], 200);
   EXPECT_NEAR(saved.Row(100)[100 * 3 + 1], kGrey, 6) << "the rest is the frame";
@@ -105,7 +105,7 @@ TEST_F(PipelinePicturesTest, StillSaveIsAStampedBaselineJpegOfTheFrame) {
   EXPECT_EQ(pipeline_.ProduceWebImage(web, dir_.File("web.jpg"), true, true, 50), 0u)
       << "no new frame since";
   CFrameImage webPicture;
-  ASSERT_TRUE(DecodeFile(dir_.File("web.jpg"), webPicture));
+  ASSERT_TRUE(DecodeJpegFile(dir_.File("web.jpg"), webPicture));
   EXPECT_GT(webPicture.Row(191)[212 * 3 + 1], 200);
 }
 

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
+#include "image/frame_image.h"
+#include "image/frame_jpeg.h"
 #include "platform/file_bytes.h"
 #include "common/temp_dir.h"
 
@@ -16,13 +19,11 @@ namespace {
 
 // A smooth picture (gradients compress well and come back close) with a sharp vertical edge at
 // x = width / 2 that would drift from row to row if a stride were misread.
-BgrPicture MakeTestPicture(int width, int height) {
-  BgrPicture picture;
-  picture.width = width;
-  picture.height = height;
-  picture.stride = PaddedBgrStride(width);
+CFrameImage MakeTestPicture(int width, int height) {
+  CFrameImage picture;
+  EXPECT_TRUE(picture.Allocate(width, height));
   // Padding bytes hold a value that would show up as a bright stripe if read as pixels.
-  picture.pixels.assign(static_cast<std::size_t>(picture.stride) * height, 0xFF);
+  std::fill_n(picture.Pixels(), picture.PixelBytes(), std::uint8_t{0xFF});
   for (int y = 0; y < height; ++y) {
     std::uint8_t* row = picture.Row(y);
     for (int x = 0; x < width; ++x) {
@@ -35,23 +36,19 @@ BgrPicture MakeTestPicture(int width, int height) {
   return picture;
 }
 
-BgrView ViewOf(const BgrPicture& picture) {
-  return BgrView{picture.pixels.data(), picture.width, picture.height, picture.stride};
-}
-
-std::vector<std::uint8_t> Encode(const BgrPicture& picture, int quality = 90) {
+std::vector<std::uint8_t> Encode(const CFrameImage& picture, int quality = 90) {
   std::vector<std::uint8_t> jpeg;
   std::string error;
-  EXPECT_TRUE(EncodeJpeg(ViewOf(picture), quality, jpeg, &error)) << error;
+  EXPECT_TRUE(EncodeJpeg(picture.View(), quality, jpeg, &error)) << error;
   return jpeg;
 }
 
-void ExpectClose(const BgrPicture& expected, const std::uint8_t* actual, int actualStride,
+void ExpectClose(const CFrameImage& expected, const std::uint8_t* actual, int actualStride,
                  int tolerance) {
-  for (int y = 0; y < expected.height; ++y) {
+  for (int y = 0; y < expected.Height(); ++y) {
     // Away from the edge, where 4:2:0 chroma and ringing are allowed to blur.
-    for (int x = 0; x < expected.width; ++x) {
-      if (std::abs(x - expected.width / 2) < 4) continue;
+    for (int x = 0; x < expected.Width(); ++x) {
+      if (std::abs(x - expected.Width() / 2) < 4) continue;
       for (int c = 0; c < 3; ++c) {
         const int want = expected.Row(y)[3 * x + c];
         const int got = actual[static_cast<std::size_t>(y) * actualStride + 3 * x + c];
@@ -85,7 +82,7 @@ std::size_t FrameHeaderOffset(const std::vector<std::uint8_t>& jpeg, std::uint8_
 }
 
 TEST(JpegCodec, RoundTripInMemoryKeepsPixels) {
-  const BgrPicture original = MakeTestPicture(64, 48);
+  const CFrameImage original = MakeTestPicture(64, 48);
   const std::vector<std::uint8_t> jpeg = Encode(original);
 
   JpegHeader header;
@@ -93,25 +90,25 @@ TEST(JpegCodec, RoundTripInMemoryKeepsPixels) {
   EXPECT_EQ(header.width, 64);
   EXPECT_EQ(header.height, 48);
 
-  BgrPicture decoded;
+  CFrameImage decoded;
   std::string error;
   ASSERT_TRUE(DecodeJpeg(jpeg, decoded, &error)) << error;
-  EXPECT_EQ(decoded.width, 64);
-  EXPECT_EQ(decoded.height, 48);
-  EXPECT_EQ(decoded.stride, 192);
-  ExpectClose(original, decoded.pixels.data(), decoded.stride, 12);
+  EXPECT_EQ(decoded.Width(), 64);
+  EXPECT_EQ(decoded.Height(), 48);
+  EXPECT_EQ(decoded.Stride(), 192);
+  ExpectClose(original, decoded.Pixels(), decoded.Stride(), 12);
 }
 
 TEST(JpegCodec, OddWidthWithPaddedRowsIsNotSheared) {
-  const BgrPicture original = MakeTestPicture(101, 75);
-  ASSERT_EQ(original.stride, 304);
+  const CFrameImage original = MakeTestPicture(101, 75);
+  ASSERT_EQ(original.Stride(), 304);
   const std::vector<std::uint8_t> jpeg = Encode(original);
 
-  BgrPicture decoded;
+  CFrameImage decoded;
   ASSERT_TRUE(DecodeJpeg(jpeg, decoded));
-  ASSERT_EQ(decoded.stride, 304);
-  ExpectClose(original, decoded.pixels.data(), decoded.stride, 12);
-  for (int y = 0; y < decoded.height; ++y) {
+  ASSERT_EQ(decoded.Stride(), 304);
+  ExpectClose(original, decoded.Pixels(), decoded.Stride(), 12);
+  for (int y = 0; y < decoded.Height(); ++y) {
     EXPECT_EQ(decoded.Row(y)[303], 0) << "padding of row " << y;
   }
 
@@ -141,30 +138,30 @@ TEST(JpegCodec, EncodesBaselineWithTwoByTwoChromaSubsampling) {
 }
 
 TEST(JpegCodec, QualityChangesSizeAndIsRangeChecked) {
-  const BgrPicture picture = MakeTestPicture(64, 64);
+  const CFrameImage picture = MakeTestPicture(64, 64);
   EXPECT_LT(Encode(picture, 10).size(), Encode(picture, 100).size());
 
   std::vector<std::uint8_t> jpeg;
   std::string error;
   for (int quality : {0, 101, -5}) {
-    EXPECT_FALSE(EncodeJpeg(ViewOf(picture), quality, jpeg, &error)) << quality;
+    EXPECT_FALSE(EncodeJpeg(picture.View(), quality, jpeg, &error)) << quality;
     EXPECT_NE(error.find("quality"), std::string::npos);
   }
 }
 
 TEST(JpegCodec, RefusesBadEncodeInput) {
-  const BgrPicture picture = MakeTestPicture(16, 16);
+  const CFrameImage picture = MakeTestPicture(16, 16);
   std::vector<std::uint8_t> jpeg;
   struct Case {
-    BgrView view;
+    ConstBgrView view;
     const char* why;
   };
   const Case cases[] = {
       {{nullptr, 16, 16, 48}, "no pixels"},
-      {{picture.pixels.data(), 16, 16, 47}, "stride shorter than a row"},
-      {{picture.pixels.data(), 0, 16, 48}, "zero width"},
-      {{picture.pixels.data(), 16, -1, 48}, "negative height"},
-      {{picture.pixels.data(), kJpegMaxSide + 1, 1, 3 * (kJpegMaxSide + 1)}, "too wide"},
+      {{picture.Pixels(), 16, 16, 47}, "stride shorter than a row"},
+      {{picture.Pixels(), 0, 16, 48}, "zero width"},
+      {{picture.Pixels(), 16, -1, 48}, "negative height"},
+      {{picture.Pixels(), kJpegMaxSide + 1, 1, 3 * (kJpegMaxSide + 1)}, "too wide"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -197,12 +194,12 @@ TEST(JpegCodec, TruncatedOrGarbageDataFails) {
       {{}, "empty"},
   };
   for (const Case& c : cases) {
-    BgrPicture decoded;
+    CFrameImage decoded;
     std::string error;
     EXPECT_FALSE(DecodeJpeg(c.data, decoded, &error)) << c.why;
     EXPECT_FALSE(error.empty()) << c.why;
-    EXPECT_TRUE(decoded.pixels.empty()) << c.why;
-    EXPECT_EQ(decoded.width, 0) << c.why;
+    EXPECT_TRUE(decoded.Empty()) << c.why;
+    EXPECT_EQ(decoded.Width(), 0) << c.why;
 
     std::vector<std::uint8_t> buffer(64 * 64 * 3);
     EXPECT_FALSE(DecodeJpegInto(c.data, buffer.data(), 64, 64, 64 * 3)) << c.why;
@@ -215,7 +212,7 @@ TEST(JpegCodec, TruncatedFileFails) {
   const std::string path = dir.File("half.jpg");
   WriteBytes(path, std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() * 3 / 4));
 
-  BgrPicture decoded;
+  CFrameImage decoded;
   std::string error;
   EXPECT_FALSE(DecodeJpegFile(path, decoded, &error));
   EXPECT_NE(error.find("half.jpg"), std::string::npos) << error;
@@ -244,9 +241,9 @@ TEST(JpegCodec, OversizeHeadersAreRefused) {
     EXPECT_NE(error.find(std::to_string(c.width) + "x" + std::to_string(c.height)),
               std::string::npos)
         << error;
-    BgrPicture decoded;
+    CFrameImage decoded;
     EXPECT_FALSE(DecodeJpeg(patched, decoded));
-    EXPECT_TRUE(decoded.pixels.empty());
+    EXPECT_TRUE(decoded.Empty());
   }
 }
 
@@ -261,27 +258,27 @@ TEST(JpegCodec, DecodeIntoRefusesOtherSizes) {
 }
 
 TEST(JpegCodec, DecodeReusesAndResetsThePicture) {
-  BgrPicture picture;
+  CFrameImage picture;
   ASSERT_TRUE(DecodeJpeg(Encode(MakeTestPicture(40, 30)), picture));
   ASSERT_TRUE(DecodeJpeg(Encode(MakeTestPicture(10, 8)), picture));
-  EXPECT_EQ(picture.width, 10);
-  EXPECT_EQ(picture.height, 8);
-  EXPECT_EQ(picture.stride, 32);
-  EXPECT_EQ(picture.pixels.size(), 32u * 8);
+  EXPECT_EQ(picture.Width(), 10);
+  EXPECT_EQ(picture.Height(), 8);
+  EXPECT_EQ(picture.Stride(), 32);
+  EXPECT_EQ(picture.PixelBytes(), 32u * 8);
 }
 
 TEST(JpegCodec, EncodeToFileReplacesWholeFilesOnly) {
   test::CTempDir dir;
   const std::string path = dir.File("picture.jpg");
-  const BgrPicture first = MakeTestPicture(48, 32);
+  const CFrameImage first = MakeTestPicture(48, 32);
   std::string error;
-  ASSERT_TRUE(EncodeJpegToFile(ViewOf(first), 80, path, &error)) << error;
-  BgrPicture decoded;
+  ASSERT_TRUE(EncodeJpegToFile(first.View(), 80, path, &error)) << error;
+  CFrameImage decoded;
   ASSERT_TRUE(DecodeJpegFile(path, decoded, &error)) << error;
-  ExpectClose(first, decoded.pixels.data(), decoded.stride, 14);
+  ExpectClose(first, decoded.Pixels(), decoded.Stride(), 14);
 
   // A second picture replaces the first.
-  ASSERT_TRUE(EncodeJpegToFile(ViewOf(MakeTestPicture(20, 10)), 80, path));
+  ASSERT_TRUE(EncodeJpegToFile(MakeTestPicture(20, 10).View(), 80, path));
   JpegHeader header;
   ASSERT_TRUE(ReadJpegFileHeader(path, header));
   EXPECT_EQ(header.width, 20);
@@ -289,7 +286,7 @@ TEST(JpegCodec, EncodeToFileReplacesWholeFilesOnly) {
   // A failed encode keeps the file that was there.
   std::vector<std::uint8_t> before;
   ASSERT_TRUE(ReadFileBytes(path, before, 1 << 20));
-  EXPECT_FALSE(EncodeJpegToFile(ViewOf(first), 0, path, &error));
+  EXPECT_FALSE(EncodeJpegToFile(first.View(), 0, path, &error));
   std::vector<std::uint8_t> after;
   ASSERT_TRUE(ReadFileBytes(path, after, 1 << 20));
   EXPECT_EQ(before, after);
@@ -307,7 +304,7 @@ TEST(JpegCodec, EncodeToFileInMissingDirectoryLeavesNothing) {
   test::CTempDir dir;
   std::string error;
   EXPECT_FALSE(
-      EncodeJpegToFile(ViewOf(MakeTestPicture(8, 8)), 50, dir.File("absent/picture.jpg"), &error));
+      EncodeJpegToFile(MakeTestPicture(8, 8).View(), 50, dir.File("absent/picture.jpg"), &error));
   EXPECT_NE(error.find("absent"), std::string::npos) << error;
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }

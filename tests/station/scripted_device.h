@@ -29,9 +29,8 @@ class CScriptedDevice : public CCaptureDevice {
   bool Load() override { return true; }
   bool Save() override { return true; }
 
-  bool Start(const FrameBuffer& buffer, ICaptureUi* parent) override {
-    if (!CanStart(buffer, parent)) return false;
-    buffer_ = buffer;
+  bool Start(ICaptureUi* parent) override {
+    if (!CanStart(parent)) return false;
     started_ = true;
     return true;
   }
@@ -41,8 +40,9 @@ class CScriptedDevice : public CCaptureDevice {
   }
 
   // Each Grab takes one scripted outcome; a frame comes with the painter's picture.
-  GrabOutcome Grab() override {
+  GrabOutcome Grab(const BgrView& frame) override {
     std::unique_lock lock(mutex_);
+    buffer_ = frame;
     ++entered_;
     changed_.notify_all();
     changed_.wait(lock, [this] { return freeRun_ || failing_ || !script_.empty(); });
@@ -113,7 +113,7 @@ class CScriptedDevice : public CCaptureDevice {
   int entered_ = 0;
   int freeFrames_ = 0;
   std::uint32_t intervalMs_ = kDefaultFrameIntervalMs;
-  FrameBuffer buffer_;
+  BgrView buffer_;  // the frame of the Grab under way
 };
 
 }  // namespace korvan::test

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "alarm/frame_jpeg.h"
+#include "image/frame_jpeg.h"
 #include "image/frame_image.h"
 #include "station/skin_button_state.h"
 #include "station/skin_layout.h"
@@ -36,13 +36,13 @@ double FrameDifference(const CFrameImage& strip, int width, int a, int b) {
 TEST(DefaultSkinTest, PicturesDecodeAndButtonsFitWithoutOverlapping) {
   const SkinLayout layout = LoadSkinLayout(kSkinDir);
   CFrameImage background;
-  ASSERT_TRUE(DecodeFile(kSkinDir + layout.background, background));
+  ASSERT_TRUE(DecodeJpegFile(kSkinDir + layout.background, background));
 
   Placed placed[kSkinButtonCount];
   for (std::size_t i = 0; i < kSkinButtonCount; ++i) {
     const SkinButtonRow& row = kSkinButtonRows[i];
     CFrameImage strip;
-    ASSERT_TRUE(DecodeFile(kSkinDir + layout.buttons[i].picture, strip)) << row.control;
+    ASSERT_TRUE(DecodeJpegFile(kSkinDir + layout.buttons[i].picture, strip)) << row.control;
     CSkinButtonState state;
     ASSERT_TRUE(state.Init(strip, row.kind, row.tip, row.alternateTip)) << row.control;
     EXPECT_EQ(strip.Width() % SkinFrameCount(row.kind), 0) << row.control;

@@ -364,7 +364,8 @@ TEST_F(StationControllerTest, SizelessDeviceCannotStartAndSaysSo) {
   EXPECT_FALSE(view_.alternate[kButtonStart]);
   ASSERT_EQ(presenter.shown.size(), 1u);
   EXPECT_NE(presenter.shown[0].find("There was an error while initializing capture device."), std::string::npos);
-  EXPECT_EQ(dlg_->Pipeline().Detector().Start(), 0) << "the freed detection picture is not read";
+  EXPECT_EQ(dlg_->Pipeline().Detector().Start(dlg_->Pipeline().Proc().SmallImage().View()), 0)
+      << "the freed detection picture is not read";
 }
 
 TEST_F(StationControllerTest, AutoStartArmsAndAutoAlarmingRaisesAnAlarm) {

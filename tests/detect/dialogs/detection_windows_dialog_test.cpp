@@ -229,10 +229,8 @@ TEST_F(DetectionWindowsDialogTest, EditWindowsIsRefusedWhileTheDetectorRuns) {
   CMotionDetector detector(schedule_);
   detector.SetMaskFileName(station_.File("mask.dat"));
   std::vector<std::uint8_t> image(32 * 32, 128);
-  std::vector<const std::uint8_t*> rows;
-  for (int y = 0; y < 32; ++y) rows.push_back(image.data() + y * 32);
-  ASSERT_EQ(detector.AttachFrame(rows.data(), 32, 32), 1);
-  ASSERT_EQ(detector.Start(), 1);
+  ASSERT_EQ(detector.SetPictureSize(32, 32), 1);
+  ASSERT_EQ(detector.Start(GreyView{image.data(), 32, 32, 32}), 1);
 
   bool dialogSeen = false;
   QTimer::singleShot(0, [&dialogSeen] {

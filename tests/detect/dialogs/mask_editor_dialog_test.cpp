@@ -46,12 +46,11 @@ std::vector<std::uint8_t> SampleScene() {
 class MaskEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int y = 0; y < kHeight; ++y) rows_.push_back(grey_.data() + y * kWidth);
     ASSERT_TRUE(mask_.Reset(kWidth, kHeight));
   }
 
   std::unique_ptr<CMaskEditorDlg> OpenDialog() {
-    auto dialog = std::make_unique<CMaskEditorDlg>(mask_, rows_.data(), saveFile_, table_);
+    auto dialog = std::make_unique<CMaskEditorDlg>(mask_, picture_, saveFile_, table_);
     dialog->show();
     return dialog;
   }
@@ -77,7 +76,7 @@ class MaskEditorTest : public ::testing::Test {
   std::string saveFile_ = dir_.File("mask_CAM2.dat");
   CTextTable table_{dir_.File("titles.txt")};
   std::vector<std::uint8_t> grey_ = SampleScene();
-  std::vector<const std::uint8_t*> rows_;
+  const GreyView picture_{grey_.data(), kWidth, kHeight, kWidth};
   CRegionMask mask_;
 };
 
@@ -198,10 +197,11 @@ class EditMaskTest : public MaskEditorTest {
 };
 
 TEST_F(EditMaskTest, RefusedWithoutAnImageAndWhileRunning) {
-  EXPECT_EQ(EditMask(detector_, rows_.data(), nullptr), 0);
-  ASSERT_EQ(detector_.AttachFrame(rows_.data(), kWidth, kHeight), 1);
-  ASSERT_EQ(detector_.Start(), 1);
-  EXPECT_EQ(EditMask(detector_, rows_.data(), nullptr), 0);
+  EXPECT_EQ(EditMask(detector_, picture_, nullptr), 0);
+  ASSERT_EQ(detector_.SetPictureSize(kWidth, kHeight), 1);
+  EXPECT_EQ(EditMask(detector_, GreyView{}, nullptr), 0) << "no picture yet";
+  ASSERT_EQ(detector_.Start(picture_), 1);
+  EXPECT_EQ(EditMask(detector_, picture_, nullptr), 0);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   detector_.Stop();
 }
@@ -210,7 +210,7 @@ TEST_F(EditMaskTest, MaskingWithoutAnImageAsksForOneThroughTheTextTable) {
   const std::string refusal = "Before using masking please start open camera image at least one.";
   test::CPrivateTextTable texts;
   test::CRecordingPresenter presenter;
-  RunMaskingCommand(detector_, rows_.data(), nullptr);
+  RunMaskingCommand(detector_, picture_, nullptr);
   ASSERT_EQ(presenter.shown, std::vector<std::string>{refusal});
   EXPECT_EQ(presenter.lastStyle, kMbOk | kMbIconWarning);
   CTextTable recorded(texts.TitlesPath());
@@ -220,13 +220,13 @@ TEST_F(EditMaskTest, MaskingWithoutAnImageAsksForOneThroughTheTextTable) {
   EXPECT_EQ(text, refusal);
 
   ASSERT_TRUE(texts.UseTranslations({{"Message-" + refusal, "Bitte zuerst ein Kamerabild holen."}}));
-  RunMaskingCommand(detector_, rows_.data(), nullptr);
+  RunMaskingCommand(detector_, picture_, nullptr);
   EXPECT_EQ(presenter.shown.back(), "Bitte zuerst ein Kamerabild holen.");
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(EditMaskTest, EditsTheDetectorsMaskAndSavesTheCamerasFile) {
-  ASSERT_EQ(detector_.AttachFrame(rows_.data(), kWidth, kHeight), 1);
+  ASSERT_EQ(detector_.SetPictureSize(kWidth, kHeight), 1);
   bool opened = false;
   QTimer::singleShot(0, [&] {
     QWidget* modal = QApplication::activeModalWidget();
@@ -240,13 +240,13 @@ TEST_F(EditMaskTest, EditsTheDetectorsMaskAndSavesTheCamerasFile) {
     Drag(*dialog, Qt::LeftButton, {0, 0}, {8, 4});
     QTest::mouseClick(Button(*dialog, "ctl1"), Qt::LeftButton);
   });
-  EXPECT_EQ(EditMask(detector_, rows_.data(), nullptr), 1);
+  EXPECT_EQ(EditMask(detector_, picture_, nullptr), 1);
   ASSERT_TRUE(opened);
   EXPECT_EQ(Ignored(detector_.Mask()), 32);
 
   CMotionDetector reloaded;
   reloaded.SetMaskFileName(saveFile_);
-  ASSERT_EQ(reloaded.AttachFrame(rows_.data(), kWidth, kHeight), 1);
+  ASSERT_EQ(reloaded.SetPictureSize(kWidth, kHeight), 1);
   EXPECT_EQ(reloaded.Mask().Bytes(), detector_.Mask().Bytes());
 }
 

@@ -1,4 +1,4 @@
-#include "alarm/frame_jpeg.h"
+#include "image/frame_jpeg.h"
 
 #include <algorithm>
 
@@ -9,11 +9,7 @@
 namespace korvan {
 namespace {
 
-BgrView ViewOf(const CFrameImage& image) {
-  return BgrView{image.Pixels(), image.Width(), image.Height(), image.Stride()};
-}
-
-bool RefuseEmpty(const CFrameImage& image, std::string* error) {
+bool RefuseEmpty(ConstBgrView image, std::string* error) {
   if (!image.Empty()) return false;
   if (error != nullptr) *error = "the picture is empty";
   return true;
@@ -21,9 +17,23 @@ bool RefuseEmpty(const CFrameImage& image, std::string* error) {
 
 }  // namespace
 
+bool EncodeJpeg(ConstBgrView image, int quality, std::vector<std::uint8_t>& jpeg,
+                std::string* error) {
+  jpeg.clear();
+  return !RefuseEmpty(image, error) &&
+         EncodeJpegPixels(image.pixels, image.width, image.height, image.stride, quality, jpeg,
+                          error);
+}
+
+bool EncodeJpegToFile(ConstBgrView image, int quality, const std::string& path,
+                      std::string* error) {
+  std::vector<std::uint8_t> jpeg;
+  return EncodeJpeg(image, quality, jpeg, error) && WriteFileReplacing(path, jpeg, error);
+}
+
 bool EncodeToFile(const CFrameImage& image, const std::string& path, int quality,
                   std::string* error) {
-  return !RefuseEmpty(image, error) && EncodeJpegToFile(ViewOf(image), quality, path, error);
+  return EncodeJpegToFile(image.View(), quality, path, error);
 }
 
 bool EncodeToMemory(const CFrameImage& image, std::span<std::uint8_t> memory, std::size_t& size,
@@ -45,26 +55,34 @@ bool EncodeToMemory(const CFrameImage& image, std::span<std::uint8_t> memory, st
 
 bool EncodeToMemory(const CFrameImage& image, std::vector<std::uint8_t>& memory, int quality,
                     std::string* error) {
-  memory.clear();
-  return !RefuseEmpty(image, error) && EncodeJpeg(ViewOf(image), quality, memory, error);
+  return EncodeJpeg(image.View(), quality, memory, error);
 }
 
-bool DecodeFile(const std::string& path, CFrameImage& image, std::string* error) {
-  image.Free();
-  std::vector<std::uint8_t> data;
+bool DecodeJpeg(std::span<const std::uint8_t> jpeg, CFrameImage& image, std::string* error) {
   JpegHeader header;
-  if (!ReadFileBytes(path, data, kJpegMaxFileBytes, error)) return false;
-  if (!ReadJpegHeader(data, header, error)) {
-    if (error != nullptr) *error = path + ": " + *error;
+  if (!ReadJpegHeader(jpeg, header, error)) {
+    image.Free();
     return false;
   }
   if (!image.Allocate(header.width, header.height)) {
     if (error != nullptr) *error = "no memory for the picture";
     return false;
   }
-  if (!DecodeJpegInto(data, image.Pixels(), header.width, header.height, image.Stride(), error)) {
-    if (error != nullptr) *error = path + ": " + *error;
+  if (!DecodeJpegInto(jpeg, image.Pixels(), header.width, header.height, image.Stride(), error)) {
     image.Free();
+    return false;
+  }
+  return true;
+}
+
+bool DecodeJpegFile(const std::string& path, CFrameImage& image, std::string* error) {
+  std::vector<std::uint8_t> data;
+  if (!ReadFileBytes(path, data, kJpegMaxFileBytes, error)) {
+    image.Free();
+    return false;
+  }
+  if (!DecodeJpeg(data, image, error)) {
+    if (error != nullptr) *error = path + ": " + *error;
     return false;
   }
   return true;

@@ -1,4 +1,4 @@
-#include "alarm/frame_jpeg.h"
+#include "image/frame_jpeg.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ TEST_F(FrameJpegTest, FileIsBaselineWithSubsampledChromaAndDecodesBack) {
   EXPECT_TRUE(facts.baseline);
 
   CFrameImage decoded;
-  ASSERT_TRUE(DecodeFile(path, decoded));
+  ASSERT_TRUE(DecodeJpegFile(path, decoded));
   EXPECT_EQ(decoded.Width(), 101);
   EXPECT_EQ(decoded.Height(), 37);
   EXPECT_EQ(decoded.Header().height, -37) << "rows top-down";
@@ -109,7 +109,7 @@ TEST_F(FrameJpegTest, DecodingRefusesWhatIsNotAJpegAndLeavesTheImageEmpty) {
     CFrameImage image;
     ASSERT_TRUE(image.Allocate(4, 4));
     std::string error;
-    EXPECT_FALSE(DecodeFile(bad, image, &error)) << bad;
+    EXPECT_FALSE(DecodeJpegFile(bad, image, &error)) << bad;
     EXPECT_TRUE(image.Empty());
     EXPECT_FALSE(error.empty());
   }

@@ -11,8 +11,8 @@
 # threads' context switches) and CPU while no new picture comes.
 #
 # Everything (footage, settings, outputs) lives in a temporary directory removed at the end; the
-# user's own Korvan settings are untouched. Timing may be set with BENCH_WARMUP, BENCH_WINDOW and
-# BENCH_IDLE (seconds) and the rates with BENCH_RATES (e.g. "5 30").
+# user's own Korvan settings are untouched. Timing may be set with BENCH_WARMUP, BENCH_WINDOW,
+# BENCH_IDLE and BENCH_SETTLE (seconds) and the rates with BENCH_RATES (e.g. "5 30").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -271,7 +271,8 @@ echo " estimated from its bytes read / pictures the feeder renamed into place. M
 echo " its stream delivered; Motion looks at most 'framerate' of them a second, set to the rate.)"
 
 # --- The idle station: no new pictures come; its wake-ups are what it costs a quiet server.
-sleep 3
+# The footage raises alarms: let the last one run out its margin before measuring.
+sleep "${BENCH_SETTLE:-20}"
 alive "$station"
 t0=$(now); k0=$(cpu_ticks "$station"); w0=$(switches "$station")
 sleep "$idle_window"

@@ -1,5 +1,6 @@
 #include "station/skin_layout.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -47,16 +48,18 @@ bool ReadNumber(std::string_view text, std::size_t& pos, int& value) {
   return true;
 }
 
+int BoundCoordinate(int value) { return std::clamp(value, -kMaxSkinCoordinate, kMaxSkinCoordinate); }
+
 // "%d,%d": the first number, then a comma right after it, then the second number.
 void ReadPosition(std::string_view text, SkinEntry& entry) {
   std::size_t pos = 0;
   int x = 0;
   if (!ReadNumber(text, pos, x)) return;
-  entry.x = x;
+  entry.x = BoundCoordinate(x);
   if (pos >= text.size() || text[pos] != ',') return;
   ++pos;
   int y = 0;
-  if (ReadNumber(text, pos, y)) entry.y = y;
+  if (ReadNumber(text, pos, y)) entry.y = BoundCoordinate(y);
 }
 
 bool AcceptableName(std::string_view name) {

@@ -37,6 +37,9 @@ inline constexpr const char* kDefaultSkinBackground = "background.jpg";
 inline constexpr std::size_t kMaxSkinNameLength = 127;
 // A coordinate of -1 keeps the row's default place and only the size follows the picture.
 inline constexpr int kSkinKeepPosition = -1;
+// Coordinates are brought within +-kMaxSkinCoordinate, far beyond any window yet small enough
+// that a button's corner plus its size never overflows.
+inline constexpr int kMaxSkinCoordinate = 32767;
 
 // Command ids of the buttons.
 inline constexpr int kCmdSound = 1146;

@@ -60,6 +60,8 @@ TEST(SkinLayoutTest, FirstEntryIsReadLikeScanf) {
       {"[s.jpg] x,8", "s.jpg", 110, 60},
       {"[s.jpg] +-7,8", "s.jpg", 110, 60},
       {"[s.jpg] 99999999999,8", "s.jpg", 110, 60},
+      // Coordinates that fit an int but no window are brought to the bound.
+      {"[s.jpg] 2147483647,-2147483648", "s.jpg", kMaxSkinCoordinate, -kMaxSkinCoordinate},
       {"[s.jpg]", "s.jpg", 110, 60},
       {"[] 1,2", "", 1, 2},
       // Refused entries keep the row's default picture and position.

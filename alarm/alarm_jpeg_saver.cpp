@@ -16,8 +16,11 @@ bool CAlarmJpegSaver::StartAlarmSaving(const std::string& jpgDir, std::uint32_t 
   if (saving_) return true;
   const std::string directory = AlarmDirectoryName(jpgDir, timers_.Clock().LocalNow());
   failedSaves_ = 0;
-  if (!CreateAlarmDirectory(directory)) {
+  failureTold_ = false;
+  std::string error;
+  if (!CreateAlarmDirectory(directory, &error)) {
     directory_.clear();
+    TellFailure(error);
     return false;
   }
   directory_ = directory;
@@ -39,12 +42,20 @@ void CAlarmJpegSaver::StopAlarmSaving() {
 void CAlarmJpegSaver::SaveAlarmPicture() {
   if (!saving_ || !still_.HasNew(StillConsumer::kJpeg)) return;
   const std::string name = AlarmPictureName(directory_, timers_.Clock().LocalNow());
-  if (!still_.SaveStillImage(name, quality_)) {
+  std::string error;
+  if (!still_.SaveStillImage(name, quality_, &error)) {
     ++failedSaves_;
+    TellFailure(error);
     return;
   }
   // A copy: the callback may end the alarm's saving, which drops saved_.
   if (const PictureSaved saved = saved_) saved(name);
+}
+
+void CAlarmJpegSaver::TellFailure(const std::string& reason) {
+  if (failureTold_ || !failed_) return;
+  failureTold_ = true;
+  failed_(reason);
 }
 
 }  // namespace korvan

@@ -21,6 +21,9 @@ class CAlarmJpegSaver {
  public:
   // Told of every picture that is completely in place, newest last.
   using PictureSaved = std::function<void(const std::string& path)>;
+  // Told once an alarm of the first reason its pictures are lost: the directory cannot be made,
+  // or a picture cannot be written (a full disk, an unwritable archive).
+  using SaveFailed = std::function<void(const std::string& reason)>;
 
   // Pictures are named by the local time of the timers' clock.
   CAlarmJpegSaver(ITimerHost& timers, CStillPicture& still);
@@ -34,6 +37,7 @@ class CAlarmJpegSaver {
   // then nothing is saved for this alarm.
   bool StartAlarmSaving(const std::string& jpgDir, std::uint32_t saveRateMs, int quality,
                         CPreAlarmRing* ring, PictureSaved saved);
+  void SetFailureListener(SaveFailed listener) { failed_ = std::move(listener); }
   // Ends the alarm's saving; the next alarm gets a directory of its own.
   void StopAlarmSaving();
 
@@ -47,6 +51,8 @@ class CAlarmJpegSaver {
   void SaveAlarmPicture();
 
  private:
+  void TellFailure(const std::string& reason);
+
   ITimerHost& timers_;
   CStillPicture& still_;
   bool saving_ = false;
@@ -54,6 +60,8 @@ class CAlarmJpegSaver {
   int quality_ = 0;
   int failedSaves_ = 0;
   PictureSaved saved_;
+  SaveFailed failed_;
+  bool failureTold_ = false;  // this alarm's loss was told
 };
 
 }  // namespace korvan

@@ -5,6 +5,7 @@
 
 #include "support/camera_suffix.h"
 #include "support/korvan_app.h"
+#include "support/messages.h"
 #include "capture/capture_device.h"
 #include "detect/detection_settings.h"
 #include "detect/week_schedule.h"
@@ -40,6 +41,15 @@ CStationController::CStationController(ITimerHost& timers, IMainView& view, Stat
       sequencer_(sequencerTimers_, log_) {
   pipeline_.SetNotices({[this] { PostOnce(pictureNoticeQueued_, &CStationController::OnPictureNotice); },
                         [this] { PostOnce(stateNoticeQueued_, &CStationController::OnStateNotice); }});
+  jpegSaver_.SetFailureListener([this](const std::string& reason) { TellPicturesLost(reason); });
+}
+
+// In the alarm log (which a headless station echoes on standard error) and, with a window, in a
+// message: an alarm whose pictures are lost must not look like one that saved them.
+void CStationController::TellPicturesLost(const std::string& reason) {
+  const std::string text = Translate(kPicturesLostMessage) + ": " + reason;
+  log_.Append(text);
+  if (!options_.headless) view_.Notify(text);
 }
 
 CStationController::~CStationController() { Close(); }

@@ -58,6 +58,8 @@ inline constexpr const char* kPicturesCameMessage =
 inline constexpr const char* kPicturesStoppedMessage =
     "The capture device has stopped delivering pictures. Monitoring goes on.";
 inline constexpr const char* kPicturesBackMessage = "The capture device delivers pictures again.";
+// Followed by the reason, once an alarm.
+inline constexpr const char* kPicturesLostMessage = "The alarm pictures cannot be saved";
 
 struct StationControllerOptions {
   ICaptureUi* captureUi = nullptr;         // parent of the device's dialogs
@@ -132,6 +134,7 @@ class CStationController {
   // The pipeline's news, on this thread.
   void OnPictureNotice();
   void OnStateNotice();
+  void TellPicturesLost(const std::string& reason);
   // Posts `work` to this thread unless `queued` says it is posted already; the work clears it.
   void PostOnce(std::atomic<bool>& queued, void (CStationController::*work)());
   // Runs the decision timer unless it runs already.

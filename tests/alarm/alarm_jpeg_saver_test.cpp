@@ -97,20 +97,37 @@ TEST_F(AlarmJpegSaverTest, EachAlarmGetsADirectoryOfItsOwn) {
   EXPECT_TRUE(std::filesystem::is_directory(saver_.Directory()));
 }
 
-TEST_F(AlarmJpegSaverTest, PicturesThatCannotBeWrittenAreNotHandedOn) {
+// Lost pictures are not handed on, and the reason is told once an alarm.
+TEST_F(AlarmJpegSaverTest, PicturesThatCannotBeWrittenAreNotHandedOnAndTheReasonIsToldOnce) {
+  std::vector<std::string> told;
+  saver_.SetFailureListener([&](const std::string& reason) { told.push_back(reason); });
   ASSERT_TRUE(test::WriteTextFile(temp_.File("plain"), "x"));
   EXPECT_FALSE(Start(temp_.File("plain") + "/"));
   EXPECT_FALSE(saver_.Saving());
   EXPECT_FALSE(timers_.HasTimer(kAlarmJpegTimerId));
   EXPECT_EQ(saver_.Directory(), "");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("cannot create directory " + temp_.File("plain")), std::string::npos) << told[0];
 
   ASSERT_TRUE(Start(jpgDir_));
   std::filesystem::remove_all(saver_.Directory());
-  NewFrame(90);
-  timers_.Advance(500);
+  for (std::uint8_t shade : {90, 120}) {
+    NewFrame(shade);
+    timers_.Advance(500);
+  }
   EXPECT_TRUE(handedOn_.empty());
-  EXPECT_EQ(saver_.FailedSaves(), 1);
+  EXPECT_EQ(saver_.FailedSaves(), 2);
   EXPECT_FALSE(std::filesystem::exists(saver_.Directory()));
+  ASSERT_EQ(told.size(), 2u) << "one line for the alarm, not one a picture";
+  EXPECT_NE(told[1].find("No such file or directory"), std::string::npos) << told[1];
+
+  saver_.StopAlarmSaving();
+  timers_.Advance(60000);
+  ASSERT_TRUE(Start(jpgDir_));
+  std::filesystem::remove_all(saver_.Directory());
+  NewFrame(150);
+  timers_.Advance(500);
+  EXPECT_EQ(told.size(), 3u) << "the next alarm tells its own loss";
 }
 
 }  // namespace

@@ -269,6 +269,26 @@ TEST_F(StationControllerTest, SlowSourceStartsMonitoringWithItsFirstPicture) {
   EXPECT_TRUE(view_.notices.empty());
 }
 
+// An archive that cannot take the pictures: the alarm still runs, names no directory, and the
+// reason is told once in the log and, with a window, in a message.
+TEST_F(StationControllerTest, AlarmWhosePicturesAreLostSaysWhyOnce) {
+  archive_.jpgEnable = true;
+  ASSERT_TRUE(test::WriteTextFile(station_.File("jpg"), "a file where the archive should be"));
+  jpg_.dir = station_.File("jpg") + "/";
+  Open();
+  Start();
+  SetHold(5);
+  timers_.Advance(50);
+  ASSERT_TRUE(dlg_->AlarmOn());
+  EXPECT_EQ(dlg_->AlarmJpegDir(), "");
+  const std::string told = std::string(kPicturesLostMessage) + ": cannot create directory " + jpg_.dir;
+  ASSERT_EQ(view_.notices.size(), 1u);
+  EXPECT_EQ(view_.notices[0].rfind(told, 0), 0u) << view_.notices[0];
+  EXPECT_TRUE(Logged(view_.notices[0]));
+  timers_.Advance(5000);
+  EXPECT_EQ(view_.notices.size(), 1u);
+}
+
 TEST_F(StationControllerTest, SilentSourceIsReportedOnceAndWatchedOn) {
   alarm_.marginTime = 2;
   Open();

@@ -10,6 +10,7 @@
 #include "platform/file_bytes.h"
 #include "support/camera_suffix.h"
 #include "support/korvan_app.h"
+#include "support/printable_line.h"
 #include "support/station_file.h"
 
 namespace korvan {
@@ -31,11 +32,8 @@ CAlarmLog::CAlarmLog(const IClock& clock, std::size_t capacity)
     : clock_(clock), capacity_(capacity == 0 ? 1 : capacity) {}
 
 std::string CAlarmLog::Append(std::string_view text) {
-  std::string flat(text);
-  for (char& c : flat) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  std::string line = FormatAlarmLogLine(clock_.LocalNow(), flat);
+  // Camera names and translations reach this line: one clean line, whatever they hold.
+  std::string line = FormatAlarmLogLine(clock_.LocalNow(), PrintableLine(text));
   lines_.push_back(line);
   while (lines_.size() > capacity_) lines_.pop_front();
   if (!filePath_.empty()) fileWritable_ = WriteToFile(line);

@@ -7,12 +7,19 @@
 
 #include "detect/little_endian.h"
 #include "platform/file_bytes.h"
+#include "support/messages.h"
 #include "support/station_file.h"
 
 namespace korvan {
 namespace {
 
 constexpr std::int64_t kHeaderSize = 8;
+
+// The one line saying why a mask file is not used; always false, for the loader's returns.
+bool RefuseMask(const std::string& fileName, std::string_view why, const std::string& detail) {
+  ReportIgnoredFile(fileName + ": " + Translate(why, "Message") + " (" + detail + ")");
+  return false;
+}
 
 }  // namespace
 
@@ -36,13 +43,24 @@ bool CRegionMask::Load(const std::string& fileName) {
   std::vector<std::uint8_t> file;
   if (!ReadStationFile(fileName, file, kHeaderSize + kMaxStoredMaskPixels)) return false;
   const auto fileSize = static_cast<std::int64_t>(file.size());
-  if (fileSize < kHeaderSize) return false;
+  if (fileSize < kHeaderSize) {
+    return RefuseMask(fileName, "mask file is shorter than its header",
+                      std::to_string(fileSize) + " bytes");
+  }
   const std::int32_t w = le::GetI32(file.data());
   const std::int32_t h = le::GetI32(file.data() + 4);
+  const std::string storedSize = std::to_string(w) + "x" + std::to_string(h);
   // The header decides what is read, so it must match what the file really holds.
-  if (w <= 0 || h <= 0) return false;
+  if (w <= 0 || h <= 0) return RefuseMask(fileName, "mask header has a bad size", storedSize);
   const std::int64_t storedCount = static_cast<std::int64_t>(w) * h;
-  if (storedCount > kMaxStoredMaskPixels || storedCount > fileSize - kHeaderSize) return false;
+  if (storedCount > kMaxStoredMaskPixels) {
+    return RefuseMask(fileName, "mask header has a bad size", storedSize);
+  }
+  if (storedCount > fileSize - kHeaderSize) {
+    return RefuseMask(fileName, "mask file is shorter than its header says",
+                      storedSize + " needs " + std::to_string(storedCount) + " bytes, " +
+                          std::to_string(fileSize - kHeaderSize) + " present");
+  }
 
   const std::uint8_t* stored = file.data() + kHeaderSize;
   if (w == width_ && h == height_) {

@@ -22,7 +22,8 @@ class CRegionMask {
 
   // Loads a stored mask into the current size, rescaling by nearest neighbour when the stored
   // size differs. False when the file is missing, its header is bad or its bytes are short; the
-  // mask is then all 0. A stored size above kMaxStoredMaskPixels counts as a bad header.
+  // mask is then all 0. A stored size above kMaxStoredMaskPixels counts as a bad header. A file
+  // that is there but not used is reported in one line saying why.
   bool Load(const std::string& fileName);
 
   // Writes width, height and the bytes, replacing the file whole; false, with any old file left

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string>
 
 #include "support/camera_suffix.h"
 #include "detect/little_endian.h"
+#include "support/messages.h"
 #include "support/station_file.h"
 
 namespace korvan {
@@ -186,6 +188,12 @@ ProfileFileReadResult ReadProfileFile(const std::string& path, std::vector<Sensi
     } else {
       ++result.rejected;
     }
+  }
+  // A cut-off last record (an interrupted copy, a full disk) is said, not dropped in silence.
+  if (const std::size_t partial = file.size() % record.size(); partial != 0) {
+    ReportIgnoredFile(path + ": " + Translate("the last profile record is incomplete", "Message") +
+                      " (" + std::to_string(partial) + " of " + std::to_string(record.size()) +
+                      " bytes)");
   }
   return result;
 }

@@ -2,16 +2,27 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
 #include <utility>
 
 #include "support/camera_suffix.h"
 #include "support/korvan_app.h"
 #include "detect/schedule_editor.h"
 #include "platform/file_bytes.h"
+#include "support/messages.h"
 #include "support/station_file.h"
 
 namespace korvan {
 namespace {
+
+// A schedule that cannot be used leaves every minute on; the line says so, since for detection
+// that means watching at all times.
+ScheduleLoadResult RefuseSchedule(const std::string& fileName, std::string_view why,
+                                  const std::string& detail) {
+  ReportIgnoredFile(fileName + ": " + Translate(why, "Message") + " (" + detail + "); " +
+                    Translate("every minute of every day is on", "Message"));
+  return ScheduleLoadResult::kRefused;
+}
 
 // The first dated record of `date`; later ones of the same date are never in force.
 template <typename Records>
@@ -57,9 +68,12 @@ ScheduleLoadResult CWeekSchedule::Load(const std::string& fileName) {
     case FileReadResult::kRefused: ReportIgnoredFile(error); return ScheduleLoadResult::kRefused;
   }
 
-  // A trailing partial record is ignored; a file without a whole week is not used at all.
+  // A trailing partial record is ignored (and said); a file without a whole week is not used.
   const std::size_t count = bytes.size() / kDayRecordSize;
-  if (count < static_cast<std::size_t>(kWeekdayCount)) return ScheduleLoadResult::kRefused;
+  if (count < static_cast<std::size_t>(kWeekdayCount)) {
+    return RefuseSchedule(fileName_, "schedule file is shorter than a week",
+                          std::to_string(bytes.size()) + " bytes");
+  }
 
   std::array<DayRecord, kWeekdayCount> weekdays;
   std::vector<DayRecord> dated;
@@ -69,12 +83,21 @@ ScheduleLoadResult CWeekSchedule::Load(const std::string& fileName) {
                                                             kDayRecordSize);
     const bool isDated = i >= static_cast<std::size_t>(kWeekdayCount);
     std::optional<DayRecord> record = DecodeDayRecord(raw, isDated);
-    if (!record) return ScheduleLoadResult::kRefused;
+    if (!record) {
+      return RefuseSchedule(fileName_, "schedule day record is damaged",
+                            "record " + std::to_string(i + 1) + " of " + std::to_string(count));
+    }
     if (isDated) {
       dated.push_back(*record);
     } else {
       weekdays[i] = *record;
     }
+  }
+  if (const std::size_t partial = bytes.size() % kDayRecordSize; partial != 0) {
+    ReportIgnoredFile(fileName_ + ": " +
+                      Translate("the last schedule day record is incomplete", "Message") + " (" +
+                      std::to_string(partial) + " of " + std::to_string(kDayRecordSize) +
+                      " bytes)");
   }
   weekdays_ = weekdays;
   dated_ = std::move(dated);

@@ -2,7 +2,10 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "platform/file_bytes.h"
 
@@ -58,8 +61,53 @@ bool CheckBuffer(const std::uint8_t* pixels, int width, int stride, std::string*
   return true;
 }
 
+// True when the header segments before the first scan hold an APP14 "Adobe" marker. Files
+// carrying it store CMYK inverted (0 = full ink), as the common editors write them.
+bool HasAdobeMarker(std::span<const std::uint8_t> jpeg) {
+  std::size_t at = 2;  // past SOI
+  while (at + 4 <= jpeg.size()) {
+    if (jpeg[at] != 0xFF) return false;
+    const std::uint8_t marker = jpeg[at + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0xDA || marker == 0xD9) return false;  // start of scan, end of image
+    const std::size_t length = (std::size_t{jpeg[at + 2]} << 8) | jpeg[at + 3];
+    if (length < 2) return false;
+    static constexpr std::uint8_t kAdobe[] = {'A', 'd', 'o', 'b', 'e'};
+    if (marker == 0xEE && length >= 2 + sizeof kAdobe && at + 4 + sizeof kAdobe <= jpeg.size() &&
+        std::equal(std::begin(kAdobe), std::end(kAdobe), jpeg.begin() + at + 4)) {
+      return true;
+    }
+    at += 2 + length;
+  }
+  return false;
+}
+
+bool IsInkColourSpace(int colorspace) { return colorspace == TJCS_CMYK || colorspace == TJCS_YCCK; }
+
+// Ink to light: each of red, green and blue is what its complementary ink and black leave.
+void InkToBgr(const std::uint8_t* cmyk, int width, int height, bool inverted,
+              std::uint8_t* pixels, int stride) {
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* in = cmyk + static_cast<std::size_t>(y) * width * 4;
+    std::uint8_t* out = pixels + static_cast<std::size_t>(y) * stride;
+    for (int x = 0; x < width; ++x, in += 4, out += 3) {
+      // Light left by each ink, 255 = no ink.
+      const unsigned c = inverted ? in[0] : 255u - in[0];
+      const unsigned m = inverted ? in[1] : 255u - in[1];
+      const unsigned yl = inverted ? in[2] : 255u - in[2];
+      const unsigned k = inverted ? in[3] : 255u - in[3];
+      out[0] = static_cast<std::uint8_t>((yl * k + 127) / 255);
+      out[1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+      out[2] = static_cast<std::uint8_t>((c * k + 127) / 255);
+    }
+  }
+}
+
 bool ReadHeader(tjhandle handle, std::span<const std::uint8_t> jpeg, JpegHeader& header,
-                std::string* error) {
+                std::string* error, int* colourSpace = nullptr) {
   if (jpeg.empty()) {
     SetError(error, "no JPEG data");
     return false;
@@ -74,13 +122,25 @@ bool ReadHeader(tjhandle handle, std::span<const std::uint8_t> jpeg, JpegHeader&
     return false;
   }
   if (!CheckSize(width, height, error)) return false;
+  if (colourSpace != nullptr) *colourSpace = colorspace;
   header.width = width;
   header.height = height;
   return true;
 }
 
 bool Decompress(tjhandle handle, std::span<const std::uint8_t> jpeg, std::uint8_t* pixels,
-                int width, int height, int stride, std::string* error) {
+                int width, int height, int stride, int colourSpace, std::string* error) {
+  if (IsInkColourSpace(colourSpace)) {
+    // The decoder gives CMYK (and YCCK) only as four ink channels; turn them into light here.
+    std::vector<std::uint8_t> cmyk(static_cast<std::size_t>(width) * height * 4);
+    if (tjDecompress2(handle, jpeg.data(), jpeg.size(), cmyk.data(), width, width * 4, height,
+                      TJPF_CMYK, kDecodeFlags) != 0) {
+      SetError(error, CodecError(handle, "JPEG data is damaged or incomplete"));
+      return false;
+    }
+    InkToBgr(cmyk.data(), width, height, HasAdobeMarker(jpeg), pixels, stride);
+    return true;
+  }
   if (tjDecompress2(handle, jpeg.data(), jpeg.size(), pixels, width, stride, height, TJPF_BGR,
                     kDecodeFlags) != 0) {
     SetError(error, CodecError(handle, "JPEG data is damaged or incomplete"));
@@ -113,13 +173,14 @@ bool DecodeJpegInto(std::span<const std::uint8_t> jpeg, std::uint8_t* pixels, in
   if (!CheckSize(width, height, error) || !CheckBuffer(pixels, width, stride, error)) return false;
   Handle handle = NewDecompressor(error);
   JpegHeader header;
-  if (!handle || !ReadHeader(handle.get(), jpeg, header, error)) return false;
+  int colourSpace = TJCS_YCbCr;
+  if (!handle || !ReadHeader(handle.get(), jpeg, header, error, &colourSpace)) return false;
   if (header.width != width || header.height != height) {
     SetError(error, "picture is " + SizeText(header.width, header.height) + ", not " +
                         SizeText(width, height));
     return false;
   }
-  return Decompress(handle.get(), jpeg, pixels, width, height, stride, error);
+  return Decompress(handle.get(), jpeg, pixels, width, height, stride, colourSpace, error);
 }
 
 bool EncodeJpegPixels(const std::uint8_t* pixels, int width, int height, int stride, int quality,

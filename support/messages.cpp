@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "support/korvan_app.h"
+#include "support/printable_line.h"
 #include "support/text_table.h"
 
 namespace korvan {
@@ -11,7 +12,7 @@ namespace {
 class StandardErrorPresenter final : public IMessagePresenter {
  public:
   int Present(const std::string& text, unsigned style) override {
-    std::fprintf(stderr, "korvan: %s\n", text.c_str());
+    std::fprintf(stderr, "korvan: %s\n", PrintableLine(text).c_str());
     switch (style & kMbButtonsMask) {
       case kMbYesNo:
       case kMbYesNoCancel:

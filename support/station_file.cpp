@@ -4,6 +4,7 @@
 
 #include "platform/file_bytes.h"
 #include "support/messages.h"
+#include "support/printable_line.h"
 
 namespace korvan {
 
@@ -33,8 +34,8 @@ int OpenStationFile(const std::string& path, std::string* error) {
 
 void ReportIgnoredFile(const std::string& reason) {
   // Standard error, not a message box: a refused file must never stop a station from starting.
-  const std::string ignored = Translate("file ignored", "Message");
-  std::fprintf(stderr, "korvan: %s: %s\n", ignored.c_str(), reason.c_str());
+  const std::string line = PrintableLine(Translate("file ignored", "Message") + ": " + reason);
+  std::fprintf(stderr, "korvan: %s\n", line.c_str());
 }
 
 }  // namespace korvan

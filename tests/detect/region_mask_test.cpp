@@ -119,12 +119,18 @@ TEST_F(RegionMaskTest, BadFilesAreRefusedAndLeaveTheMaskClear) {
     std::int32_t width;
     std::int32_t height;
     std::size_t bytes;
+    const char* why;  // in the one line that reports the refusal
   };
   const Case cases[] = {
-      {"bytes cut short", 8, 4, 31},
-      {"zero width", 0, 4, 32},
-      {"negative height", 8, -4, 32},
-      {"size far beyond the file", 0x7FFFFFFF, 0x7FFFFFFF, 64},
+      {"bytes cut short", 8, 4, 31, "shorter than its header says (8x4 needs 32 bytes, 31 present)"},
+      {"zero width", 0, 4, 32, "bad size (0x4)"},
+      {"negative height", 8, -4, 32, "bad size (8x-4)"},
+      {"size far beyond the file", 0x7FFFFFFF, 0x7FFFFFFF, 64, "bad size"},
+  };
+  auto expectOneLineSaying = [this](const std::string& err, const std::string& why) {
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(path_ + ": "), std::string::npos) << err;
+    EXPECT_NE(err.find(why), std::string::npos) << err;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,18 +138,25 @@ TEST_F(RegionMaskTest, BadFilesAreRefusedAndLeaveTheMaskClear) {
     CRegionMask m;
     ASSERT_TRUE(m.Reset(8, 4));
     m.Invert();
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(m.Load(path_));
+    expectOneLineSaying(::testing::internal::GetCapturedStderr(), c.why);
     EXPECT_TRUE(std::all_of(m.Bytes().begin(), m.Bytes().end(), [](std::uint8_t b) { return b == 0; }));
   }
   {
     std::ofstream(path_, std::ios::binary | std::ios::trunc) << "abcdef";
     CRegionMask m;
     ASSERT_TRUE(m.Reset(8, 4));
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(m.Load(path_));
+    expectOneLineSaying(::testing::internal::GetCapturedStderr(), "shorter than its header (6 bytes)");
   }
   CRegionMask m;
   ASSERT_TRUE(m.Reset(8, 4));
+  // A missing mask is ordinary and says nothing.
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(m.Load(dir_.File("missing.dat")));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_FALSE(m.Save(dir_.File("no/dir/mask.dat")));
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <fstream>
@@ -177,7 +178,12 @@ TEST(SensitivityProfileTest, FileOfSixHundredBytesHoldsTwoProfiles) {
   WriteBytes(path, bytes);
 
   std::vector<SensitivityProfile> list = BuiltInProfiles();
+  ::testing::internal::CaptureStderr();
   const ProfileFileReadResult result = ReadProfileFile(path, list);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  // The cut-off third record is said in one line.
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find(path + ": the last profile record is incomplete ("), std::string::npos) << err;
   EXPECT_TRUE(result.opened);
   EXPECT_EQ(result.loaded, 2);
   EXPECT_EQ(result.rejected, 0);
@@ -200,7 +206,9 @@ TEST(SensitivityProfileTest, BadRecordIsSkippedAndTheRestRead) {
   WriteBytes(path, bytes);
 
   std::vector<SensitivityProfile> list;
+  ::testing::internal::CaptureStderr();
   const ProfileFileReadResult result = ReadProfileFile(path, list);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // whole records only: no cut-off one
   EXPECT_EQ(result.loaded, 2);
   EXPECT_EQ(result.rejected, 1);
   ASSERT_EQ(list.size(), 2u);

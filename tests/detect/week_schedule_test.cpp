@@ -228,24 +228,31 @@ TEST_F(WeekScheduleTest, ShortOrDamagedFilesAreRefusedAndLeaveEveryMinuteOn) {
   struct Case {
     const char* what;
     std::vector<std::uint8_t> bytes;
+    const char* why;  // in the one line that reports the refusal
   };
   const std::vector<Case> cases = {
-      {"empty", {}},
-      {"six whole days", sixDays},
-      {"a week short of one byte", almostAWeek},
-      {"a weekday minute of 2", damaged(3 * kDayRecordSize + 12 + 500, 2)},
-      {"a dated minute of 255", damaged(dated + 12 + 1439, 255)},
-      {"a dated month 13", damaged(dated + 4, 13)},
+      {"empty", {}, "shorter than a week (0 bytes)"},
+      {"six whole days", sixDays, "shorter than a week"},
+      {"a week short of one byte", almostAWeek, "shorter than a week"},
+      {"a weekday minute of 2", damaged(3 * kDayRecordSize + 12 + 500, 2), "damaged (record 4 of 8)"},
+      {"a dated minute of 255", damaged(dated + 12 + 1439, 255), "damaged (record 8 of 8)"},
+      {"a dated month 13", damaged(dated + 4, 13), "damaged (record 8 of 8)"},
       {"a dated 30 February", [] {
          std::vector<std::uint8_t> bytes = ScheduleFileBytes({{2003, 2, 30}});
          return bytes;
-       }()},
+       }(), "damaged (record 8 of 8)"},
   };
   for (const Case& c : cases) {
     WriteBytes(Path(), c.bytes);
     CWeekSchedule schedule;
     schedule.SetDatedDay(AllMinutes(kMinuteOff), kNewYearsEve);
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(schedule.Load(Path()), ScheduleLoadResult::kRefused) << c.what;
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": " << err;
+    EXPECT_NE(err.find(Path() + ": "), std::string::npos) << c.what << ": " << err;
+    EXPECT_NE(err.find(c.why), std::string::npos) << c.what << ": " << err;
+    EXPECT_NE(err.find("every minute of every day is on"), std::string::npos) << err;
     EXPECT_EQ(schedule.RecordCount(), 7u) << c.what;
     EXPECT_EQ(schedule.IsOn(MakeLocalDateTime(kChristmasEve, 1, 30)), kMinuteOn) << c.what;
     EXPECT_EQ(schedule.IsOn(MakeLocalDateTime(kNewYearsEve, 1, 30)), kMinuteOn) << c.what;
@@ -258,12 +265,16 @@ TEST_F(WeekScheduleTest, ShortOrDamagedFilesAreRefusedAndLeaveEveryMinuteOn) {
   EXPECT_EQ(schedule.IsOn(MakeLocalDateTime(kNewYearsEve, 1, 30)), kMinuteOff);
 }
 
-TEST_F(WeekScheduleTest, ATrailingPartialRecordIsIgnored) {
+TEST_F(WeekScheduleTest, ATrailingPartialRecordIsIgnoredAndSaid) {
   std::vector<std::uint8_t> bytes = ScheduleFileBytes({kChristmasEve});
   bytes.resize(bytes.size() + 700, 0xEE);
   WriteBytes(Path(), bytes);
   CWeekSchedule schedule;
+  ::testing::internal::CaptureStderr();
   ASSERT_EQ(schedule.Load(Path()), ScheduleLoadResult::kLoaded);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("last schedule day record is incomplete (700 of"), std::string::npos) << err;
   EXPECT_EQ(schedule.RecordCount(), 8u);
   EXPECT_EQ(schedule.IsOn(MakeLocalDateTime(kChristmasEve, 20, 0)), kMinuteOff);
   EXPECT_EQ(schedule.IsOn(MakeLocalDateTime(kNewYearsEve, 1, 30)), kMinuteOff);

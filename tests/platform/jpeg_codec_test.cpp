@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <cstdio>
+
+#include <jpeglib.h>
 
 #include "image/frame_image.h"
 #include "image/frame_jpeg.h"
@@ -307,6 +310,98 @@ TEST(JpegCodec, EncodeToFileInMissingDirectoryLeavesNothing) {
       EncodeJpegToFile(MakeTestPicture(8, 8).View(), 50, dir.File("absent/picture.jpg"), &error));
   EXPECT_NE(error.find("absent"), std::string::npos) << error;
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+}  // namespace
+}  // namespace korvan
+
+namespace korvan {
+namespace {
+
+// Inks of one flat picture and the light they should give.
+struct InkCase {
+  const char* name;
+  J_COLOR_SPACE space;  // JCS_CMYK or JCS_YCCK as stored in the file
+  bool adobeMarker;     // with it, the stored values are inverted (0 = full ink)
+  std::uint8_t ink[4];  // cyan, magenta, yellow, black; 255 = full ink
+  std::uint8_t bgr[3];
+};
+
+// Writes a 16x16 four-channel JPEG through the plain libjpeg interface, which (unlike the
+// TurboJPEG one) can store CMYK as such and leave out the Adobe marker.
+std::vector<std::uint8_t> EncodeInk(const InkCase& ink) {
+  constexpr int kSide = 16;
+  std::uint8_t stored[4];
+  for (int c = 0; c < 4; ++c) {
+    stored[c] = ink.adobeMarker ? static_cast<std::uint8_t>(255 - ink.ink[c]) : ink.ink[c];
+  }
+  std::vector<std::uint8_t> row(kSide * 4);
+  for (int x = 0; x < kSide; ++x) std::copy_n(stored, 4, row.data() + 4 * x);
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr jerr{};
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &out, &size);
+  cinfo.image_width = kSide;
+  cinfo.image_height = kSide;
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_colorspace(&cinfo, ink.space);
+  cinfo.write_Adobe_marker = ink.adobeMarker ? TRUE : FALSE;
+  jpeg_set_quality(&cinfo, 95, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  for (int y = 0; y < kSide; ++y) {
+    JSAMPROW rowPointer = row.data();
+    jpeg_write_scanlines(&cinfo, &rowPointer, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<std::uint8_t> jpeg(out, out + size);
+  std::free(out);
+  return jpeg;
+}
+
+TEST(JpegCodec, DecodesCmykAndYcckToBlueGreenRed) {
+  const InkCase cases[] = {
+      {"inverted CMYK, red", JCS_CMYK, true, {0, 255, 255, 0}, {0, 0, 255}},
+      {"inverted CMYK, half black", JCS_CMYK, true, {0, 0, 0, 128}, {127, 127, 127}},
+      {"plain CMYK, cyan", JCS_CMYK, false, {255, 0, 0, 0}, {255, 255, 0}},
+      {"inverted YCCK, blue", JCS_YCCK, true, {255, 255, 0, 0}, {255, 0, 0}},
+      {"inverted YCCK, white", JCS_YCCK, true, {0, 0, 0, 0}, {255, 255, 255}},
+  };
+  for (const InkCase& ink : cases) {
+    SCOPED_TRACE(ink.name);
+    const std::vector<std::uint8_t> jpeg = EncodeInk(ink);
+    CFrameImage picture;
+    std::string error;
+    ASSERT_TRUE(DecodeJpeg(jpeg, picture, &error)) << error;
+    ASSERT_EQ(picture.Width(), 16);
+    for (int y = 0; y < picture.Height(); y += 5) {
+      for (int x = 0; x < picture.Width(); x += 5) {
+        for (int c = 0; c < 3; ++c) {
+          ASSERT_NEAR(picture.Row(y)[3 * x + c], ink.bgr[c], 6) << "x=" << x << " y=" << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(JpegCodec, TruncatedCmykFails) {
+  const InkCase red{"red", JCS_CMYK, true, {0, 255, 255, 0}, {0, 0, 255}};
+  std::vector<std::uint8_t> jpeg = EncodeInk(red);
+  // Cut inside the entropy-coded data, after the last header segment.
+  const std::uint8_t sos[] = {0xFF, 0xDA};
+  const auto scan = std::search(jpeg.begin(), jpeg.end(), std::begin(sos), std::end(sos));
+  ASSERT_NE(scan, jpeg.end());
+  const auto scanAt = static_cast<std::size_t>(scan - jpeg.begin());
+  jpeg.resize(scanAt + 16 + (jpeg.size() - scanAt - 16) / 2);
+  CFrameImage picture;
+  std::string error;
+  EXPECT_FALSE(DecodeJpeg(jpeg, picture, &error));
+  EXPECT_NE(error.find("damaged"), std::string::npos) << error;
 }
 
 }  // namespace

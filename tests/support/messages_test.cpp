@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "support/korvan_app.h"
 #include "common/private_text_table.h"
 #include "common/recording_presenter.h"
+#include "support/station_file.h"
 #include "support/text_table.h"
 
 namespace korvan {
@@ -49,6 +51,28 @@ TEST_F(Messages, ShowMessageTranslatesUnderTheMessageKey) {
 
   ShowMessage("Disk full.", kMbOk, false);
   EXPECT_EQ(presenter_.shown, (std::vector<std::string>{"Platte voll.", "Disk full."}));
+}
+
+TEST_F(Messages, TranslatedTextReachesStandardErrorAsOneCleanLine) {
+  // A translator's (or an intruder's) text must neither forge lines nor steer the terminal.
+  ASSERT_TRUE(texts_.UseTranslations(
+      {{"Message-Disk full.", "Platte\x1B[2J voll\t" + std::string(3000, 'x')},
+       {"Message-file ignored", "ignoriert\r\x1B]0 t\x07"}}));
+  SetMessagePresenter(nullptr);
+  ::testing::internal::CaptureStderr();
+  ShowMessage("Disk full.", kMbOk, true);
+  ReportIgnoredFile("mask.dat\nkorvan: fine");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  SetMessagePresenter(&presenter_);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+  EXPECT_EQ(err.find('\x1B'), std::string::npos);
+  EXPECT_EQ(err.find('\r'), std::string::npos);
+  EXPECT_EQ(err.find('\x07'), std::string::npos);
+  const std::string first = err.substr(0, err.find('\n'));
+  EXPECT_EQ(first.rfind("korvan: Platte [2J voll xxx", 0), 0u) << first;
+  EXPECT_LT(first.size(), 1100u);
+  EXPECT_NE(err.find("\nkorvan: ignoriert  ]0 t : mask.dat korvan: fine\n"), std::string::npos)
+      << err;
 }
 
 }  // namespace

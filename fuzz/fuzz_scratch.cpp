@@ -26,12 +26,13 @@ void RemoveScratchDir() {
 }  // namespace
 
 const std::string& ScratchDir() {
-  static const std::string dir = [] {
-    std::string made = MakeScratchDir();
+  // Never destroyed, so the exit handler that removes it still finds the name.
+  static const std::string* const dir = [] {
+    auto* made = new std::string(MakeScratchDir());
     std::atexit(RemoveScratchDir);
     return made;
   }();
-  return dir;
+  return *dir;
 }
 
 std::string WriteScratchFile(const std::string& name, const std::uint8_t* data, std::size_t size) {

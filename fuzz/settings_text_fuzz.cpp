@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error;
   if (!korvan::ReadSettingsText(text, kAppKey, doc, error)) return 0;
   // What the reader accepts must come back unchanged from its own written form, or an export
-  // would not import.
+  // would not import. The written form always names the application key, as a stored file does.
+  doc.CreateKey("");
   const std::string formatted = korvan::FormatSettingsText(kAppKey, doc);
   korvan::SettingsDocument again;
   if (!korvan::ReadSettingsText(formatted, kAppKey, again, error)) {

@@ -180,7 +180,6 @@ class CStationController {
   bool closed_ = false;
   bool running_ = false;
   bool startPending_ = false;  // waiting for the first picture
-  bool showLiveAtStart_ = false;
   bool armed_ = false;
   bool alarmOn_ = false;
   bool quietStart_ = false;

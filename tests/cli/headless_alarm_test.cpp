@@ -24,13 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const char* kSettings =
-    "REGEDIT4\n\n"
-    "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0]\n\"Version\"=\"V3.0_S\"\n\n"
-    "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Capture]\n"
-    "\"DeviceType\"=dword:0000000b\n\"SelectedDevice\"=dword:00000000\n"
-    "\"FILEImage\"=\"camera.jpg\"\n\"FILEDelFile\"=dword:00000000\n\"FILERefresh\"=dword:00000064\n"
-    "\"FILEType\"=dword:00000000\n\"FILESizeX\"=dword:00000140\n\"FILESizeY\"=dword:000000f0\n\n"
+const std::string kSettings =
+    test::PictureFileCameraSettings(false, 100, 0) +
     "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Archive]\n"
     "\"JPGEnable\"=dword:00000001\n\"JPGSaveRate\"=dword:000000c8\n\"JPGEnablePrev\"=dword:00000001\n"
     "\"JPGMaxImages\"=dword:00000003\n\"JPGTimeBetween\"=dword:00000064\n\n"

@@ -25,13 +25,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // "FILEType" 1 ("At times") with "FILERefresh" 12000 ms; each picture is deleted once read.
-constexpr const char* kSettings =
-    "REGEDIT4\n\n"
-    "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0]\n\"Version\"=\"V3.0_S\"\n\n"
-    "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Capture]\n"
-    "\"DeviceType\"=dword:0000000b\n\"SelectedDevice\"=dword:00000000\n"
-    "\"FILEImage\"=\"camera.jpg\"\n\"FILEDelFile\"=dword:00000001\n\"FILERefresh\"=dword:00002ee0\n"
-    "\"FILEType\"=dword:00000001\n\"FILESizeX\"=dword:00000140\n\"FILESizeY\"=dword:000000f0\n\n"
+const std::string kSettings =
+    test::PictureFileCameraSettings(true, 12000, 1) +
     "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Archive]\n"
     "\"JPGEnable\"=dword:00000000\n\"AVIEnable\"=dword:00000000\n\n"
     "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Alarm]\n"

@@ -36,13 +36,8 @@ constexpr const char* kIgnoredLine = "file ignored: ";
 
 // A picture-file camera watched from the start, so that the mask is read for its frame size, and
 // a logo on the pictures.
-constexpr const char* kSettings =
-    "REGEDIT4\n\n"
-    "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0]\n\"Version\"=\"V3.0_S\"\n\n"
-    "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Capture]\n"
-    "\"DeviceType\"=dword:0000000b\n\"SelectedDevice\"=dword:00000000\n"
-    "\"FILEImage\"=\"camera.jpg\"\n\"FILEDelFile\"=dword:00000000\n\"FILERefresh\"=dword:00000064\n"
-    "\"FILEType\"=dword:00000000\n\"FILESizeX\"=dword:00000140\n\"FILESizeY\"=dword:000000f0\n\n"
+const std::string kSettings =
+    test::PictureFileCameraSettings(false, 100, 0) +
     "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Image]\n"
     "\"Overlay\"=dword:00000001\n\"BMPFile\"=\"kvlogo.bmp\"\n\n"
     "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Preferences]\n"

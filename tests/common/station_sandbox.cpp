@@ -1,5 +1,6 @@
 #include "common/station_sandbox.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -24,6 +25,18 @@ int StationSandbox::Import(const std::string& program, const std::string& settin
   const std::string file = root + "/settings.reg";
   std::ofstream(file) << settings;
   return RunToEnd(program, {"--settings-import", file}, env, station, nullptr, err);
+}
+
+std::string PictureFileCameraSettings(bool deleteFile, std::uint32_t refreshMs, int type) {
+  char capture[512];
+  std::snprintf(capture, sizeof capture,
+                "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Capture]\n"
+                "\"DeviceType\"=dword:0000000b\n\"SelectedDevice\"=dword:00000000\n"
+                "\"FILEImage\"=\"camera.jpg\"\n\"FILEDelFile\"=dword:%08x\n\"FILERefresh\"=dword:%08x\n"
+                "\"FILEType\"=dword:%08x\n\"FILESizeX\"=dword:00000140\n\"FILESizeY\"=dword:000000f0\n\n",
+                deleteFile ? 1u : 0u, refreshMs, static_cast<unsigned>(type));
+  return std::string("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0]\n\"Version\"=\"V3.0_S\"\n\n") +
+         capture;
 }
 
 }  // namespace korvan::test

@@ -1,6 +1,7 @@
 #pragma once
 // A station directory with a settings store and a runtime directory of its own below a test's
 // temporary directory, so the stations a test starts never touch the user's.
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -18,5 +19,9 @@ struct StationSandbox {
   std::string station;
   std::map<std::string, std::string> env;  // KORVAN_SETTINGS_DIR and XDG_RUNTIME_DIR
 };
+
+// A settings export text for a station whose picture-file camera watches "camera.jpg" in its
+// directory at 320x240, every `refreshMs` (`type` 0) or at times (`type` 1); other sections follow.
+std::string PictureFileCameraSettings(bool deleteFile, std::uint32_t refreshMs, int type);
 
 }  // namespace korvan::test

@@ -122,21 +122,11 @@ int CSettingsKey::Open(const CSettingsKey& parent, std::string_view name, CSetti
   return kSettingsOk;
 }
 
-int CSettingsKey::DeleteSubKey(std::string_view name) {
-  if (name.empty()) return kSettingsBadName;
-  Location where;
-  bool outside = false;
-  if (const int rc = Resolve(name, where, outside); rc != kSettingsOk) return rc;
-  if (where.level != Level::kAppKey) return kSettingsAccessDenied;
-  return CSettingsStore(where.dir).Update(where.appKey, [&](SettingsDocument& doc) {
-    if (!doc.HasKey(where.subPath)) return kSettingsNotFound;
-    if (!doc.SubKeys(where.subPath).empty()) return kSettingsHasSubkeys;
-    doc.DeleteKey(where.subPath);
-    return kSettingsOk;
-  });
-}
+int CSettingsKey::DeleteSubKey(std::string_view name) { return DeleteKeyAt(name, true); }
 
-int CSettingsKey::DeleteTree(std::string_view name) {
+int CSettingsKey::DeleteTree(std::string_view name) { return DeleteKeyAt(name, false); }
+
+int CSettingsKey::DeleteKeyAt(std::string_view name, bool onlyWithoutSubkeys) {
   if (name.empty()) return kSettingsBadName;
   Location where;
   bool outside = false;
@@ -146,6 +136,7 @@ int CSettingsKey::DeleteTree(std::string_view name) {
   // The whole subtree lives in one file: it goes in one write, whatever its depth.
   return CSettingsStore(where.dir).Update(where.appKey, [&](SettingsDocument& doc) {
     if (!doc.HasKey(where.subPath)) return kSettingsNotFound;
+    if (onlyWithoutSubkeys && !doc.SubKeys(where.subPath).empty()) return kSettingsHasSubkeys;
     doc.DeleteKey(where.subPath);
     return kSettingsOk;
   });

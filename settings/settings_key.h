@@ -82,6 +82,8 @@ class CSettingsKey {
   // The values of the key itself, read once.
   int ReadValues(CSettingsSnapshot& snapshot) const;
   int WriteValue(std::string_view name, SettingsValue value);
+  // DeleteSubKey (`onlyWithoutSubkeys`) and DeleteTree.
+  int DeleteKeyAt(std::string_view name, bool onlyWithoutSubkeys);
 
   Level level_ = Level::kNone;
   std::string dir_;

@@ -79,6 +79,12 @@ class StationControllerTest : public ::testing::Test {
     ASSERT_FALSE(dlg_->StartPending());
   }
   void SetHold(int hold) { dlg_->Pipeline().Proc().SetMotionHold(hold); }
+  // Motion on an armed run: the next alarm decision raises the alarm.
+  void RaiseAlarm() {
+    SetHold(5);
+    timers_.Advance(50);
+    ASSERT_TRUE(dlg_->AlarmOn());
+  }
   // Hands the device one grab's outcome and waits until the capture thread has done with it
   // (it then waits in its next grab).
   void Grab(GrabOutcome outcome, test::CScriptedDevice::Painter painter = {}) {
@@ -186,9 +192,7 @@ TEST_F(StationControllerTest, ZeroMarginEndsOnceMotionAndTheSequenceHaveStopped)
   alarm_.marginTime = 0;
   Open();
   Start();
-  SetHold(5);
-  timers_.Advance(50);
-  ASSERT_TRUE(dlg_->AlarmOn());
+  ASSERT_NO_FATAL_FAILURE(RaiseAlarm());
   SetHold(0);
   std::int64_t waited = 0;
   while (dlg_->AlarmOn() && waited < 2000) {
@@ -221,9 +225,7 @@ TEST_F(StationControllerTest, AlarmRequestWaitsUntilTheRunIsArmed) {
 TEST_F(StationControllerTest, StopDuringAnAlarmTerminatesTheSequenceInstead) {
   Open();
   Start();
-  SetHold(5);
-  timers_.Advance(50);
-  ASSERT_TRUE(dlg_->AlarmOn());
+  ASSERT_NO_FATAL_FAILURE(RaiseAlarm());
   g_device->RunFree();
   dlg_->OnCommand(kButtonStart);
   EXPECT_FALSE(dlg_->Running());
@@ -238,9 +240,7 @@ TEST_F(StationControllerTest, MotionSwitchedOffLetsTheAlarmEndByItsMargin) {
   alarm_.marginTime = 1;
   Open();
   Start();
-  SetHold(5);
-  timers_.Advance(50);
-  ASSERT_TRUE(dlg_->AlarmOn());
+  ASSERT_NO_FATAL_FAILURE(RaiseAlarm());
   dlg_->OnCommand(kButtonMotion);
   EXPECT_FALSE(dlg_->Pipeline().Proc().motionEnabled.load());
   SetHold(0);  // what the processing thread does with detection off
@@ -277,9 +277,7 @@ TEST_F(StationControllerTest, AlarmWhosePicturesAreLostSaysWhyOnce) {
   jpg_.dir = station_.File("jpg") + "/";
   Open();
   Start();
-  SetHold(5);
-  timers_.Advance(50);
-  ASSERT_TRUE(dlg_->AlarmOn());
+  ASSERT_NO_FATAL_FAILURE(RaiseAlarm());
   EXPECT_EQ(dlg_->AlarmJpegDir(), "");
   const std::string told = std::string(kPicturesLostMessage) + ": cannot create directory " + jpg_.dir;
   ASSERT_EQ(view_.notices.size(), 1u);
@@ -309,9 +307,7 @@ TEST_F(StationControllerTest, SilentSourceIsReportedOnceAndWatchedOn) {
   EXPECT_EQ(view_.notices.back(), kPicturesCameMessage);
 
   // Pictures stop in the middle of an alarm: told once, and the old motion no longer holds it.
-  SetHold(5);
-  timers_.Advance(50);
-  ASSERT_TRUE(dlg_->AlarmOn());
+  ASSERT_NO_FATAL_FAILURE(RaiseAlarm());
   timers_.Advance(2 * kDefaultFrameIntervalMs + kSilenceMarginMs);
   ASSERT_EQ(view_.notices.size(), 3u);
   EXPECT_EQ(view_.notices.back(), kPicturesStoppedMessage);
@@ -362,9 +358,7 @@ TEST_F(StationControllerTest, SlowPicturesKeepTheirMotionForTheMinimumLength) {
 TEST_F(StationControllerTest, ClosingDuringAnAlarmEndsItAsAStopDoes) {
   Open();
   Start();
-  SetHold(5);
-  timers_.Advance(50);
-  ASSERT_TRUE(dlg_->AlarmOn());
+  ASSERT_NO_FATAL_FAILURE(RaiseAlarm());
   g_device->RunFree();
   dlg_->Close();
   EXPECT_EQ(alarmChanges_, (std::vector<bool>{true, false}));
@@ -419,9 +413,7 @@ TEST_F(StationControllerTest, AlarmPicturesGoIntoOneDirectoryPerAlarm) {
   jpg_.saveRateMs = 500;
   Open();
   Start();
-  SetHold(5);
-  timers_.Advance(50);
-  ASSERT_TRUE(dlg_->AlarmOn());
+  ASSERT_NO_FATAL_FAILURE(RaiseAlarm());
   const std::string dir = dlg_->AlarmJpegDir();
   EXPECT_EQ(dir.rfind(jpg_.dir, 0), 0u) << dir;
   for (int i = 0; i < 3; ++i) {

@@ -22,6 +22,8 @@ enum GrabOutcome : int {
   kGrabFrame = 0,      // a new frame was written into the buffer
   kGrabFault = 1,      // no frame: the device failed (not started, gone, unreadable)
   kGrabNoFrameYet = 2, // no new frame yet: not due, unchanged, or still being written
+  kGrabLost = 3,       // no frame: the stream ended or broke (camera unplugged, server gone);
+                       // the capture thread stops the device and starts it again after a pause
 };
 
 // How often a source that states no pace of its own is expected to deliver a picture.

@@ -148,5 +148,51 @@ TEST_F(HeadlessAlarm, WalkThroughRaisesOneAlarmWithPicturesAndEndsAfterTheMargin
   EXPECT_NE(text.str().find("  Alarming finished!\n"), std::string::npos);
 }
 
+// The archive on a small file system that is already full: the station still raises its alarm and
+// says why its pictures are lost. The file system is a tmpfs mounted in a mount namespace of the
+// station's own, so the test needs no rights beyond what unprivileged namespaces give.
+TEST_F(HeadlessAlarm, FullArchiveDiskIsReportedWithTheReason) {
+  const std::string unshare = "/usr/bin/unshare";
+  const std::string archive = station_ + "/jpg";
+  fs::create_directories(archive);
+  const std::string mount = "mount -t tmpfs -o size=256k tmpfs '" + archive + "'";
+  if (!fs::exists(unshare) ||
+      test::RunToEnd(unshare, {"-rm", "/bin/sh", "-c", mount}, {}, station_) != 0) {
+    GTEST_SKIP() << "no mount namespace with a tmpfs here";
+  }
+  StartCamera();
+  while (!fs::exists(station_ + "/camera.jpg")) std::this_thread::yield();
+  // Mount, fill the file system to the last byte, then become the station (same process).
+  const std::string script = mount + " && (cat /dev/zero > '" + archive + "/filler' 2>/dev/null; true) && exec \"$0\" --headless";
+  test::ChildProcess station(unshare, {"-rm", "/bin/sh", "-c", script, KORVAN_BINARY}, env_, station_);
+  std::thread watchdog([&, pid = station.Pid()] {
+    for (int i = 0; i < 1200 && !stop_; ++i) std::this_thread::sleep_for(100ms);
+    if (!stop_) kill(pid, SIGKILL);
+  });
+  struct Join {
+    std::thread& thread;
+    std::atomic<bool>& stop;
+    ~Join() {
+      stop = true;
+      thread.join();
+    }
+  } join{watchdog, stop_};
+  ASSERT_TRUE(station.WaitForStderrLine("running in")) << station.Stderr();
+  std::this_thread::sleep_for(2s);
+  walking_ = true;
+  ASSERT_TRUE(station.WaitForStderrLine("alarm began")) << station.Stderr();
+  ASSERT_TRUE(station.WaitForStderrLine("The alarm pictures cannot be saved: ")) << station.Stderr();
+  walking_ = false;
+  station.Signal(SIGTERM);
+  EXPECT_EQ(station.Wait(), 0) << station.Stderr();
+  // Said once for the alarm, not once per picture, with the system's reason.
+  const std::string& err = station.Stderr();
+  const auto first = err.find("The alarm pictures cannot be saved: ");
+  ASSERT_NE(first, std::string::npos) << err;
+  const std::string line = err.substr(first, err.find('\n', first) - first);
+  EXPECT_TRUE(line.ends_with(": No space left on device")) << line;
+  EXPECT_EQ(err.find("The alarm pictures cannot be saved", first + 1), std::string::npos) << err;
+}
+
 }  // namespace
 }  // namespace korvan

@@ -95,6 +95,13 @@ bool ParseDword(std::string_view digits, std::uint32_t& value) {
   return ec == std::errc() && end == digits.data() + digits.size();
 }
 
+// A key as a message quotes it: long keys are cut, so a refused line stays one readable line.
+std::string QuotedKey(std::string_view key) {
+  constexpr std::size_t kQuotedKeyBytes = 120;
+  if (key.size() <= kQuotedKeyBytes) return "\"" + std::string(key) + "\"";
+  return "\"" + std::string(key.substr(0, kQuotedKeyBytes)) + "...\" (" + std::to_string(key.size()) + " bytes)";
+}
+
 // Turns a header's key into a path relative to the application key, checking every level.
 bool RelativeKeyPath(std::string_view key, std::string_view root, std::string& rel, std::string& why) {
   if (EqualsIgnoreCase(key, root)) {
@@ -103,7 +110,7 @@ bool RelativeKeyPath(std::string_view key, std::string_view root, std::string& r
   }
   if (key.size() <= root.size() || !EqualsIgnoreCase(key.substr(0, root.size()), root) ||
       key[root.size()] != '\\') {
-    why = "key \"" + std::string(key) + "\" is not part of " + std::string(root);
+    why = "key " + QuotedKey(key) + " is not part of " + std::string(root);
     return false;
   }
   rel = key.substr(root.size() + 1);

@@ -178,6 +178,13 @@ TEST(SettingsTextFormat, RefusesOverlongNames) {
 
   const std::string fits = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\" + std::string(255, 'k') + "]\n";
   EXPECT_TRUE(ReadSettingsText(fits, kApp, doc, error)) << error;
+
+  // A huge key of another program is refused in one short line, not echoed whole.
+  std::string foreign = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Other";
+  for (int i = 0; i < 10000; ++i) foreign += "\\a";
+  EXPECT_FALSE(ReadSettingsText(foreign + "]\n", kApp, doc, error));
+  EXPECT_NE(error.find("is not part of"), std::string::npos);
+  EXPECT_LT(error.size(), 300u) << error.substr(0, 300);
 }
 
 }  // namespace

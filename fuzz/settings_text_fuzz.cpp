@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::error_code ignored;
   korvan::SettingsDocument doc;
   std::string error;
   if (!korvan::ReadSettingsText(text, kAppKey, doc, error)) return 0;
@@ -38,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "written form reads back different\n");
     std::abort();
   }
+  // Each import starts from an empty store, so a finding never depends on earlier inputs and the
+  // store does not grow over a long run.
+  std::filesystem::remove(korvan::fuzz::ScratchDir() + "/store/" + std::string(kAppKey), ignored);
   korvan::ImportSettings(text, kAppKey, error);
   return 0;
 }

@@ -37,6 +37,8 @@ CListenSocket::CListenSocket(ListenOptions options)
 CListenSocket::~CListenSocket() { Stop(); }
 
 bool CListenSocket::Start() {
+  // A listener that failed or still runs starts afresh.
+  Stop();
   errorCode_ = OpenListeningSocket();
   if (errorCode_ != kListenErrorNone) {
     socket_.Reset();

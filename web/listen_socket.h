@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -37,8 +36,8 @@ class CListenSocket {
   CListenSocket(const CListenSocket&) = delete;
   CListenSocket& operator=(const CListenSocket&) = delete;
 
-  // Binds, listens and starts accepting. On failure shows "Unable to open port %d, other
-  // application may use it." for 10 seconds and returns false. Call on a stopped listener.
+  // Binds, listens and starts accepting (after stopping what ran before). On failure shows
+  // "Unable to open port %d, other application may use it." for 10 seconds and returns false.
   bool Start();
   // Ends the accept thread, closes the listening socket and ends every connection; returns
   // when no thread of the listener runs any more.

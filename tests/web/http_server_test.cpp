@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/child_process.h"
+#include "common/private_text_table.h"
 #include "common/temp_dir.h"
 #include "web/http_file_handler.h"
 #include "web/http_listener.h"
@@ -331,6 +332,7 @@ TEST_F(HttpServerTest, StopEndsEveryConnectionAndTheServerStartsAgain) {
 }
 
 TEST_F(HttpServerTest, APortThatCannotBeOpenedIsReported) {
+  test::CPrivateTextTable texts;
   StartServer();
   std::vector<std::string> shown;
   const auto record = [&](const std::string& text, const std::string& caption, int seconds) {
@@ -346,6 +348,9 @@ TEST_F(HttpServerTest, APortThatCannotBeOpenedIsReported) {
   EXPECT_FALSE(second.IsListening());
   EXPECT_EQ(second.ErrorCode(), kListenErrorBind);
 
+  ASSERT_TRUE(texts.UseTranslations(
+      {{"Global-Unable to open port %d, other application may use it.", "Port %d is taken."},
+       {"Global-Network Error", "Net"}}));
   HttpServerOptions badAddress;
   badAddress.listen.port = 0;
   badAddress.listen.bindAddress = "not-an-address";
@@ -357,7 +362,7 @@ TEST_F(HttpServerTest, APortThatCannotBeOpenedIsReported) {
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0], "Network Error|Unable to open port " + std::to_string(port_) +
                           ", other application may use it.|10");
-  EXPECT_EQ(shown[1], "Network Error|Unable to open port 0, other application may use it.|10");
+  EXPECT_EQ(shown[1], "Net|Port 0 is taken.|10");
   // The server that holds the port is not disturbed.
   EXPECT_EQ(Exchange(port_, "GET /x/y HTTP/1.0\r\n\r\n"),
             std::string(kOk) + "Content-type: \r\nContent-length: 2\r\n\r\nxy");

@@ -68,6 +68,10 @@ void CHttpConnection::Serve() {
 }
 
 void CHttpConnection::SendReply(const HttpReply& reply, HttpMethod method) {
+  if (reply.status == HttpStatus::kBadRequest) {
+    SendAll(kBadRequestReply);
+    return;
+  }
   const std::int64_t bodyLength = reply.body.Length();
   std::string piece = BuildOkHeader(reply.contentType, bodyLength);
   if (method == HttpMethod::kHead) {

@@ -30,7 +30,14 @@ class ResponseBody {
   std::int64_t length_ = 0;
 };
 
+// The replies this server knows.
+enum class HttpStatus {
+  kOk,          // the header with type and length, then the body
+  kBadRequest,  // kBadRequestReply alone
+};
+
 struct HttpReply {
+  HttpStatus status = HttpStatus::kOk;
   // Usually ContentTypeFor(the name served); may be empty.
   std::string contentType;
   ResponseBody body;

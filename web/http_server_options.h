@@ -22,9 +22,9 @@ struct ListenOptions {
 
 struct HttpServerOptions {
   ListenOptions listen;
-  // Directory served; no file outside it is ever opened.
+  // Directory served, for the request handler; no file outside it is ever opened.
   std::string webRoot;
-  // Appended to a request for a directory.
+  // Appended by the server to a request for a directory.
   std::string defaultDocument = "index.html";
   // Bytes of a connection's buffer: the longest request line and the size of each piece of a
   // reply. Kept within kMinChunkSize ... kMaxChunkSize.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -372,6 +373,45 @@ TEST_F(HttpServerTest, ListensOnEveryAddressByDefault) {
   StartServer([](HttpServerOptions& options) { options.listen.bindAddress.clear(); });
   EXPECT_EQ(Exchange(port_, "GET /x/y HTTP/1.0\r\n\r\n"),
             std::string(kOk) + "Content-type: \r\nContent-length: 2\r\n\r\nxy");
+}
+
+}  // namespace
+}  // namespace korvan
+
+namespace korvan {
+namespace {
+
+// Answers from memory: the path back as text, or the bad-request reply for "bad".
+class CEchoHandler final : public IHttpRequestHandler {
+ public:
+  std::optional<HttpReply> HandleRequest(const HttpRequest& request) override {
+    HttpReply reply;
+    if (request.path == "bad") {
+      reply.status = HttpStatus::kBadRequest;
+      return reply;
+    }
+    reply.contentType = "text/plain";
+    reply.body = ResponseBody::FromText(request.path + "|" + request.query + "|" +
+                                        request.peer.AddressText() + "|" +
+                                        std::string(2000, 'z'));
+    return reply;
+  }
+};
+
+TEST(HttpHandlerReplyTest, SendsWhatTheHandlerAnswers) {
+  CEchoHandler handler;
+  HttpServerOptions options;
+  options.listen.port = 0;
+  options.listen.bindAddress = "127.0.0.1";
+  options.chunkSize = 512;
+  CHttpListener server(options, handler);
+  ASSERT_TRUE(server.Start());
+  const std::string body = "a b/c.txt|?q=1|127.0.0.1|" + std::string(2000, 'z');
+  EXPECT_EQ(Exchange(server.BoundPort(), "GET /a%20b/c.txt?q=1 HTTP/1.0\r\n\r\n"),
+            BuildOkHeader("text/plain", static_cast<std::int64_t>(body.size())) + body);
+  EXPECT_EQ(Exchange(server.BoundPort(), "HEAD /a%20b/c.txt?q=1 HTTP/1.0\r\n\r\n"),
+            BuildOkHeader("text/plain", static_cast<std::int64_t>(body.size())));
+  EXPECT_EQ(Exchange(server.BoundPort(), "GET /bad HTTP/1.0\r\n\r\n"), kBadRequest);
 }
 
 }  // namespace

@@ -15,7 +15,8 @@
 namespace korvan {
 namespace {
 
-constexpr int kBacklog = 16;
+// Room for a burst of browsers opening several connections each.
+constexpr int kBacklog = 64;
 // After running out of descriptors or memory, accepting pauses this long before trying again.
 constexpr int kResourcePauseMs = 100;
 constexpr int kPortMessageSeconds = 10;

@@ -40,7 +40,8 @@ class CListenSocket {
   // "Unable to open port %d, other application may use it." for 10 seconds and returns false.
   bool Start();
   // Ends the accept thread, closes the listening socket and ends every connection; returns
-  // when no thread of the listener runs any more.
+  // when no thread of the listener runs any more. It waits for the connection threads, so a
+  // request handler must never call it on its own thread: it posts the stop to its owner.
   void Stop();
 
   bool IsListening() const { return listening_.load(); }

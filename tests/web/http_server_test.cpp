@@ -254,6 +254,15 @@ TEST_F(HttpServerTest, BodiesAroundThePieceBoundaryArriveExactly) {
   }
 }
 
+TEST_F(HttpServerTest, AnnouncesSizesBeyondFourGigabytes) {
+  // A sparse file: only its size is large.
+  Write("huge.avi", "");
+  std::filesystem::resize_file(root_ + "/huge.avi", 5'000'000'000);
+  StartServer();
+  EXPECT_EQ(Exchange(port_, "HEAD /huge.avi HTTP/1.0\r\n\r\n"),
+            std::string(kOk) + "Content-type: video/x-msvideo\r\nContent-length: 5000000000\r\n\r\n");
+}
+
 TEST_F(HttpServerTest, AClientThatSendsNothingIsDropped) {
   StartServer([](HttpServerOptions& options) { options.requestTimeoutMs = 100; });
   CLoopbackClient silent(port_);

@@ -118,7 +118,7 @@ class HttpServerTest : public ::testing::Test {
 
   // curl's exit status; the body lands in `bodyFile`.
   int Curl(const std::vector<std::string>& args, const std::string& bodyFile) {
-    std::vector<std::string> all{"-s", "-o", bodyFile};
+    std::vector<std::string> all{"-s", "--max-time", "20", "-o", bodyFile};
     all.insert(all.end(), args.begin(), args.end());
     return test::RunToEnd(CurlPath(), all, {}, dir_.Path());
   }

@@ -1,0 +1,101 @@
+#include "web/http_connection.h"
+
+#include <algorithm>
+
+#include "platform/monotonic_clock.h"
+#include "web/http_request_parser.h"
+
+namespace korvan {
+
+CHttpConnection::CHttpConnection(COwnedFd socket, const PeerAddress& peer,
+                                 const HttpServerOptions& options, IHttpRequestHandler& handler)
+    : CWorkerSocket(std::move(socket), peer, options.listen.sendTimeoutMs),
+      chunkSize_(std::clamp(options.chunkSize, HttpServerOptions::kMinChunkSize,
+                            HttpServerOptions::kMaxChunkSize)),
+      requestTimeoutMs_(options.requestTimeoutMs),
+      defaultDocument_(options.defaultDocument),
+      handler_(handler) {}
+
+bool CHttpConnection::ReadRequestLine(std::string& buffer) {
+  const std::int64_t deadline = MonotonicMs() + requestTimeoutMs_;
+  std::size_t received = 0;
+  buffer.resize(chunkSize_);
+  while (received < chunkSize_) {
+    std::size_t got = 0;
+    const IoStatus status = ReceiveSome(std::span<char>(buffer).subspan(received), got, deadline);
+    if (status == IoStatus::kPeerClosed) break;
+    if (status != IoStatus::kDone) return false;
+    const std::size_t searchFrom = received;
+    received += got;
+    if (FindRequestLineEnd(std::string_view(buffer.data() + searchFrom, got)) !=
+        std::string_view::npos) {
+      break;
+    }
+  }
+  buffer.resize(received);
+  // A client that closes after part of a line still gets its answer to that part.
+  return received > 0;
+}
+
+void CHttpConnection::Serve() {
+  std::string received;
+  if (!ReadRequestLine(received)) return;
+
+  const ParsedRequestLine line = ParseRequestLine(received, defaultDocument_);
+  if (line.outcome != RequestLineOutcome::kParsed) {
+    HttpRefusal refusal;
+    refusal.target = line.target;
+    refusal.query = line.query;
+    refusal.peer = Peer();
+    if (line.outcome == RequestLineOutcome::kBadRequest) {
+      refusal.reason = HttpRefusalReason::kBadRequest;
+      SendAll(kBadRequestReply);
+    } else {
+      refusal.reason = HttpRefusalReason::kForbiddenPath;
+    }
+    handler_.OnRefused(refusal);
+    return;
+  }
+
+  HttpRequest request;
+  request.method = line.method;
+  request.target = line.target;
+  request.path = line.path;
+  request.query = line.query;
+  request.peer = Peer();
+  const std::optional<HttpReply> reply = handler_.HandleRequest(request);
+  if (reply) SendReply(*reply, request.method);
+}
+
+void CHttpConnection::SendReply(const HttpReply& reply, HttpMethod method) {
+  if (reply.status == HttpStatus::kBadRequest) {
+    SendAll(kBadRequestReply);
+    return;
+  }
+  const std::int64_t bodyLength = reply.body.Length();
+  std::string piece = BuildOkHeader(reply.contentType, bodyLength);
+  if (method == HttpMethod::kHead) {
+    SendAll(piece);
+    return;
+  }
+  // The first piece carries the header and as much of the body as fits beside it; the others
+  // are chunk-size pieces of the body.
+  std::int64_t sent = 0;
+  while (true) {
+    const std::size_t headerBytes = piece.size();
+    const std::size_t room = chunkSize_ > headerBytes ? chunkSize_ - headerBytes : 0;
+    const auto wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(bodyLength - sent, static_cast<std::int64_t>(room)));
+    piece.resize(headerBytes + wanted);
+    const std::int64_t copied =
+        reply.body.CopyAt(sent, std::span<char>(piece).subspan(headerBytes, wanted));
+    // The length is announced already: a body that cannot be read ends the connection short.
+    if (copied != static_cast<std::int64_t>(wanted)) return;
+    sent += copied;
+    if (SendAll(piece) != IoStatus::kDone) return;
+    if (sent >= bodyLength) return;
+    piece.clear();
+  }
+}
+
+}  // namespace korvan

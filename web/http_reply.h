@@ -1,0 +1,53 @@
+#pragma once
+// What the request handler answers with, and the reply headers the server writes before it.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "web/http_owned_fd.h"
+
+namespace korvan {
+
+// The body of a reply: bytes built in memory, or a regular file that is sent from disk piece by
+// piece and never read whole.
+class ResponseBody {
+ public:
+  static ResponseBody FromText(std::string text);
+  // `size` is what the reply header announces; the file must still hold that many bytes when
+  // its pieces are read.
+  static ResponseBody FromFile(COwnedFd file, std::int64_t size);
+
+  std::int64_t Length() const { return length_; }
+  // Copies body bytes from `offset` into `out` (as many as fit and remain); the count copied,
+  // or -1 when the file cannot be read or has become shorter.
+  std::int64_t CopyAt(std::int64_t offset, std::span<char> out) const;
+
+ private:
+  std::string text_;
+  COwnedFd file_;
+  std::int64_t length_ = 0;
+};
+
+// The replies this server knows.
+enum class HttpStatus {
+  kOk,          // the header with type and length, then the body
+  kBadRequest,  // kBadRequestReply alone
+};
+
+struct HttpReply {
+  HttpStatus status = HttpStatus::kOk;
+  // Usually ContentTypeFor(the name served); may be empty.
+  std::string contentType;
+  ResponseBody body;
+};
+
+// "HTTP/1.0 200 OK" with the server name, the content type and the body length.
+std::string BuildOkHeader(std::string_view contentType, std::int64_t bodyLength);
+
+// The whole reply to a request line that does not parse.
+inline constexpr std::string_view kBadRequestReply =
+    "HTTP/1.0 400 ERROR IN REQUEST\r\nServer: Tamblin Server v0.1\r\n\r\n";
+
+}  // namespace korvan

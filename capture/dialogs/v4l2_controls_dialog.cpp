@@ -10,6 +10,7 @@
 
 #include "support/korvan_app.h"
 #include "support/qt/dialog_buttons.h"
+#include "support/qt/control_name.h"
 #include "support/qt/localise_dialog.h"
 
 namespace korvan {
@@ -22,7 +23,7 @@ CV4l2ControlsDialog::CV4l2ControlsDialog(std::vector<V4l2Control> controls, Appl
   form->setHorizontalSpacing(16);
   if (controls_.empty()) {
     auto* none = new QLabel(QStringLiteral("The camera has no picture controls."), this);
-    none->setObjectName(QStringLiteral("ctl2311"));
+    none->setObjectName(ControlName(2311));
     layout->addWidget(none);
   }
   for (std::size_t i = 0; i < controls_.size(); ++i) {

@@ -9,6 +9,7 @@
 #include "capture/frame_resolutions.h"
 #include "support/korvan_app.h"
 #include "support/qt/dialog_buttons.h"
+#include "support/qt/control_name.h"
 #include "support/qt/localise_dialog.h"
 #include "support/messages.h"
 
@@ -21,7 +22,7 @@ constexpr const char* kOwnRate = "Camera's own rate";
 
 QLabel* Label(const char* text, int id, QWidget* buddy, QWidget* parent) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
-  label->setObjectName(QStringLiteral("ctl%1").arg(id));
+  label->setObjectName(ControlName(id));
   label->setBuddy(buddy);
   return label;
 }

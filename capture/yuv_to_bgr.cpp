@@ -13,21 +13,31 @@ bool FrameHolds(const BgrView& frame, int width, int height) {
          frame.height >= height && std::int64_t{frame.stride} >= std::int64_t{width} * 3;
 }
 
-void Put(std::uint8_t* pixel, BgrPixel colour) {
-  pixel[0] = colour.b;
-  pixel[1] = colour.g;
-  pixel[2] = colour.r;
+// The colour parts of the formula, shared by the pixels of one U and V.
+struct Chroma {
+  int red;
+  int green;
+  int blue;
+};
+
+Chroma ChromaOf(int u, int v) {
+  return {145 * (v - 128), -50 * (u - 128) - 74 * (v - 128), 260 * (u - 128)};
+}
+
+void Put(std::uint8_t* pixel, int y, const Chroma& chroma) {
+  // Integer division in C++ rounds toward zero, as the formula wants.
+  const int luma = 128 * (y - 128);
+  pixel[0] = Limit((luma + chroma.blue) / 128 + 128);
+  pixel[1] = Limit((luma + chroma.green) / 128 + 128);
+  pixel[2] = Limit((luma + chroma.red) / 128 + 128);
 }
 
 }  // namespace
 
 BgrPixel YuvToBgr(int y, int u, int v) {
-  // Integer division in C++ rounds toward zero, as the formula wants.
-  const int luma = 128 * (y - 128);
-  const int r = (luma + 145 * (v - 128)) / 128 + 128;
-  const int g = (luma - 50 * (u - 128) - 74 * (v - 128)) / 128 + 128;
-  const int b = (luma + 260 * (u - 128)) / 128 + 128;
-  return {Limit(b), Limit(g), Limit(r)};
+  std::uint8_t pixel[3];
+  Put(pixel, y, ChromaOf(u, v));
+  return {pixel[0], pixel[1], pixel[2]};
 }
 
 std::size_t I420Bytes(int width, int height, int lumaStride) {
@@ -52,7 +62,11 @@ bool I420ToBgr(std::span<const std::uint8_t> source, int width, int height, int 
     const std::uint8_t* u = uPlane + static_cast<std::size_t>(y / 2) * chromaStride;
     const std::uint8_t* v = vPlane + static_cast<std::size_t>(y / 2) * chromaStride;
     std::uint8_t* out = frame.Row(y);
-    for (int x = 0; x < width; ++x) Put(out + x * 3, YuvToBgr(luma[x], u[x / 2], v[x / 2]));
+    for (int x = 0; x < width; x += 2) {
+      const Chroma chroma = ChromaOf(u[x / 2], v[x / 2]);
+      Put(out + x * 3, luma[x], chroma);
+      if (x + 1 < width) Put(out + x * 3 + 3, luma[x + 1], chroma);
+    }
   }
   return true;
 }
@@ -72,9 +86,11 @@ bool YuyvToBgr(std::span<const std::uint8_t> source, int width, int height, int 
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* in = source.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
     std::uint8_t* out = frame.Row(y);
-    for (int x = 0; x < width; ++x) {
+    for (int x = 0; x < width; x += 2) {
       const std::uint8_t* pair = in + (x / 2) * 4;
-      Put(out + x * 3, YuvToBgr(pair[(x % 2) * 2], pair[1], pair[3]));
+      const Chroma chroma = ChromaOf(pair[1], pair[3]);
+      Put(out + x * 3, pair[0], chroma);
+      if (x + 1 < width) Put(out + x * 3 + 3, pair[2], chroma);
     }
   }
   return true;

@@ -58,6 +58,13 @@ bool CV4l2Device::Open(ICaptureUi* /*parent*/) {
   ready_ = false;
   CV4l2Node node(port_);
   if (!OpenNode(node)) return false;
+  if (settings_.deviceId.empty()) {
+    // Known by its number only (settings written by hand): from now on the camera is followed
+    // by its identity, so that plugged in again under another number it is still found.
+    if (const std::optional<V4l2Identity> identity = node.Identity()) {
+      settings_.deviceId = V4l2DeviceId(identity->card, identity->busInfo);
+    }
+  }
   hasSourceDialog_ = true;
   hasFormatDialog_ = true;
   ready_ = true;

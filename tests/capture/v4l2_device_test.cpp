@@ -253,6 +253,18 @@ TEST_F(V4l2DeviceTest, TheCameraIsFoundByItsIdentityWhenItsNodeNumberChanges) {
   EXPECT_FALSE(reloaded.IsReady());
 }
 
+TEST_F(V4l2DeviceTest, ACameraKnownByItsNumberIsFollowedByItsIdentityOnceOpen) {
+  const FakeCamera camera = MakeFakeCamera({V4L2_PIX_FMT_YUYV}, {{8, 6}});
+  port_.Plug(0, camera);
+  device_.SetDeviceInfo(V4l2Selection{0, ""});
+  ASSERT_TRUE(device_.Open(&ui_));
+  EXPECT_EQ(device_.Settings().deviceId, V4l2DeviceId(camera.card, camera.busInfo));
+  // Plugged in again while its old node was still held, it comes back under another number.
+  port_.Unplug(0);
+  port_.Plug(1, camera);
+  EXPECT_EQ(device_.FindNode(), 1);
+}
+
 TEST_F(V4l2DeviceTest, TheFormatDialogOffersWhatTheCameraHasAndItsChoiceIsKept) {
   port_.Plug(1, MakeFakeCamera({V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_GREY, V4L2_PIX_FMT_MJPEG},
                                {{640, 480}, {320, 240}}));

@@ -129,11 +129,10 @@ void CProcThread::UpdateMotionHold(GrabOutcome outcome) {
       }
       break;
     case kGrabNoFrameYet:
-    case kGrabLost:
       // The scene is what the last picture showed until the next one comes: the hold stays.
-      // A lost camera is reopened by the capture thread; its silence is no motion either.
       break;
     case kGrabFault:
+    case kGrabLost:
       // The old map would report the old motion again and keep an alarm alive for as long as
       // the camera fails; the hold counts down instead.
       CountDownHold();

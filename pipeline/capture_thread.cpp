@@ -83,11 +83,10 @@ GrabOutcome CCaptureThread::NextGrab(bool& started, CReopenBackoff& backoff) {
     if (!PauseUntilDue(backoff)) return kGrabLost;
     const bool restart = starts_.load(std::memory_order_relaxed) > 0;
     started = device_->Start(ui_);
+    if (!started) backoff.Failed(clock_.MonotonicMs());
+    // Counted once the try is dealt with, pause included.
     starts_.fetch_add(1, std::memory_order_relaxed);
-    if (!started) {
-      backoff.Failed(clock_.MonotonicMs());
-      return kGrabLost;
-    }
+    if (!started) return kGrabLost;
     // Told at once, so the loop is seen turning again before the first new picture.
     if (restart) return kGrabNoFrameYet;
   }

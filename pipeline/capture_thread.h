@@ -80,8 +80,8 @@ class CCaptureThread {
   void ClearNewFrame() { newFrame_ = false; }
   GrabOutcome GrabResult() const { return grabResult_; }
 
-  // Starts of the device tried in the current or last run (done, whatever their outcome), the
-  // first one included.
+  // Starts of the device tried in the current or last run, the first one included, each
+  // counted once it is dealt with (a failed one with its next pause set).
   long long Starts() const { return starts_.load(std::memory_order_relaxed); }
   // Grabs of the current or last run, and those of them that delivered a frame.
   long long Grabs() const { return grabs_.load(std::memory_order_relaxed); }

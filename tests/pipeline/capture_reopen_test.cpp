@@ -78,11 +78,6 @@ class CPluggableDevice final : public CCaptureDevice {
     std::lock_guard guard(mutex_);
     return starts_;
   }
-  // Waits until Start has been called `count` times in all.
-  bool WaitStarts(int count) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kPatience, [&] { return starts_ >= count; });
-  }
 
  private:
   std::mutex mutex_;
@@ -107,6 +102,11 @@ class CaptureReopenTest : public ::testing::Test {
   bool WaitGrabbed(Done done) {
     std::unique_lock lock(capture_.FrameLock());
     return capture_.FrameGrabbed().wait_for(lock, kPatience, done);
+  }
+  // Waits until the capture thread has dealt with its `count`th start (a failed one with its
+  // next pause set), so the clock may move on.
+  bool WaitStartsDealtWith(long long count) {
+    return WaitGrabbed([&] { return capture_.Starts() >= count; });
   }
   // Moves the clock; a pause before a restart has looked at it when this returns.
   void Advance(std::int64_t ms) {
@@ -140,7 +140,7 @@ TEST_F(CaptureReopenTest, ALostDeviceIsStartedAgainAfterGrowingPausesOnceItIsBac
   Advance(999);
   EXPECT_EQ(device_.Starts(), 1) << "not before the pause is over";
   Advance(1);
-  ASSERT_TRUE(device_.WaitStarts(2)) << "tried after one second";
+  ASSERT_TRUE(WaitStartsDealtWith(2)) << "tried after one second";
   Advance(1999);
   EXPECT_EQ(device_.Starts(), 2);
   EXPECT_FALSE(device_.IsStarted());
@@ -148,7 +148,7 @@ TEST_F(CaptureReopenTest, ALostDeviceIsStartedAgainAfterGrowingPausesOnceItIsBac
 
   device_.Plug(true);
   Advance(1);
-  ASSERT_TRUE(device_.WaitStarts(3)) << "tried again after two more seconds";
+  ASSERT_TRUE(WaitStartsDealtWith(3)) << "tried again after two more seconds";
   DeliverFrame();
   EXPECT_TRUE(device_.IsStarted()) << "frames come again without anybody's help";
 
@@ -159,7 +159,7 @@ TEST_F(CaptureReopenTest, ALostDeviceIsStartedAgainAfterGrowingPausesOnceItIsBac
   Advance(999);
   EXPECT_EQ(device_.Starts(), 3);
   Advance(1);
-  ASSERT_TRUE(device_.WaitStarts(4));
+  ASSERT_TRUE(WaitStartsDealtWith(4));
   DeliverFrame();
 }
 
@@ -171,7 +171,7 @@ TEST_F(CaptureReopenTest, ADeviceThatWillNotStartIsTriedAgainToo) {
   EXPECT_EQ(capture_.GrabResult(), kGrabLost);
   device_.Plug(true);
   Advance(1000);
-  ASSERT_TRUE(device_.WaitStarts(2));
+  ASSERT_TRUE(WaitStartsDealtWith(2));
   DeliverFrame();
 }
 

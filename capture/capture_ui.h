@@ -2,10 +2,13 @@
 // What the capture devices and their selector ask of the user interface: the "parent window" of
 // their operations. The desktop window answers with Qt dialogs, the headless station without
 // asking anybody, tests with scripted answers.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "capture/file_image_settings.h"
+#include "capture/v4l2_options.h"
 
 namespace korvan {
 
@@ -25,6 +28,14 @@ class ICaptureUi {
   virtual bool ChooseResolution(int& entry) = 0;
   // "File Capture Device" filled from `settings`; on "OK" true with the edits stored in it.
   virtual bool EditFileCapture(FileImageSettings& settings) = 0;
+  // "Video Format" of a camera: its `formats` with `choice` pre-selected; on "OK" true with
+  // `choice` set to the format, size and rate chosen.
+  virtual bool ChooseV4l2Format(const std::vector<PixelFormatOption>& formats,
+                                V4l2FormatChoice& choice) = 0;
+  // "Video Source" of a camera: its picture `controls`, each change handed to `apply` at once so
+  // the picture follows; on "OK" true with the values kept in `controls`.
+  virtual bool EditV4l2Controls(std::vector<V4l2Control>& controls,
+                                const std::function<void(std::uint32_t id, std::int32_t value)>& apply) = 0;
   // A message that closes by itself after `seconds` unless "OK" is pressed before.
   virtual void ShowTimedMessage(const std::string& text, const std::string& caption,
                                 int seconds) = 0;

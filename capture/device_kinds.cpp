@@ -3,6 +3,7 @@
 #include <array>
 
 #include "capture/file_image_device.h"
+#include "capture/v4l2_device.h"
 
 namespace korvan {
 namespace {
@@ -14,6 +15,7 @@ std::unique_ptr<CCaptureDevice> Make() {
 
 // List order: capture drivers, capture pipelines, FTP picture, picture file.
 constexpr std::array kBuiltInKinds{
+    DeviceKind{kDeviceTypeV4l2, &Make<CV4l2Device>},
     DeviceKind{kDeviceTypeFileImage, &Make<CFileImageDevice>},
 };
 

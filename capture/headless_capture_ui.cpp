@@ -12,6 +12,17 @@ bool CHeadlessCaptureUi::ChooseResolution(int& /*entry*/) { return false; }
 
 bool CHeadlessCaptureUi::EditFileCapture(FileImageSettings& /*settings*/) { return false; }
 
+bool CHeadlessCaptureUi::ChooseV4l2Format(const std::vector<PixelFormatOption>& /*formats*/,
+                                          V4l2FormatChoice& /*choice*/) {
+  return false;
+}
+
+bool CHeadlessCaptureUi::EditV4l2Controls(
+    std::vector<V4l2Control>& /*controls*/,
+    const std::function<void(std::uint32_t id, std::int32_t value)>& /*apply*/) {
+  return false;
+}
+
 void CHeadlessCaptureUi::ShowTimedMessage(const std::string& text, const std::string& caption,
                                           int /*seconds*/) {
   ShowMessage(caption + ": " + text, kMbOk | kMbIconWarning, false);

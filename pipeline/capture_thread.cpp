@@ -1,15 +1,22 @@
 #include "pipeline/capture_thread.h"
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "capture/capture_device.h"
 
 namespace korvan {
+namespace {
 
-CCaptureThread::CCaptureThread(CManualEvent& framesFlowing, ICaptureUi* ui)
-    : framesFlowing_(framesFlowing), ui_(ui), loop_([this] {
+// Pause between the grabs of a loop that has no device or no buffer to grab into.
+constexpr std::int64_t kNoDevicePauseMs = 50;
+
+}  // namespace
+
+CCaptureThread::CCaptureThread(CManualEvent& framesFlowing, ICaptureUi* ui, const IClock& clock)
+    : framesFlowing_(framesFlowing), ui_(ui), clock_(clock), loop_([this] {
         if (device_ != nullptr) device_->WakeGrab();
+        WakePause();
       }) {}
 
 CCaptureThread::~CCaptureThread() {
@@ -23,10 +30,82 @@ bool CCaptureThread::Run() {
   return true;
 }
 
+void CCaptureThread::WakePause() {
+  { std::lock_guard guard(pauseMutex_); }  // a waiter between its look and its wait sees the stop
+  pauseWake_.notify_all();
+}
+
+void CCaptureThread::ClockMoved() {
+  std::unique_lock lock(pauseMutex_);
+  if (!pausing_) return;  // the next pause looks at the clock anyway
+  const long long move = ++clockMoves_;
+  pauseWake_.notify_all();
+  clockLooked_.wait(lock, [&] { return !pausing_ || movesLooked_ >= move; });
+}
+
+void CCaptureThread::Pause(std::int64_t ms) {
+  std::unique_lock lock(pauseMutex_);
+  pauseWake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return loop_.StopRequested(); });
+}
+
+bool CCaptureThread::PauseUntilDue(const CReopenBackoff& backoff) {
+  std::unique_lock lock(pauseMutex_);
+  pausing_ = true;
+  bool due = false;
+  while (!loop_.StopRequested()) {
+    const std::int64_t now = clock_.MonotonicMs();
+    movesLooked_ = clockMoves_;
+    clockLooked_.notify_all();
+    if (backoff.Due(now)) {
+      due = true;
+      break;
+    }
+    const long long looked = movesLooked_;
+    const bool woken = pauseWake_.wait_for(
+        lock, std::chrono::milliseconds(std::min(backoff.RemainingMs(now), kLostGrabIntervalMs)),
+        [&] { return clockMoves_ != looked || loop_.StopRequested(); });
+    if (!woken) break;  // a turn of the loop without a picture
+  }
+  pausing_ = false;
+  clockLooked_.notify_all();
+  // A turn that ends just when the start falls due starts the device at once.
+  return due || (!loop_.StopRequested() && backoff.Due(clock_.MonotonicMs()));
+}
+
+GrabOutcome CCaptureThread::NextGrab(bool& started, CReopenBackoff& backoff) {
+  if (device_ == nullptr || grabBuffer_.Empty()) {
+    // Nothing can ever be grabbed in this run; the loop still turns, so waiters see grabs fail
+    // rather than hang, but it yields between them instead of spinning.
+    Pause(kNoDevicePauseMs);
+    return kGrabFault;
+  }
+  if (!started) {
+    if (!PauseUntilDue(backoff)) return kGrabLost;
+    const bool restart = starts_.load(std::memory_order_relaxed) > 0;
+    started = device_->Start(ui_);
+    if (!started) backoff.Failed(clock_.MonotonicMs());
+    // Counted once the try is dealt with, pause included.
+    starts_.fetch_add(1, std::memory_order_relaxed);
+    if (!started) return kGrabLost;
+    // Told at once, so the loop is seen turning again before the first new picture.
+    if (restart) return kGrabNoFrameYet;
+  }
+  const GrabOutcome result = device_->Grab(grabBuffer_.View());
+  if (result == kGrabFrame) {
+    backoff.Recovered();
+  } else if (result == kGrabLost) {
+    device_->Stop();
+    started = false;
+    backoff.Failed(clock_.MonotonicMs());
+  }
+  return result;
+}
+
 void CCaptureThread::CaptureLoop() {
   if (!loop_.Enter()) return;
   grabs_.store(0, std::memory_order_relaxed);
   frames_.store(0, std::memory_order_relaxed);
+  starts_.store(0, std::memory_order_relaxed);
   const int width = frameWidth_;
   const int height = frameHeight_;
   {
@@ -40,11 +119,10 @@ void CCaptureThread::CaptureLoop() {
   if (grabBuffer_.Width() != width || grabBuffer_.Height() != height) {
     grabBuffer_.Allocate(width, height);
   }
-  const bool started = device_ != nullptr && !grabBuffer_.Empty() && device_->Start(ui_);
+  CReopenBackoff backoff;
+  bool started = false;
   for (long long i = 0; !loop_.StopRequested(); ++i) {
-    // A device that could not start still turns the loop, so waiters see grabs fail rather
-    // than hang; it yields between tries instead of spinning.
-    const GrabOutcome result = started ? device_->Grab(grabBuffer_.View()) : kGrabFault;
+    const GrabOutcome result = NextGrab(started, backoff);
     {
       std::lock_guard guard(frameLock_);
       if (result == kGrabFrame) {
@@ -64,7 +142,6 @@ void CCaptureThread::CaptureLoop() {
     }
     frameGrabbed_.notify_all();
     if (flowing) framesFlowing_.Set();
-    if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   if (started) device_->Stop();
   flowing_.store(false, std::memory_order_release);

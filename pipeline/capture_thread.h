@@ -6,13 +6,20 @@
 // overwrites one that is still being worked on, and the capture thread holds it only for the
 // swap, never while the device waits for the camera (a lock held across those waits would
 // starve the processing thread, as mutexes are not fair).
+//
+// A device that reports its stream lost (kGrabLost), or that will not start, is stopped and
+// started again after growing pauses (CReopenBackoff); meanwhile the loop goes on turning once a
+// second with grabs that bring no picture, and a stop request ends a pause at once.
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 
 #include "capture/capture_device.h"
 #include "image/frame_image.h"
+#include "pipeline/reopen_backoff.h"
+#include "platform/clock.h"
 #include "platform/loop_control.h"
 #include "platform/manual_event.h"
 #include "platform/worker_thread.h"
@@ -24,11 +31,14 @@ class ICaptureUi;
 // Grabs after which the processing thread is told that frames flow: the first two of a run
 // never wake it.
 inline constexpr int kGrabsBeforeFlowing = 2;
+// Longest wait between two grabs of a lost device while it waits to be started again.
+inline constexpr std::int64_t kLostGrabIntervalMs = 1000;
 
 class CCaptureThread {
  public:
-  // `framesFlowing` belongs to the processing thread; `ui` is the parent of the device's start.
-  CCaptureThread(CManualEvent& framesFlowing, ICaptureUi* ui);
+  // `framesFlowing` belongs to the processing thread; `ui` is the parent of the device's start;
+  // `clock` (outliving the thread) times the pauses before a lost device is started again.
+  CCaptureThread(CManualEvent& framesFlowing, ICaptureUi* ui, const IClock& clock = SystemClock());
   ~CCaptureThread();
   CCaptureThread(const CCaptureThread&) = delete;
   CCaptureThread& operator=(const CCaptureThread&) = delete;
@@ -55,6 +65,9 @@ class CCaptureThread {
   // Ends the thread; the loop must have been stopped.
   void Quit() { worker_.Quit(); }
   bool LoopRunning() const { return loop_.Running(); }
+  // Makes a pause before a restart look at the clock again, and returns once it has; for a
+  // clock moved by hand.
+  void ClockMoved();
 
   // Guards the capture buffer, the new-frame flag and the grab result.
   std::mutex& FrameLock() { return frameLock_; }
@@ -67,6 +80,9 @@ class CCaptureThread {
   void ClearNewFrame() { newFrame_ = false; }
   GrabOutcome GrabResult() const { return grabResult_; }
 
+  // Starts of the device tried in the current or last run, the first one included, each
+  // counted once it is dealt with (a failed one with its next pause set).
+  long long Starts() const { return starts_.load(std::memory_order_relaxed); }
   // Grabs of the current or last run, and those of them that delivered a frame.
   long long Grabs() const { return grabs_.load(std::memory_order_relaxed); }
   long long Frames() const { return frames_.load(std::memory_order_relaxed); }
@@ -75,9 +91,19 @@ class CCaptureThread {
 
  private:
   void CaptureLoop();
+  // One grab, or, while the device is away, a wait that brings no picture: starts the device
+  // again when its pause is over and stops it when its stream is lost.
+  GrabOutcome NextGrab(bool& started, CReopenBackoff& backoff);
+  // Waits until the next start is due (true), a stop is requested or a turn of the loop has
+  // passed (false).
+  bool PauseUntilDue(const CReopenBackoff& backoff);
+  // Waits `ms` unless a stop is requested.
+  void Pause(std::int64_t ms);
+  void WakePause();
 
   CManualEvent& framesFlowing_;
   ICaptureUi* ui_;
+  const IClock& clock_;
   CCaptureDevice* device_ = nullptr;
   int frameWidth_ = 0;
   int frameHeight_ = 0;
@@ -90,6 +116,13 @@ class CCaptureThread {
   std::atomic<long long> grabs_{0};
   std::atomic<long long> frames_{0};
   std::atomic<bool> flowing_{false};
+  std::atomic<long long> starts_{0};
+  std::mutex pauseMutex_;
+  std::condition_variable pauseWake_;
+  std::condition_variable clockLooked_;
+  bool pausing_ = false;        // the loop waits for a start to be due; under pauseMutex_
+  long long clockMoves_ = 0;    // ClockMoved calls; under pauseMutex_
+  long long movesLooked_ = 0;   // those the waiting loop has looked at; under pauseMutex_
   std::function<void()> pictureNotice_;
   CLoopControl loop_;
   CWorkerThread worker_;  // last: the thread starts once everything above exists

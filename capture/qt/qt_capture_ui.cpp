@@ -3,6 +3,8 @@
 #include "capture/dialogs/file_capture_dialog.h"
 #include "capture/dialogs/resolution_dialog.h"
 #include "capture/dialogs/select_device_dialog.h"
+#include "capture/dialogs/v4l2_controls_dialog.h"
+#include "capture/dialogs/v4l2_format_dialog.h"
 #include "support/dialogs/timed_message_box.h"
 
 namespace korvan {
@@ -15,6 +17,17 @@ bool CQtCaptureUi::ChooseResolution(int& entry) { return CResolutionDialog::Run(
 
 bool CQtCaptureUi::EditFileCapture(FileImageSettings& settings) {
   return CFileCaptureDialog::Run(settings, parent_);
+}
+
+bool CQtCaptureUi::ChooseV4l2Format(const std::vector<PixelFormatOption>& formats,
+                                    V4l2FormatChoice& choice) {
+  return CV4l2FormatDialog::Run(formats, choice, parent_);
+}
+
+bool CQtCaptureUi::EditV4l2Controls(
+    std::vector<V4l2Control>& controls,
+    const std::function<void(std::uint32_t id, std::int32_t value)>& apply) {
+  return CV4l2ControlsDialog::Run(controls, apply, parent_);
 }
 
 void CQtCaptureUi::ShowTimedMessage(const std::string& text, const std::string& caption,

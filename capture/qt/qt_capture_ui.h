@@ -13,6 +13,10 @@ class CQtCaptureUi final : public ICaptureUi {
   int SelectDevice(const std::vector<std::string>& names, int current) override;
   bool ChooseResolution(int& entry) override;
   bool EditFileCapture(FileImageSettings& settings) override;
+  bool ChooseV4l2Format(const std::vector<PixelFormatOption>& formats,
+                        V4l2FormatChoice& choice) override;
+  bool EditV4l2Controls(std::vector<V4l2Control>& controls,
+                        const std::function<void(std::uint32_t id, std::int32_t value)>& apply) override;
   void ShowTimedMessage(const std::string& text, const std::string& caption,
                         int seconds) override;
 

@@ -3,6 +3,7 @@
 // answers of the user interface, and JPEG pictures of known colours.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,26 @@ class CFakeCaptureUi final : public ICaptureUi {
     settings = *fileAnswer;
     return true;
   }
+  bool ChooseV4l2Format(const std::vector<PixelFormatOption>& formats,
+                        V4l2FormatChoice& choice) override {
+    offeredFormats = formats;
+    offeredFormat = choice;
+    if (!formatAnswer) return false;
+    choice = *formatAnswer;
+    return true;
+  }
+  // Moves each control of `controlAnswer` through `apply`, as a slider would, then answers.
+  bool EditV4l2Controls(std::vector<V4l2Control>& controls,
+                        const std::function<void(std::uint32_t id, std::int32_t value)>& apply) override {
+    offeredControls = controls;
+    for (V4l2Control& control : controls) {
+      const auto moved = controlAnswer.find(control.id);
+      if (moved == controlAnswer.end()) continue;
+      control.value = moved->second;
+      apply(control.id, control.value);
+    }
+    return keepControls;
+  }
   void ShowTimedMessage(const std::string& text, const std::string& caption,
                         int seconds) override {
     messages.push_back({text, caption, seconds});
@@ -69,6 +90,12 @@ class CFakeCaptureUi final : public ICaptureUi {
   int offeredEntry = -99;
   std::optional<FileImageSettings> fileAnswer;
   std::optional<FileImageSettings> offeredFile;
+  std::optional<V4l2FormatChoice> formatAnswer;
+  std::vector<PixelFormatOption> offeredFormats;
+  std::optional<V4l2FormatChoice> offeredFormat;
+  std::map<std::uint32_t, std::int32_t> controlAnswer;
+  bool keepControls = false;
+  std::vector<V4l2Control> offeredControls;
   std::vector<Message> messages;
 };
 

@@ -158,7 +158,7 @@ TEST_F(DeviceSelectorTest, OkWithoutASelectionStoresTheEmptyDevice) {
 }
 
 TEST_F(DeviceSelectorTest, StoredKindsThisStationLacksGiveNoDevice) {
-  for (const std::uint32_t type : {1u, 5u, 10u, 99u}) {
+  for (const std::uint32_t type : {5u, 10u, 99u}) {
     SCOPED_TRACE(type);
     Section().SetDword("DeviceType", type);
     test::CFakeCaptureUi ui;

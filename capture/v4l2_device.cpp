@@ -1,0 +1,235 @@
+#include "capture/v4l2_device.h"
+
+#include <linux/videodev2.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "capture/capture_ui.h"
+#include "capture/device_kinds.h"
+#include "capture/yuv_to_bgr.h"
+#include "platform/jpeg_codec.h"
+
+namespace korvan {
+
+CV4l2Device::CV4l2Device(IV4l2Port& port)
+    : port_(port), wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+CV4l2Device::~CV4l2Device() {
+  CloseStream();
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void CV4l2Device::SetDeviceInfo(const std::any& data) {
+  if (const auto* selection = std::any_cast<V4l2Selection>(&data)) {
+    settings_.driverIndex = selection->index;
+    settings_.deviceId = selection->deviceId;
+  }
+}
+
+int CV4l2Device::FindNode() const {
+  CV4l2Node node(port_);
+  auto identityAt = [&](int index) -> std::optional<V4l2Identity> {
+    if (!node.Open(index)) return std::nullopt;
+    std::optional<V4l2Identity> identity = node.Identity();
+    node.Close();
+    if (!identity || !identity->canCapture) return std::nullopt;
+    return identity;
+  };
+  auto matches = [&](const std::optional<V4l2Identity>& identity) {
+    return identity && V4l2DeviceId(identity->card, identity->busInfo) == settings_.deviceId;
+  };
+  const std::optional<V4l2Identity> stored = identityAt(settings_.driverIndex);
+  if (settings_.deviceId.empty()) return stored ? settings_.driverIndex : -1;
+  if (matches(stored)) return settings_.driverIndex;
+  // The camera moved to another node (cameras plugged in in another order); another camera at
+  // its old number is not taken for it.
+  for (int index = 0; index < kV4l2MaxNodes; ++index) {
+    if (index != settings_.driverIndex && matches(identityAt(index))) return index;
+  }
+  return -1;
+}
+
+bool CV4l2Device::OpenNode(CV4l2Node& node) const {
+  const int index = FindNode();
+  return index >= 0 && node.Open(index);
+}
+
+bool CV4l2Device::Open(ICaptureUi* /*parent*/) {
+  ready_ = false;
+  CV4l2Node node(port_);
+  if (!OpenNode(node)) return false;
+  if (settings_.deviceId.empty()) {
+    // Known by its number only (settings written by hand): from now on the camera is followed
+    // by its identity, so that plugged in again under another number it is still found.
+    if (const std::optional<V4l2Identity> identity = node.Identity()) {
+      settings_.deviceId = V4l2DeviceId(identity->card, identity->busInfo);
+    }
+  }
+  hasSourceDialog_ = true;
+  hasFormatDialog_ = true;
+  ready_ = true;
+  return true;
+}
+
+int CV4l2Device::Enumerate(std::vector<DeviceListItem>& list) {
+  int added = 0;
+  CV4l2Node node(port_);
+  for (int index = 0; index < kV4l2MaxNodes; ++index) {
+    if (!node.Open(index)) continue;
+    const std::optional<V4l2Identity> identity = node.Identity();
+    node.Close();
+    if (!identity || !identity->canCapture) continue;
+    list.push_back({kListPrefix + identity->card, kDeviceTypeV4l2,
+                    V4l2Selection{index, V4l2DeviceId(identity->card, identity->busInfo)}});
+    ++added;
+  }
+  return added;
+}
+
+bool CV4l2Device::Start(ICaptureUi* parent) {
+  if (!CanStart(parent) || wakeFd_ < 0) return false;
+  auto node = std::make_unique<CV4l2Node>(port_);
+  if (!OpenNode(*node)) return false;
+  // The pipeline's buffers have the device's size: a camera that will not give exactly that
+  // size cannot be used, as its pictures would not fit them.
+  V4l2FormatChoice choice = settings_.Format();
+  choice.width = width_;
+  choice.height = height_;
+  const std::optional<V4l2ActiveFormat> active = node->Negotiate(choice);
+  if (!active || active->width != width_ || active->height != height_) return false;
+  node->SetInterval(choice.interval);  // a camera that keeps its own rate still works
+  ApplyControls(*node);
+  auto stream = std::make_unique<CV4l2Stream>(*node);
+  if (!stream->Start()) return false;
+  std::uint64_t stale = 0;
+  while (::read(wakeFd_, &stale, sizeof stale) > 0) {
+  }
+  active_ = *active;
+  node_ = std::move(node);
+  stream_ = std::move(stream);
+  started_ = true;
+  return true;
+}
+
+GrabOutcome CV4l2Device::Grab(const BgrView& frame) {
+  if (!started_ || !FrameFits(frame)) return kGrabFault;
+  const CV4l2Stream::Result result = stream_->Next(kGrabTimeoutMs, wakeFd_);
+  std::uint64_t wakes = 0;
+  while (::read(wakeFd_, &wakes, sizeof wakes) > 0) {
+  }
+  switch (result) {
+    case CV4l2Stream::Result::kFrame:
+      return Convert(stream_->Bytes(), frame) ? kGrabFrame : kGrabNoFrameYet;
+    case CV4l2Stream::Result::kNoFrame:
+      return kGrabNoFrameYet;
+    case CV4l2Stream::Result::kLost:
+      return kGrabLost;
+    case CV4l2Stream::Result::kFault:
+      break;
+  }
+  return kGrabFault;
+}
+
+bool CV4l2Device::Convert(std::span<const std::uint8_t> bytes, const BgrView& frame) const {
+  const BgrView target{frame.pixels, width_, height_, frame.stride};
+  switch (active_.fourcc) {
+    case V4L2_PIX_FMT_YUYV: {
+      const int stride = active_.bytesPerLine > 0 ? active_.bytesPerLine : (width_ + 1) / 2 * 4;
+      return YuyvToBgr(bytes, width_, height_, stride, target);
+    }
+    case V4L2_PIX_FMT_YUV420: {
+      const int stride = active_.bytesPerLine > 0 ? active_.bytesPerLine : width_;
+      return I420ToBgr(bytes, width_, height_, stride, target);
+    }
+    case V4L2_PIX_FMT_MJPEG:
+      // A picture of another size than the frame's is refused, the frame untouched.
+      return DecodeJpegInto(bytes, frame.pixels, width_, height_, frame.stride);
+    default:
+      return false;
+  }
+}
+
+void CV4l2Device::WakeGrab() {
+  const std::uint64_t one = 1;
+  // A counter that cannot take more already wakes the grab.
+  if (wakeFd_ < 0 || ::write(wakeFd_, &one, sizeof one) < 0) return;
+}
+
+void CV4l2Device::CloseStream() {
+  stream_.reset();  // before the node it streams from
+  node_.reset();
+}
+
+bool CV4l2Device::Stop() {
+  CloseStream();
+  started_ = false;
+  return true;
+}
+
+bool CV4l2Device::Load() { return LoadV4l2Settings(settings_); }
+
+bool CV4l2Device::Save() { return SaveV4l2Settings(settings_); }
+
+void CV4l2Device::ApplyControls(CV4l2Node& node) const {
+  // A control the camera no longer has, or a value it refuses, is left as the camera has it.
+  for (const auto& [id, value] : settings_.controls) node.SetControl(id, value);
+}
+
+bool CV4l2Device::SourceDialog(ICaptureUi* parent) {
+  if (parent == nullptr) return false;
+  CV4l2Node node(port_);
+  if (!OpenNode(node)) return false;
+  ApplyControls(node);
+  std::vector<V4l2Control> controls = node.Controls();
+  const std::vector<V4l2Control> before = controls;
+  const bool kept = parent->EditV4l2Controls(
+      controls, [&node](std::uint32_t id, std::int32_t value) { node.SetControl(id, value); });
+  if (!kept) {
+    for (const V4l2Control& control : before) node.SetControl(control.id, control.value);
+    return true;
+  }
+  for (const V4l2Control& control : controls) {
+    node.SetControl(control.id, control.value);
+    settings_.controls[control.id] = control.value;
+  }
+  Save();
+  return true;
+}
+
+bool CV4l2Device::FormatDialog(ICaptureUi* parent) {
+  if (parent == nullptr) return false;
+  CV4l2Node node(port_);
+  if (!OpenNode(node)) return false;
+  const std::vector<PixelFormatOption> formats = node.ReadableFormats();
+  if (formats.empty()) return false;
+  V4l2FormatChoice choice = settings_.Format();
+  if (const std::optional<V4l2ActiveFormat> active = node.Negotiate(choice)) {
+    // The dialog opens on what the camera delivers now.
+    choice.fourcc = active->fourcc;
+    choice.width = active->width;
+    choice.height = active->height;
+  }
+  if (!parent->ChooseV4l2Format(formats, choice)) return true;
+  const std::optional<V4l2ActiveFormat> taken = node.Negotiate(choice);
+  if (!taken) return false;
+  choice.fourcc = taken->fourcc;
+  choice.width = taken->width;
+  choice.height = taken->height;
+  settings_.SetFormat(choice);
+  width_ = taken->width;
+  height_ = taken->height;
+  Save();
+  return true;
+}
+
+bool CV4l2Device::RefreshFormat(ICaptureUi* /*parent*/) {
+  CV4l2Node node(port_);
+  if (!OpenNode(node)) return false;
+  const std::optional<V4l2ActiveFormat> active = node.Negotiate(settings_.Format());
+  if (!active) return false;
+  width_ = active->width;
+  height_ = active->height;
+  return true;
+}
+
+}  // namespace korvan

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "capture/file_image_settings.h"
+#include "capture/ftp_image_settings.h"
+#include "capture/gstreamer_cameras.h"
+#include "capture/gstreamer_settings.h"
 
 namespace korvan {
 
@@ -25,6 +28,14 @@ class ICaptureUi {
   virtual bool ChooseResolution(int& entry) = 0;
   // "File Capture Device" filled from `settings`; on "OK" true with the edits stored in it.
   virtual bool EditFileCapture(FileImageSettings& settings) = 0;
+  // "FTP Capture Device" filled from `settings`; on "OK" true with the edits stored in it.
+  virtual bool EditFtpCapture(FtpImageSettings& settings) = 0;
+  // The pipeline source's dialog filled from `settings`, offering the `cameras` present; on "OK"
+  // true with the edits stored in it.
+  virtual bool EditGStreamerSource(GStreamerSettings& settings, const std::vector<GStreamerCamera>& cameras) = 0;
+  // The camera formats `offered`, `chosen` pre-selected (-1: the camera's own format); on "OK"
+  // true with `chosen` set to the index taken, or -1.
+  virtual bool ChooseGStreamerFormat(const std::vector<GStreamerFormat>& offered, int& chosen) = 0;
   // A message that closes by itself after `seconds` unless "OK" is pressed before.
   virtual void ShowTimedMessage(const std::string& text, const std::string& caption,
                                 int seconds) = 0;

@@ -3,6 +3,8 @@
 #include <array>
 
 #include "capture/file_image_device.h"
+#include "capture/ftp_image_device.h"
+#include "capture/gstreamer_device.h"
 
 namespace korvan {
 namespace {
@@ -14,6 +16,8 @@ std::unique_ptr<CCaptureDevice> Make() {
 
 // List order: capture drivers, capture pipelines, FTP picture, picture file.
 constexpr std::array kBuiltInKinds{
+    DeviceKind{kDeviceTypeGStreamer, &Make<CGStreamerDevice>},
+    DeviceKind{kDeviceTypeFtpImage, &Make<CFtpImageDevice>},
     DeviceKind{kDeviceTypeFileImage, &Make<CFileImageDevice>},
 };
 

@@ -13,6 +13,9 @@ class CQtCaptureUi final : public ICaptureUi {
   int SelectDevice(const std::vector<std::string>& names, int current) override;
   bool ChooseResolution(int& entry) override;
   bool EditFileCapture(FileImageSettings& settings) override;
+  bool EditFtpCapture(FtpImageSettings& settings) override;
+  bool EditGStreamerSource(GStreamerSettings& settings, const std::vector<GStreamerCamera>& cameras) override;
+  bool ChooseGStreamerFormat(const std::vector<GStreamerFormat>& offered, int& chosen) override;
   void ShowTimedMessage(const std::string& text, const std::string& caption,
                         int seconds) override;
 

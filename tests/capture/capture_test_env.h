@@ -56,6 +56,26 @@ class CFakeCaptureUi final : public ICaptureUi {
     settings = *fileAnswer;
     return true;
   }
+  bool EditFtpCapture(FtpImageSettings& settings) override {
+    offeredFtp = settings;
+    if (!ftpAnswer) return false;
+    settings = *ftpAnswer;
+    return true;
+  }
+  bool EditGStreamerSource(GStreamerSettings& settings, const std::vector<GStreamerCamera>& cameras) override {
+    offeredGStreamer = settings;
+    offeredCameras = cameras;
+    if (!gstreamerAnswer) return false;
+    settings = *gstreamerAnswer;
+    return true;
+  }
+  bool ChooseGStreamerFormat(const std::vector<GStreamerFormat>& offered, int& chosen) override {
+    offeredFormats = offered;
+    offeredFormat = chosen;
+    if (!formatAnswer) return false;
+    chosen = *formatAnswer;
+    return true;
+  }
   void ShowTimedMessage(const std::string& text, const std::string& caption,
                         int seconds) override {
     messages.push_back({text, caption, seconds});
@@ -69,6 +89,14 @@ class CFakeCaptureUi final : public ICaptureUi {
   int offeredEntry = -99;
   std::optional<FileImageSettings> fileAnswer;
   std::optional<FileImageSettings> offeredFile;
+  std::optional<FtpImageSettings> ftpAnswer;
+  std::optional<FtpImageSettings> offeredFtp;
+  std::optional<GStreamerSettings> gstreamerAnswer;
+  std::optional<GStreamerSettings> offeredGStreamer;
+  std::vector<GStreamerCamera> offeredCameras;
+  std::optional<int> formatAnswer;
+  std::vector<GStreamerFormat> offeredFormats;
+  int offeredFormat = -99;
   std::vector<Message> messages;
 };
 

@@ -114,11 +114,18 @@ TEST_F(DeviceSelectorTest, FirstStartAsksStoresAndReopensTheChoice) {
   EXPECT_EQ(journal, expected);
 }
 
-TEST_F(DeviceSelectorTest, OnlyTheFileSourceIsListedForNow) {
+TEST_F(DeviceSelectorTest, BuiltInKindsAreListedInOrderAndTheFileSourceIsChosen) {
+  // Cameras present on this machine come first; the FTP and file items close the list.
+  std::vector<DeviceListItem> list;
+  for (const DeviceKind& kind : BuiltInDeviceKinds()) CreateCaptureDevice(BuiltInDeviceKinds(), kind.type)->Enumerate(list);
+  ASSERT_GE(list.size(), 3u);
   CDeviceSelector selector;
-  ui_.selectAnswer = 0;
+  ui_.selectAnswer = static_cast<int>(list.size()) - 1;
   ASSERT_TRUE(selector.LoadAndOpen(&ui_));
-  EXPECT_EQ(ui_.shownNames, std::vector<std::string>{"FILE Image Capture Version: 1.0.0"});
+  ASSERT_EQ(ui_.shownNames.size(), list.size());
+  EXPECT_EQ(ui_.shownNames[list.size() - 3], "DS Network camera or pipeline ");
+  EXPECT_EQ(ui_.shownNames[list.size() - 2], "FTP Image Capture Version: 1.0.0");
+  EXPECT_EQ(ui_.shownNames.back(), "FILE Image Capture Version: 1.0.0");
   EXPECT_EQ(selector.Type(), kDeviceTypeFileImage);
   EXPECT_NE(dynamic_cast<CFileImageDevice*>(selector.Device()), nullptr);
   EXPECT_TRUE(selector.IsReady());
@@ -158,7 +165,7 @@ TEST_F(DeviceSelectorTest, OkWithoutASelectionStoresTheEmptyDevice) {
 }
 
 TEST_F(DeviceSelectorTest, StoredKindsThisStationLacksGiveNoDevice) {
-  for (const std::uint32_t type : {1u, 5u, 10u, 99u}) {
+  for (const std::uint32_t type : {2u, 99u}) {
     SCOPED_TRACE(type);
     Section().SetDword("DeviceType", type);
     test::CFakeCaptureUi ui;

@@ -1,14 +1,21 @@
 // The pipeline source on real GStreamer pipelines: test sources, a picture file and a refused
 // network address on loopback.
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <thread>
 
 #include "capture/capture_test_env.h"
 #include "capture/device_kinds.h"
 #include "capture/gstreamer_device.h"
+#include "common/child_process.h"
 #include "image/frame_image.h"
 #include "platform/machine_key.h"
 #include "settings/settings_section.h"
@@ -154,6 +161,53 @@ TEST_F(GStreamerDeviceTest, WakeEndsAWaitingGrab) {
   EXPECT_EQ(device_.Grab(frame.View()), kGrabNoFrameYet);
   waker.join();
   device_.Stop();
+}
+
+// A loopback port nobody uses at the moment.
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+TEST_F(GStreamerDeviceTest, RtspCameraThatGoesAwayIsLostAndStartsAgainWhenBack) {
+  const std::string port = std::to_string(FreePort());
+  const std::vector<std::string> args{std::string(KORVAN_TEST_DATA_DIR) + "/rtsp_test_server.py", port, "176", "144", "10"};
+  auto server = std::make_unique<test::ChildProcess>("/usr/bin/python3", args);
+  ASSERT_TRUE(server->WaitForStderrLine("ready")) << server->Stderr();
+  Configure(GStreamerSourceKind::kUrl, "rtsp://127.0.0.1:" + port + "/camera");
+  ASSERT_TRUE(device_.Open(&ui_));
+  ASSERT_TRUE(device_.RefreshFormat(&ui_)) << device_.LastError();
+  EXPECT_EQ(device_.GetWidth(), 176);
+  ASSERT_TRUE(device_.Start(&ui_)) << device_.LastError();
+  CFrameImage frame;
+  frame.Allocate(176, 144);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(device_.Grab(frame.View()), kGrabFrame) << i;
+
+  // The camera goes away: grabs report the stream lost within a bounded number of tries.
+  server->Signal(SIGKILL);
+  server->Wait();
+  GrabOutcome outcome = kGrabFrame;
+  for (int i = 0; i < 20 && outcome != kGrabLost; ++i) outcome = device_.Grab(frame.View());
+  EXPECT_EQ(outcome, kGrabLost);
+  const auto before = std::chrono::steady_clock::now();
+  device_.Stop();
+  EXPECT_FALSE(device_.Start(&ui_)) << "nobody answers";
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5)) << "stop and a refused start are quick";
+
+  server = std::make_unique<test::ChildProcess>("/usr/bin/python3", args);
+  ASSERT_TRUE(server->WaitForStderrLine("ready")) << server->Stderr();
+  ASSERT_TRUE(device_.Start(&ui_)) << device_.LastError();
+  EXPECT_EQ(device_.Grab(frame.View()), kGrabFrame);
+  device_.Stop();
+  server->Signal(SIGTERM);
+  server->Wait();
 }
 
 TEST_F(GStreamerDeviceTest, AddressPasswordIsStoredEncryptedAndReadBack) {

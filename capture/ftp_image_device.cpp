@@ -39,7 +39,11 @@ int CFtpImageDevice::Enumerate(std::vector<DeviceListItem>& list) {
 
 bool CFtpImageDevice::Start(ICaptureUi* parent) {
   if (!CanStart(parent) || !FtpNamesAreSafe(settings_)) return false;
-  if (!settings_.disconnectAfter && session_.Connect(settings_) != CFtpImageSession::Result::kOk) return false;
+  if (!settings_.disconnectAfter && session_.Connect(settings_) != CFtpImageSession::Result::kOk) {
+    // A stop that cut the login short is over with this start.
+    wake_.store(false);
+    return false;
+  }
   started_ = true;
   lastDownloadMs_ = clock_.MonotonicMs();
   return true;

@@ -44,7 +44,9 @@ bool CGStreamerDevice::Open(ICaptureUi* /*parent*/) {
   // camera or a pipeline is built once to see that it can be.
   bool usable = false;
   if (settings_.kind == GStreamerSourceKind::kUrl) {
-    usable = !settings_.url.empty() && CGStreamerPipeline().Build(MakeSource(false, 0, 0));
+    CGStreamerPipeline probe;
+    usable = !settings_.url.empty() && probe.Build(MakeSource(false, 0, 0));
+    lastError_ = settings_.url.empty() ? "No camera address" : probe.LastError();
   } else {
     CGStreamerPipeline probe;
     usable = probe.Build(MakeSource(false, 0, 0));
@@ -117,7 +119,11 @@ bool CGStreamerDevice::Start(ICaptureUi* parent) {
   if (!playing && settings_.formatChosen && settings_.kind == GStreamerSourceKind::kDevice && !wake_.load()) {
     playing = PlayUntilFirstFrame(pipeline_, MakeSource(false, width_, height_), kFirstFrameTimeoutMs);
   }
-  if (!playing) return false;
+  if (!playing) {
+    // A stop that woke the wait for the first frame is over with this start.
+    wake_.store(false);
+    return false;
+  }
   frameWaiting_ = true;
   lastFrameMs_ = NowMs();
   started_ = true;

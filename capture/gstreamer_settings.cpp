@@ -47,9 +47,12 @@ bool LoadGStreamerSettings(GStreamerSettings& settings) {
 
   std::uint32_t index = 0;
   std::string text;
+  // A camera's format means something only beside the camera it was chosen for; an address or
+  // a pipeline has its size of its own.
   const bool deviceNamed = snapshot.QueryDword("DSSelectedDevice", index) == kSettingsOk ||
                            snapshot.QueryString("DSDevice", text, kMaxSourceText + 1) == kSettingsOk;
-  if (deviceNamed && snapshot.QueryString(kFormatName, text, kFormatCapacity) == kSettingsOk) {
+  if ((deviceNamed || loaded.kind != GStreamerSourceKind::kDevice) &&
+      snapshot.QueryString(kFormatName, text, kFormatCapacity) == kSettingsOk) {
     const std::optional<GStreamerFormat> format = FormatFromText(text);
     loaded.formatChosen = format.has_value();
     if (format) loaded.format = *format;

@@ -33,8 +33,8 @@ struct GStreamerSettings {
   bool operator==(const GStreamerSettings&) const = default;
 };
 
-// Reads the values present; the others keep what `settings` holds. The camera format is read
-// only with a device id or index beside it. An address stored with a password in it is split.
+// Reads the values present; the others keep what `settings` holds. The format of a camera is
+// read only with a device id or index beside it. An address stored with a password in it is split.
 // False when the settings section cannot be reached.
 bool LoadGStreamerSettings(GStreamerSettings& settings);
 // Writes every value (the format only when chosen); false when any could not be written.

@@ -143,7 +143,7 @@ TEST_F(GStreamerDeviceTest, EndedStreamIsLostAndDeadSourcesDoNotStart) {
   EXPECT_FALSE(device_.IsStarted());
 }
 
-TEST_F(GStreamerDeviceTest, WakeEndsAWaitingGrab) {
+TEST_F(GStreamerDeviceTest, WakeEndsAWaitingGrabOrStart) {
   Configure(GStreamerSourceKind::kPipeline,
             "videotestsrc is-live=true ! video/x-raw,width=160,height=120,framerate=1/4");
   ASSERT_TRUE(device_.Open(&ui_));
@@ -160,6 +160,21 @@ TEST_F(GStreamerDeviceTest, WakeEndsAWaitingGrab) {
   });
   EXPECT_EQ(device_.Grab(frame.View()), kGrabNoFrameYet);
   waker.join();
+  device_.Stop();
+
+  // A stop while a start still waits for the first frame ends that start, and only that one.
+  Configure(GStreamerSourceKind::kPipeline, "appsrc ! video/x-raw,format=BGR,width=160,height=120,framerate=1/1");
+  std::thread stopper([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    device_.WakeGrab();
+  });
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(device_.Start(&ui_)) << "no frame ever comes";
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(4));
+  stopper.join();
+  Configure(GStreamerSourceKind::kPipeline, "videotestsrc ! video/x-raw,width=160,height=120");
+  ASSERT_TRUE(device_.Start(&ui_)) << device_.LastError();
+  EXPECT_EQ(device_.Grab(frame.View()), kGrabFrame);
   device_.Stop();
 }
 

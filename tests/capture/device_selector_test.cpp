@@ -273,6 +273,10 @@ class DemoFileSourceTest : public DeviceSelectorTest {
     ASSERT_TRUE(selector_.RefreshFormat(&ui_));
     device_ = selector_.Device();
     ASSERT_NE(dynamic_cast<CFileImageDevice*>(device_), nullptr);
+    // The file source closes the list of the built-in kinds.
+    std::vector<DeviceListItem> list;
+    for (const DeviceKind& kind : BuiltInDeviceKinds()) CreateCaptureDevice(BuiltInDeviceKinds(), kind.type)->Enumerate(list);
+    fileRow_ = static_cast<int>(list.size()) - 1;
   }
 
   FileImageSettings StoredFileSettings() {
@@ -299,14 +303,15 @@ class DemoFileSourceTest : public DeviceSelectorTest {
   FileImageSettings demo_;
   CDeviceSelector selector_;
   CCaptureDevice* device_ = nullptr;
+  int fileRow_ = 0;
 };
 
 TEST_F(DemoFileSourceTest, ConfirmingTheSourceInUseKeepsItOpenWithItsSettings) {
-  ui_.selectAnswer = 0;
+  ui_.selectAnswer = fileRow_;
   EXPECT_TRUE(selector_.ChooseDevice(&ui_));
-  EXPECT_EQ(ui_.shownCurrent, 0) << "the file source is pre-selected";
+  EXPECT_EQ(ui_.shownCurrent, fileRow_) << "the file source is pre-selected";
   ExpectDemoKept();
-  EXPECT_EQ(Stored("SelectedDevice"), 0u);
+  EXPECT_EQ(Stored("SelectedDevice"), static_cast<std::uint32_t>(fileRow_));
   EXPECT_TRUE(ui_.messages.empty());
 }
 
@@ -319,7 +324,7 @@ TEST_F(DemoFileSourceTest, CancelledSelectionChangesNothingAndAsksNothingMore) {
 }
 
 TEST_F(DemoFileSourceTest, SettingUpTheSourceInUseOffersItsOwnSettings) {
-  ui_.selectAnswer = 0;
+  ui_.selectAnswer = fileRow_;
   // Both settings dialogs closed with "OK" and nothing changed.
   ui_.fileAnswer = demo_;
   ui_.resolutionAnswer = 5;

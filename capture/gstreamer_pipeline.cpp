@@ -142,15 +142,12 @@ bool CGStreamerPipeline::Build(const GStreamerSource& source) {
     decoder = MakeElement("decodebin", error_);
   }
   GstElement* parts[] = {convert, scale, filter, sink, head, sourceFilter, decoder};
-  const bool complete = error_.empty() && std::all_of(std::begin(parts), std::end(parts) - 3,
-                                                      [](GstElement* e) { return e != nullptr; }) &&
-                        decoder != nullptr;
-  if (!complete) {
+  // Every part that could not be made has said why.
+  if (!error_.empty()) {
     for (GstElement* part : parts) {
       if (part != nullptr) gst_object_unref(gst_object_ref_sink(part));
     }
     gst_object_unref(pipeline);
-    if (error_.empty()) error_ = "The pipeline cannot be made";
     return false;
   }
 

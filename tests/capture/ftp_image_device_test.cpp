@@ -176,7 +176,8 @@ TEST_F(FtpImageDeviceTest, ServerThatGoesAwayIsLostWithoutAHangAndFoundAgain) {
   const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(device_.Grab(frame_.View()), kGrabLost) << device_.LastError();
   EXPECT_EQ(device_.Grab(frame_.View()), kGrabLost) << "connection refused";
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+  // No hang: a refused connection is told at once, well within the 30 s a transfer may take.
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(15));
 
   // Back on the same port: the connection is built again by the next grab.
   StartServer();

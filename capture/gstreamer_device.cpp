@@ -174,6 +174,8 @@ bool CGStreamerDevice::SourceDialog(ICaptureUi* parent) {
   GStreamerSettings edited = settings_;
   if (parent->EditGStreamerSource(edited, ListGStreamerCameras())) {
     if (edited.kind != settings_.kind || edited.deviceId != settings_.deviceId) edited.formatChosen = false;
+    // Another source may deliver another size: the next run learns it.
+    if (!(edited == settings_)) width_ = height_ = 0;
     settings_ = std::move(edited);
     Save();
     Open(parent);

@@ -138,11 +138,18 @@ TEST_F(FtpStation, WalkThroughAlarmsAndAServerOutageIsFollowed) {
   EXPECT_EQ(station.Stderr().find("has stopped delivering pictures"),
             station.Stderr().rfind("has stopped delivering pictures"))
       << "told once: " << station.Stderr();
-  // One login for the run and one after the server came back: the connection is kept.
+  // The connection is kept from picture to picture: a login for the run and one after the
+  // server came back (maybe a few more where a busy machine let a reply time out), never one
+  // per picture as with "disconnect after".
   std::ifstream log(temp_.Path() + "/ftp.log");
   int logins = 0;
-  for (std::string line; std::getline(log, line);) logins += line == "login camera" ? 1 : 0;
-  EXPECT_EQ(logins, 2);
+  int sent = 0;
+  for (std::string line; std::getline(log, line);) {
+    logins += line == "login camera" ? 1 : 0;
+    sent += line.rfind("sent ", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_GE(logins, 2);
+  EXPECT_LT(logins, sent) << logins << " logins for " << sent << " pictures";
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 
 #include "capture/file_image_settings.h"
 #include "capture/v4l2_options.h"
+#include "capture/ftp_image_settings.h"
+#include "capture/gstreamer_cameras.h"
+#include "capture/gstreamer_settings.h"
 
 namespace korvan {
 
@@ -36,6 +39,14 @@ class ICaptureUi {
   // the picture follows; on "OK" true with the values kept in `controls`.
   virtual bool EditV4l2Controls(std::vector<V4l2Control>& controls,
                                 const std::function<void(std::uint32_t id, std::int32_t value)>& apply) = 0;
+  // "FTP Capture Device" filled from `settings`; on "OK" true with the edits stored in it.
+  virtual bool EditFtpCapture(FtpImageSettings& settings) = 0;
+  // The pipeline source's dialog filled from `settings`, offering the `cameras` present; on "OK"
+  // true with the edits stored in it.
+  virtual bool EditGStreamerSource(GStreamerSettings& settings, const std::vector<GStreamerCamera>& cameras) = 0;
+  // The camera formats `offered`, `chosen` pre-selected (-1: the camera's own format); on "OK"
+  // true with `chosen` set to the index taken, or -1.
+  virtual bool ChooseGStreamerFormat(const std::vector<GStreamerFormat>& offered, int& chosen) = 0;
   // A message that closes by itself after `seconds` unless "OK" is pressed before.
   virtual void ShowTimedMessage(const std::string& text, const std::string& caption,
                                 int seconds) = 0;

@@ -4,6 +4,8 @@
 
 #include "capture/file_image_device.h"
 #include "capture/v4l2_device.h"
+#include "capture/ftp_image_device.h"
+#include "capture/gstreamer_device.h"
 
 namespace korvan {
 namespace {
@@ -16,6 +18,8 @@ std::unique_ptr<CCaptureDevice> Make() {
 // List order: capture drivers, capture pipelines, FTP picture, picture file.
 constexpr std::array kBuiltInKinds{
     DeviceKind{kDeviceTypeV4l2, &Make<CV4l2Device>},
+    DeviceKind{kDeviceTypeGStreamer, &Make<CGStreamerDevice>},
+    DeviceKind{kDeviceTypeFtpImage, &Make<CFtpImageDevice>},
     DeviceKind{kDeviceTypeFileImage, &Make<CFileImageDevice>},
 };
 

@@ -23,6 +23,17 @@ bool CHeadlessCaptureUi::EditV4l2Controls(
   return false;
 }
 
+bool CHeadlessCaptureUi::EditFtpCapture(FtpImageSettings& /*settings*/) { return false; }
+
+bool CHeadlessCaptureUi::EditGStreamerSource(GStreamerSettings& /*settings*/,
+                                             const std::vector<GStreamerCamera>& /*cameras*/) {
+  return false;
+}
+
+bool CHeadlessCaptureUi::ChooseGStreamerFormat(const std::vector<GStreamerFormat>& /*offered*/, int& /*chosen*/) {
+  return false;
+}
+
 void CHeadlessCaptureUi::ShowTimedMessage(const std::string& text, const std::string& caption,
                                           int /*seconds*/) {
   ShowMessage(caption + ": " + text, kMbOk | kMbIconWarning, false);

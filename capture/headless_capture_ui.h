@@ -14,6 +14,9 @@ class CHeadlessCaptureUi final : public ICaptureUi {
                         V4l2FormatChoice& choice) override;
   bool EditV4l2Controls(std::vector<V4l2Control>& controls,
                         const std::function<void(std::uint32_t id, std::int32_t value)>& apply) override;
+  bool EditFtpCapture(FtpImageSettings& settings) override;
+  bool EditGStreamerSource(GStreamerSettings& settings, const std::vector<GStreamerCamera>& cameras) override;
+  bool ChooseGStreamerFormat(const std::vector<GStreamerFormat>& offered, int& chosen) override;
   void ShowTimedMessage(const std::string& text, const std::string& caption,
                         int seconds) override;
 };

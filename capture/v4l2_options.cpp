@@ -12,13 +12,4 @@ std::string FrameRateText(const FrameInterval& interval) {
   return text;
 }
 
-std::string FourccText(std::uint32_t fourcc) {
-  std::string text;
-  for (int i = 0; i < 4; ++i) {
-    const auto c = static_cast<char>((fourcc >> (8 * i)) & 0xFF);
-    text += (c >= 0x20 && c < 0x7F) ? c : '?';
-  }
-  return text;
-}
-
 }  // namespace korvan

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "capture/fourcc.h"
+
 namespace korvan {
 
 // A frame time of numerator / denominator seconds; 0 / 0 leaves the camera's own rate.
@@ -52,7 +54,5 @@ struct V4l2Control {
 
 // "1/30" as frames per second, "30 fps"; "7.5 fps" for 2/15.
 std::string FrameRateText(const FrameInterval& interval);
-// "YUYV" for the four-character code.
-std::string FourccText(std::uint32_t fourcc);
 
 }  // namespace korvan

@@ -1,6 +1,9 @@
 #include "capture/qt/qt_capture_ui.h"
 
 #include "capture/dialogs/file_capture_dialog.h"
+#include "capture/dialogs/ftp_capture_dialog.h"
+#include "capture/dialogs/gstreamer_format_dialog.h"
+#include "capture/dialogs/gstreamer_source_dialog.h"
 #include "capture/dialogs/resolution_dialog.h"
 #include "capture/dialogs/select_device_dialog.h"
 #include "capture/dialogs/v4l2_controls_dialog.h"
@@ -28,6 +31,16 @@ bool CQtCaptureUi::EditV4l2Controls(
     std::vector<V4l2Control>& controls,
     const std::function<void(std::uint32_t id, std::int32_t value)>& apply) {
   return CV4l2ControlsDialog::Run(controls, apply, parent_);
+}
+
+bool CQtCaptureUi::EditFtpCapture(FtpImageSettings& settings) { return CFtpCaptureDialog::Run(settings, parent_); }
+
+bool CQtCaptureUi::EditGStreamerSource(GStreamerSettings& settings, const std::vector<GStreamerCamera>& cameras) {
+  return CGStreamerSourceDialog::Run(settings, cameras, parent_);
+}
+
+bool CQtCaptureUi::ChooseGStreamerFormat(const std::vector<GStreamerFormat>& offered, int& chosen) {
+  return CGStreamerFormatDialog::Run(offered, chosen, parent_);
 }
 
 void CQtCaptureUi::ShowTimedMessage(const std::string& text, const std::string& caption,

@@ -77,6 +77,26 @@ class CFakeCaptureUi final : public ICaptureUi {
     }
     return keepControls;
   }
+  bool EditFtpCapture(FtpImageSettings& settings) override {
+    offeredFtp = settings;
+    if (!ftpAnswer) return false;
+    settings = *ftpAnswer;
+    return true;
+  }
+  bool EditGStreamerSource(GStreamerSettings& settings, const std::vector<GStreamerCamera>& cameras) override {
+    offeredGStreamer = settings;
+    offeredCameras = cameras;
+    if (!gstreamerAnswer) return false;
+    settings = *gstreamerAnswer;
+    return true;
+  }
+  bool ChooseGStreamerFormat(const std::vector<GStreamerFormat>& offered, int& chosen) override {
+    offeredGStreamerFormats = offered;
+    offeredGStreamerFormat = chosen;
+    if (!gstreamerFormatAnswer) return false;
+    chosen = *gstreamerFormatAnswer;
+    return true;
+  }
   void ShowTimedMessage(const std::string& text, const std::string& caption,
                         int seconds) override {
     messages.push_back({text, caption, seconds});
@@ -96,6 +116,14 @@ class CFakeCaptureUi final : public ICaptureUi {
   std::map<std::uint32_t, std::int32_t> controlAnswer;
   bool keepControls = false;
   std::vector<V4l2Control> offeredControls;
+  std::optional<FtpImageSettings> ftpAnswer;
+  std::optional<FtpImageSettings> offeredFtp;
+  std::optional<GStreamerSettings> gstreamerAnswer;
+  std::optional<GStreamerSettings> offeredGStreamer;
+  std::vector<GStreamerCamera> offeredCameras;
+  std::optional<int> gstreamerFormatAnswer;
+  std::vector<GStreamerFormat> offeredGStreamerFormats;
+  int offeredGStreamerFormat = -99;
   std::vector<Message> messages;
 };
 

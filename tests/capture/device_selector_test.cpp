@@ -114,11 +114,18 @@ TEST_F(DeviceSelectorTest, FirstStartAsksStoresAndReopensTheChoice) {
   EXPECT_EQ(journal, expected);
 }
 
-TEST_F(DeviceSelectorTest, OnlyTheFileSourceIsListedForNow) {
+TEST_F(DeviceSelectorTest, BuiltInKindsAreListedInOrderAndTheFileSourceIsChosen) {
+  // Cameras present on this machine come first; the FTP and file items close the list.
+  std::vector<DeviceListItem> list;
+  for (const DeviceKind& kind : BuiltInDeviceKinds()) CreateCaptureDevice(BuiltInDeviceKinds(), kind.type)->Enumerate(list);
+  ASSERT_GE(list.size(), 3u);
   CDeviceSelector selector;
-  ui_.selectAnswer = 0;
+  ui_.selectAnswer = static_cast<int>(list.size()) - 1;
   ASSERT_TRUE(selector.LoadAndOpen(&ui_));
-  EXPECT_EQ(ui_.shownNames, std::vector<std::string>{"FILE Image Capture Version: 1.0.0"});
+  ASSERT_EQ(ui_.shownNames.size(), list.size());
+  EXPECT_EQ(ui_.shownNames[list.size() - 3], "DS Network camera or pipeline ");
+  EXPECT_EQ(ui_.shownNames[list.size() - 2], "FTP Image Capture Version: 1.0.0");
+  EXPECT_EQ(ui_.shownNames.back(), "FILE Image Capture Version: 1.0.0");
   EXPECT_EQ(selector.Type(), kDeviceTypeFileImage);
   EXPECT_NE(dynamic_cast<CFileImageDevice*>(selector.Device()), nullptr);
   EXPECT_TRUE(selector.IsReady());
@@ -158,7 +165,7 @@ TEST_F(DeviceSelectorTest, OkWithoutASelectionStoresTheEmptyDevice) {
 }
 
 TEST_F(DeviceSelectorTest, StoredKindsThisStationLacksGiveNoDevice) {
-  for (const std::uint32_t type : {5u, 10u, 99u}) {
+  for (const std::uint32_t type : {2u, 99u}) {
     SCOPED_TRACE(type);
     Section().SetDword("DeviceType", type);
     test::CFakeCaptureUi ui;
@@ -266,6 +273,10 @@ class DemoFileSourceTest : public DeviceSelectorTest {
     ASSERT_TRUE(selector_.RefreshFormat(&ui_));
     device_ = selector_.Device();
     ASSERT_NE(dynamic_cast<CFileImageDevice*>(device_), nullptr);
+    // The file source closes the list of the built-in kinds.
+    std::vector<DeviceListItem> list;
+    for (const DeviceKind& kind : BuiltInDeviceKinds()) CreateCaptureDevice(BuiltInDeviceKinds(), kind.type)->Enumerate(list);
+    fileRow_ = static_cast<int>(list.size()) - 1;
   }
 
   FileImageSettings StoredFileSettings() {
@@ -292,14 +303,15 @@ class DemoFileSourceTest : public DeviceSelectorTest {
   FileImageSettings demo_;
   CDeviceSelector selector_;
   CCaptureDevice* device_ = nullptr;
+  int fileRow_ = 0;
 };
 
 TEST_F(DemoFileSourceTest, ConfirmingTheSourceInUseKeepsItOpenWithItsSettings) {
-  ui_.selectAnswer = 0;
+  ui_.selectAnswer = fileRow_;
   EXPECT_TRUE(selector_.ChooseDevice(&ui_));
-  EXPECT_EQ(ui_.shownCurrent, 0) << "the file source is pre-selected";
+  EXPECT_EQ(ui_.shownCurrent, fileRow_) << "the file source is pre-selected";
   ExpectDemoKept();
-  EXPECT_EQ(Stored("SelectedDevice"), 0u);
+  EXPECT_EQ(Stored("SelectedDevice"), static_cast<std::uint32_t>(fileRow_));
   EXPECT_TRUE(ui_.messages.empty());
 }
 
@@ -312,7 +324,7 @@ TEST_F(DemoFileSourceTest, CancelledSelectionChangesNothingAndAsksNothingMore) {
 }
 
 TEST_F(DemoFileSourceTest, SettingUpTheSourceInUseOffersItsOwnSettings) {
-  ui_.selectAnswer = 0;
+  ui_.selectAnswer = fileRow_;
   // Both settings dialogs closed with "OK" and nothing changed.
   ui_.fileAnswer = demo_;
   ui_.resolutionAnswer = 5;

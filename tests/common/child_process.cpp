@@ -79,6 +79,18 @@ bool ChildProcess::WaitForStderrLine(const std::string& text) {
   }
 }
 
+bool ChildProcess::WaitForStderrCount(const std::string& text, int count) {
+  for (;;) {
+    int seen = 0;
+    for (std::size_t at = err_.find(text); at != std::string::npos; at = err_.find(text, at + text.size())) ++seen;
+    if (seen >= count) return true;
+    if (errFd_ < 0) return false;
+    pollfd fds[2] = {{errFd_, POLLIN, 0}, {outFd_, POLLIN, 0}};
+    if (poll(fds, outFd_ >= 0 ? 2 : 1, -1) <= 0) return false;
+    Drain(false);
+  }
+}
+
 void ChildProcess::Signal(int signo) { kill(pid_, signo); }
 
 int ChildProcess::Wait() {

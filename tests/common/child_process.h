@@ -20,6 +20,8 @@ class ChildProcess {
   // Reads standard error until a line containing `text` arrives or the child closes it;
   // true when the line was seen.
   bool WaitForStderrLine(const std::string& text);
+  // Like WaitForStderrLine, until `text` has appeared `count` times.
+  bool WaitForStderrCount(const std::string& text, int count);
   void Signal(int signo);
   // Waits for the child to end and collects the rest of its output; the exit status, or
   // 128 + signal number when a signal ended it.

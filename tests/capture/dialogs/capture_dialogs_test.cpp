@@ -250,6 +250,13 @@ TEST_F(CaptureDialogsTest, DesktopUserInterfaceRunsTheDialogsModally) {
 }
 
 
+// Items of every built-in kind on this machine.
+std::size_t BuildListSize() {
+  std::vector<DeviceListItem> list;
+  for (const DeviceKind& kind : BuiltInDeviceKinds()) CreateCaptureDevice(BuiltInDeviceKinds(), kind.type)->Enumerate(list);
+  return list.size();
+}
+
 // The "Devices" command on the desktop: the selection, then the file source's own dialogs.
 class DevicesCommandTest : public CaptureDialogsTest {
  protected:
@@ -298,13 +305,17 @@ TEST_F(DevicesCommandTest, OkOnTheDemoSourceKeepsItOpenWithItsSettings) {
   CCaptureDevice* const device = selector_.Device();
   ASSERT_TRUE(selector_.IsReady());
 
+  // The file source closes the list, after the cameras and the FTP source.
+  std::uint32_t fileRow = 0;
   {
     CModalScript confirm({
-        CModalScript::Press("ctl1", [](QWidget& dialog) {
+        CModalScript::Press("ctl1", [&fileRow](QWidget& dialog) {
           EXPECT_EQ(dialog.windowTitle(), "Select Capture Device");
           auto* list = Control<QListWidget>(dialog, "ctl1008");
-          ASSERT_EQ(list->count(), 1);
-          EXPECT_TRUE(list->item(0)->isSelected()) << "the source in use is pre-selected";
+          ASSERT_GE(list->count(), 3);
+          fileRow = static_cast<std::uint32_t>(list->count() - 1);
+          EXPECT_EQ(list->item(list->count() - 1)->text(), "FILE Image Capture Version: 1.0.0");
+          EXPECT_TRUE(list->item(list->count() - 1)->isSelected()) << "the source in use is pre-selected";
         }),
         CModalScript::Press("ctl1", [&demo](QWidget& dialog) {
           EXPECT_EQ(dialog.windowTitle(), "File Capture Device");
@@ -327,7 +338,7 @@ TEST_F(DevicesCommandTest, OkOnTheDemoSourceKeepsItOpenWithItsSettings) {
   EXPECT_EQ(DeviceSettings(), demo);
   EXPECT_EQ(selector_.GetWidth(), 640);
   const Stored afterOk = Store();
-  EXPECT_EQ(afterOk, (Stored{kDeviceTypeFileImage, 0u, demo}));
+  EXPECT_EQ(afterOk, (Stored{kDeviceTypeFileImage, fileRow, demo}));
 
   {
     CModalScript cancel({CModalScript::Press("ctl2")});
@@ -356,7 +367,7 @@ TEST_F(DevicesCommandTest, ChoosingTheFileSourceOpensItsSettingsDialog) {
       CModalScript::Press("ctl1", [](QWidget& dialog) {
         auto* list = Control<QListWidget>(dialog, "ctl1008");
         EXPECT_TRUE(list->selectedItems().isEmpty()) << "no device is in use";
-        list->setCurrentRow(0);
+        list->setCurrentRow(list->count() - 1);
       }),
       CModalScript::Press("ctl1", [&picture](QWidget& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "File Capture Device");
@@ -381,7 +392,7 @@ TEST_F(DevicesCommandTest, ChoosingTheFileSourceOpensItsSettingsDialog) {
   expected.sizeX = 160;
   expected.sizeY = 120;
   EXPECT_EQ(DeviceSettings(), expected);
-  EXPECT_EQ(Store(), (Stored{kDeviceTypeFileImage, 0u, expected}));
+  EXPECT_EQ(Store(), (Stored{kDeviceTypeFileImage, static_cast<std::uint32_t>(BuildListSize() - 1), expected}));
 }
 
 }  // namespace

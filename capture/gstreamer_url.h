@@ -1,0 +1,25 @@
+#pragma once
+// The password inside a camera address ("rtsp://user:password@host/path"). It is kept apart from
+// the address so that the address can be shown and stored in the clear while the password is
+// stored encrypted and never appears in a message.
+#include <string>
+#include <string_view>
+
+namespace korvan {
+
+struct UrlWithoutPassword {
+  std::string url;       // the address with ":password" taken out of its user part
+  std::string password;  // empty when the address held none
+};
+
+// Takes the password out of `url`; an address without one comes back unchanged.
+UrlWithoutPassword SplitUrlPassword(std::string_view url);
+
+// Puts `password` into the user part of `url` (which must hold none); an empty password or an
+// address without a user part leaves it unchanged.
+std::string JoinUrlPassword(std::string_view url, std::string_view password);
+
+// `text` fit for a message: the password of every address in it is replaced by "***".
+std::string MaskUrlPassword(std::string_view text);
+
+}  // namespace korvan

@@ -1,0 +1,282 @@
+// The pipeline source on real GStreamer pipelines: test sources, a picture file and a refused
+// network address on loopback.
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <chrono>
+#include <thread>
+
+#include "capture/capture_test_env.h"
+#include "capture/device_kinds.h"
+#include "capture/gstreamer_device.h"
+#include "common/child_process.h"
+#include "image/frame_image.h"
+#include "platform/machine_key.h"
+#include "settings/settings_section.h"
+#include "support/korvan_app.h"
+
+namespace korvan {
+namespace {
+
+using test::Bgr;
+using test::Near;
+
+constexpr Bgr kRed{0, 0, 255};
+
+class GStreamerDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(EnsureGStreamer());
+    savedKey_ = App().machineKey;
+    App().machineKey = MachineKeyFromIdentity("uuid:gstreamer-test");
+  }
+  void TearDown() override { App().machineKey = savedKey_; }
+
+  // A device on `text` of `kind`, opened, with its size learned.
+  void Configure(GStreamerSourceKind kind, const std::string& text) {
+    GStreamerSettings settings;
+    settings.kind = kind;
+    (kind == GStreamerSourceKind::kUrl ? settings.url : settings.pipeline) = text;
+    ASSERT_TRUE(SaveGStreamerSettings(settings));
+    ASSERT_TRUE(device_.Load());
+  }
+
+  test::CCaptureTestEnv env_;
+  test::CFakeCaptureUi ui_;
+  CGStreamerDevice device_;
+  std::string savedKey_;
+};
+
+TEST_F(GStreamerDeviceTest, PipelineDeliversBgrFramesIntoPaddedRows) {
+  Configure(GStreamerSourceKind::kPipeline, "videotestsrc pattern=red ! video/x-raw,width=322,height=242");
+  ASSERT_TRUE(device_.Open(&ui_)) << device_.LastError();
+  ASSERT_TRUE(device_.RefreshFormat(&ui_)) << device_.LastError();
+  EXPECT_EQ(device_.GetWidth(), 322);
+  EXPECT_EQ(device_.GetHeight(), 242);
+  ASSERT_TRUE(device_.Start(&ui_)) << device_.LastError();
+  EXPECT_FALSE(device_.Start(&ui_)) << "already started";
+
+  // 322 x 3 is no multiple of 4: the frame's rows are padded, the pipeline's are too, and the
+  // padding of the destination stays untouched.
+  CFrameImage frame;
+  frame.Allocate(322, 242);
+  for (int y = 0; y < 242; ++y) std::fill_n(frame.Row(y), frame.View().stride, std::uint8_t{7});
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(device_.Grab(frame.View()), kGrabFrame) << i;
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{321, 0}, std::pair{0, 241}, std::pair{321, 241}}) {
+    EXPECT_TRUE(Near(frame.Row(y) + x * 3, kRed)) << x << "," << y;
+  }
+  EXPECT_EQ(frame.Row(0)[322 * 3], 7) << "row padding";
+
+  // A buffer smaller than the device's frames is never written.
+  CFrameImage small;
+  small.Allocate(160, 120);
+  EXPECT_EQ(device_.Grab(small.View()), kGrabFault);
+  EXPECT_TRUE(device_.Stop());
+  EXPECT_TRUE(device_.Stop()) << "harmless twice";
+  // Runs repeat.
+  ASSERT_TRUE(device_.Start(&ui_)) << device_.LastError();
+  EXPECT_EQ(device_.Grab(frame.View()), kGrabFrame);
+  device_.Stop();
+}
+
+TEST_F(GStreamerDeviceTest, ChosenSizeScalesAStream) {
+  Configure(GStreamerSourceKind::kPipeline, "videotestsrc pattern=red ! video/x-raw,width=640,height=360");
+  ASSERT_TRUE(device_.Open(&ui_));
+  ui_.gstreamerFormatAnswer = 0;  // the first size offered: 160 x 120
+  ASSERT_TRUE(device_.FormatDialog(&ui_));
+  ASSERT_FALSE(ui_.offeredGStreamerFormats.empty());
+  EXPECT_EQ(ui_.offeredGStreamerFormat, -1) << "nothing chosen before";
+  EXPECT_EQ(device_.GetWidth(), 160);
+  EXPECT_EQ(device_.GetHeight(), 120);
+
+  CGStreamerDevice reloaded;
+  ASSERT_TRUE(reloaded.Load());
+  EXPECT_TRUE(reloaded.Settings().formatChosen);
+  ASSERT_TRUE(reloaded.Open(&ui_));
+  ASSERT_TRUE(reloaded.RefreshFormat(&ui_));
+  EXPECT_EQ(reloaded.GetWidth(), 160);
+  ASSERT_TRUE(reloaded.Start(&ui_)) << reloaded.LastError();
+  CFrameImage frame;
+  frame.Allocate(160, 120);
+  EXPECT_EQ(reloaded.Grab(frame.View()), kGrabFrame);
+  EXPECT_TRUE(Near(frame.Row(119) + 159 * 3, kRed));
+  reloaded.Stop();
+}
+
+TEST_F(GStreamerDeviceTest, EndedStreamIsLostAndDeadSourcesDoNotStart) {
+  // A picture file through an address: one frame, then the end of the stream.
+  const std::string picture = env_.Files().Path() + "/still.jpg";
+  ASSERT_TRUE(test::ReplaceTestPicture(picture, 176, 144, test::Solid(kRed)));
+  Configure(GStreamerSourceKind::kUrl, "file://" + picture);
+  ASSERT_TRUE(device_.Open(&ui_)) << device_.LastError();
+  ASSERT_TRUE(device_.RefreshFormat(&ui_)) << device_.LastError();
+  ASSERT_TRUE(device_.Start(&ui_)) << device_.LastError();
+  CFrameImage frame;
+  frame.Allocate(176, 144);
+  EXPECT_EQ(device_.Grab(frame.View()), kGrabFrame);
+  EXPECT_TRUE(Near(frame.Row(70) + 80 * 3, kRed));
+  EXPECT_EQ(device_.Grab(frame.View()), kGrabLost) << "the stream ended";
+  device_.Stop();
+
+  // Nobody listens on the port: the start fails at once, naming no password.
+  Configure(GStreamerSourceKind::kUrl, "rtsp://viewer:hidden@127.0.0.1:1/stream");
+  EXPECT_EQ(device_.Settings().url, "rtsp://viewer@127.0.0.1:1/stream");
+  ASSERT_TRUE(device_.Open(&ui_)) << "an address is not contacted when opening";
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(device_.RefreshFormat(&ui_));
+  EXPECT_FALSE(device_.Start(&ui_)) << "no size, no start";
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(7)) << "a refused port is no 8 s wait for a first frame";
+  EXPECT_EQ(device_.LastError().find("hidden"), std::string::npos) << device_.LastError();
+
+  // A pipeline that cannot be made does not open; a source without video does not start.
+  Configure(GStreamerSourceKind::kPipeline, "nosuchelement ! videoconvert");
+  EXPECT_FALSE(device_.Open(&ui_));
+  Configure(GStreamerSourceKind::kPipeline, "audiotestsrc");
+  EXPECT_TRUE(device_.Open(&ui_));
+  EXPECT_FALSE(device_.RefreshFormat(&ui_));
+  EXPECT_FALSE(device_.IsStarted());
+}
+
+TEST_F(GStreamerDeviceTest, WakeEndsAWaitingGrabOrStart) {
+  Configure(GStreamerSourceKind::kPipeline,
+            "videotestsrc is-live=true ! video/x-raw,width=160,height=120,framerate=1/4");
+  ASSERT_TRUE(device_.Open(&ui_));
+  ASSERT_TRUE(device_.RefreshFormat(&ui_));
+  ASSERT_TRUE(device_.Start(&ui_)) << device_.LastError();
+  CFrameImage frame;
+  frame.Allocate(160, 120);
+  ASSERT_EQ(device_.Grab(frame.View()), kGrabFrame) << "the first frame, pulled by the start";
+  // The next frame is 4 s away; a grab waits a second for it and then gives up.
+  EXPECT_EQ(device_.Grab(frame.View()), kGrabFault);
+  std::thread waker([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    device_.WakeGrab();
+  });
+  EXPECT_EQ(device_.Grab(frame.View()), kGrabNoFrameYet);
+  waker.join();
+  device_.Stop();
+
+  // A stop while a start still waits for the first frame ends that start, and only that one.
+  Configure(GStreamerSourceKind::kPipeline, "appsrc ! video/x-raw,format=BGR,width=160,height=120,framerate=1/1");
+  std::thread stopper([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    device_.WakeGrab();
+  });
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(device_.Start(&ui_)) << "no frame ever comes";
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(7)) << "not the 8 s wait for a first frame";
+  stopper.join();
+  Configure(GStreamerSourceKind::kPipeline, "videotestsrc ! video/x-raw,width=160,height=120");
+  ASSERT_TRUE(device_.Start(&ui_)) << device_.LastError();
+  EXPECT_EQ(device_.Grab(frame.View()), kGrabFrame);
+  device_.Stop();
+}
+
+// A loopback port nobody uses at the moment.
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+TEST_F(GStreamerDeviceTest, RtspCameraThatGoesAwayIsLostAndStartsAgainWhenBack) {
+  const std::string port = std::to_string(FreePort());
+  const std::vector<std::string> args{std::string(KORVAN_TEST_DATA_DIR) + "/rtsp_test_server.py", port, "176", "144", "10"};
+  auto server = std::make_unique<test::ChildProcess>("/usr/bin/python3", args);
+  ASSERT_TRUE(server->WaitForStderrLine("ready")) << server->Stderr();
+  Configure(GStreamerSourceKind::kUrl, "rtsp://127.0.0.1:" + port + "/camera");
+  ASSERT_TRUE(device_.Open(&ui_));
+  ASSERT_TRUE(device_.RefreshFormat(&ui_)) << device_.LastError();
+  EXPECT_EQ(device_.GetWidth(), 176);
+  ASSERT_TRUE(device_.Start(&ui_)) << device_.LastError();
+  CFrameImage frame;
+  frame.Allocate(176, 144);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(device_.Grab(frame.View()), kGrabFrame) << i;
+
+  // The camera goes away: grabs report the stream lost within a bounded number of tries.
+  server->Signal(SIGKILL);
+  server->Wait();
+  GrabOutcome outcome = kGrabFrame;
+  for (int i = 0; i < 20 && outcome != kGrabLost; ++i) outcome = device_.Grab(frame.View());
+  EXPECT_EQ(outcome, kGrabLost);
+  const auto before = std::chrono::steady_clock::now();
+  device_.Stop();
+  EXPECT_FALSE(device_.Start(&ui_)) << "nobody answers";
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(7)) << "stop and a refused start wait for nothing";
+
+  server = std::make_unique<test::ChildProcess>("/usr/bin/python3", args);
+  ASSERT_TRUE(server->WaitForStderrLine("ready")) << server->Stderr();
+  ASSERT_TRUE(device_.Start(&ui_)) << device_.LastError();
+  EXPECT_EQ(device_.Grab(frame.View()), kGrabFrame);
+  device_.Stop();
+  server->Signal(SIGTERM);
+  server->Wait();
+}
+
+TEST_F(GStreamerDeviceTest, AddressPasswordIsStoredEncryptedAndReadBack) {
+  GStreamerSettings settings;
+  settings.kind = GStreamerSourceKind::kUrl;
+  settings.url = "rtsp://admin@cam.local/live";
+  settings.password = "s3cret door";
+  settings.formatChosen = true;
+  settings.format = *FormatFromText("230400|333333|0|0|24|0|230400|320|240");
+  ASSERT_TRUE(SaveGStreamerSettings(settings));
+
+  CSettingsKey key;
+  ASSERT_EQ(OpenSettingsSection(key, App().appTitle, "Capture"), 0);
+  std::string url;
+  std::string stored;
+  ASSERT_TRUE(LoadString(key, "DSUrl", url, 4096));
+  ASSERT_TRUE(LoadString(key, "DSPassword", stored, 4096));
+  EXPECT_EQ(url, "rtsp://admin@cam.local/live");
+  EXPECT_EQ(stored.find("s3cret"), std::string::npos);
+  EXPECT_FALSE(stored.empty());
+
+  GStreamerSettings loaded;
+  ASSERT_TRUE(LoadGStreamerSettings(loaded));
+  EXPECT_EQ(loaded, settings);
+  EXPECT_EQ(loaded.FullUrl(), "rtsp://admin:s3cret door@cam.local/live");
+
+  // An address imported with its password in it is split on reading.
+  ASSERT_EQ(SaveString(key, "DSUrl", "rtsp://op:pw@cam/live"), 0);
+  ASSERT_TRUE(LoadGStreamerSettings(loaded));
+  EXPECT_EQ(loaded.url, "rtsp://op@cam/live");
+  EXPECT_EQ(loaded.password, "pw");
+}
+
+TEST_F(GStreamerDeviceTest, ListEndsWithTheNetworkItemThatChoosesAnAddress) {
+  std::vector<DeviceListItem> list;
+  CGStreamerDevice lister;
+  const int count = lister.Enumerate(list);
+  ASSERT_EQ(count, static_cast<int>(list.size()));
+  ASSERT_GE(count, 1);
+  EXPECT_EQ(list.back().name, CGStreamerDevice::kNetworkListName);
+  for (const DeviceListItem& item : list) {
+    EXPECT_EQ(item.type, kDeviceTypeGStreamer);
+    EXPECT_EQ(item.name.substr(0, 3), "DS ");
+    EXPECT_EQ(item.name.back(), ' ');
+  }
+  CGStreamerDevice chosen;
+  chosen.SetDeviceInfo(list.back().data);
+  EXPECT_EQ(chosen.Settings().kind, GStreamerSourceKind::kUrl);
+  chosen.SetDeviceInfo(std::string("/dev/video7"));
+  EXPECT_EQ(chosen.Settings().kind, GStreamerSourceKind::kDevice);
+  EXPECT_EQ(chosen.Settings().deviceId, "/dev/video7");
+  EXPECT_FALSE(chosen.Open(&ui_)) << "no such camera here";
+  EXPECT_TRUE(chosen.HasSourceDialog()) << "the dialog is how another source is chosen";
+}
+
+}  // namespace
+}  // namespace korvan

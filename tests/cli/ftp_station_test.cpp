@@ -1,0 +1,156 @@
+// A headless station on the FTP picture source against a real FTP server on loopback: a figure
+// walking through the served picture raises an alarm, and the station follows the server
+// through an outage without a restart.
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "common/child_process.h"
+#include "common/station_sandbox.h"
+#include "common/temp_dir.h"
+#include "image/frame_image.h"
+#include "image/frame_jpeg.h"
+
+namespace korvan {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kFtpServer = std::string(KORVAN_TEST_DATA_DIR) + "/ftp_test_server.py";
+
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// The FTP camera at 320 x 240 with a password stored in the clear, as earlier installations did.
+std::string FtpCameraSettings(int port) {
+  char text[1024];
+  std::snprintf(text, sizeof text,
+                "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0]\n\"Version\"=\"V3.0_S\"\n\n"
+                "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Capture]\n"
+                "\"DeviceType\"=dword:0000000a\n\"SelectedDevice\"=dword:00000000\n"
+                "\"FTPHost\"=\"127.0.0.1\"\n\"FTPPort\"=dword:%08x\n\"FTPUser\"=\"camera\"\n"
+                "\"FTPPassword\"=\"pw\"\n\"FTPPassive\"=dword:00000001\n\"FTPFile\"=\"camera.jpg\"\n"
+                "\"FTPDelFile\"=dword:00000000\n\"FTPSizeX\"=dword:00000140\n\"FTPSizeY\"=dword:000000f0\n\n"
+                "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Alarm]\n"
+                "\"Downcount\"=dword:00000000\n\"AlarmMarginTime\"=dword:00000002\n",
+                static_cast<unsigned>(port));
+  return text;
+}
+
+class FtpStation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(root_);
+    std::string err;
+    ASSERT_EQ(sandbox_.Import(KORVAN_BINARY, FtpCameraSettings(port_), &err), 0) << err;
+  }
+  void TearDown() override {
+    stop_ = true;
+    if (camera_.joinable()) camera_.join();
+    if (watchdog_.joinable()) watchdog_.join();
+  }
+  std::unique_ptr<test::ChildProcess> StartServer() {
+    auto server = std::make_unique<test::ChildProcess>(
+        "/usr/bin/python3",
+        std::vector<std::string>{kFtpServer, std::to_string(port_), root_, "camera", "pw", temp_.Path() + "/ftp.log"});
+    EXPECT_TRUE(server->WaitForStderrLine("ready")) << server->Stderr();
+    return server;
+  }
+  // The camera uploads a textured room every 100 ms; while `walking_` a bright figure crosses it.
+  void StartCamera() {
+    camera_ = std::thread([this] {
+      CFrameImage frame;
+      frame.Allocate(320, 240);
+      for (int tick = 0; !stop_; ++tick) {
+        const int figure = walking_ ? 40 + (tick * 12) % 200 : -1000;
+        for (int y = 0; y < 240; ++y) {
+          std::uint8_t* row = frame.Row(y);
+          for (int x = 0; x < 320; ++x) {
+            const bool inside = x >= figure && x < figure + 50 && y >= 60 && y < 200;
+            const auto value =
+                static_cast<std::uint8_t>(inside ? ((x / 4 + y / 4) % 2 ? 235 : 30) : 60 + (x * 7 + y * 13) % 81);
+            row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = value;
+          }
+        }
+        EncodeToFile(frame, root_ + "/camera.jpg", 80);
+        std::this_thread::sleep_for(100ms);
+      }
+    });
+  }
+
+  test::CTempDir temp_;
+  test::StationSandbox sandbox_{temp_.Path()};
+  const std::string root_ = temp_.Path() + "/ftp";
+  const int port_ = FreePort();
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> walking_{false};
+  std::thread camera_;
+  std::thread watchdog_;
+};
+
+TEST_F(FtpStation, WalkThroughAlarmsAndAServerOutageIsFollowed) {
+  auto server = StartServer();
+  StartCamera();
+  test::ChildProcess station(KORVAN_BINARY, {"--headless"}, sandbox_.env, sandbox_.station);
+  watchdog_ = std::thread([this, pid = station.Pid()] {
+    for (int i = 0; i < 900 && !stop_; ++i) std::this_thread::sleep_for(100ms);
+    if (!stop_) kill(pid, SIGKILL);
+  });
+  ASSERT_TRUE(station.WaitForStderrLine("running in")) << station.Stderr();
+  std::this_thread::sleep_for(2s);
+  walking_ = true;
+  ASSERT_TRUE(station.WaitForStderrLine("alarm began")) << station.Stderr();
+  walking_ = false;
+
+  // The server goes away: the station tells it once and keeps running.
+  server->Signal(SIGTERM);
+  server->Wait();
+  ASSERT_TRUE(station.WaitForStderrLine("has stopped delivering pictures")) << station.Stderr();
+  std::this_thread::sleep_for(3s);
+  server = StartServer();
+  ASSERT_TRUE(station.WaitForStderrLine("delivers pictures again")) << station.Stderr();
+
+  station.Signal(SIGTERM);
+  EXPECT_EQ(station.Wait(), 0) << station.Stderr();
+  server->Signal(SIGTERM);
+  server->Wait();
+  EXPECT_EQ(station.Stderr().find("has stopped delivering pictures"),
+            station.Stderr().rfind("has stopped delivering pictures"))
+      << "told once: " << station.Stderr();
+  // The connection is kept from picture to picture: a login for the run and one after the
+  // server came back (maybe a few more where a busy machine let a reply time out), never one
+  // per picture as with "disconnect after".
+  std::ifstream log(temp_.Path() + "/ftp.log");
+  int logins = 0;
+  int sent = 0;
+  for (std::string line; std::getline(log, line);) {
+    logins += line == "login camera" ? 1 : 0;
+    sent += line.rfind("sent ", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_GE(logins, 2);
+  EXPECT_LT(logins, sent) << logins << " logins for " << sent << " pictures";
+}
+
+}  // namespace
+}  // namespace korvan

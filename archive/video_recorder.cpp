@@ -207,7 +207,7 @@ void CAviRecorder::CloseFile() {
   CloseFileLocked();
 }
 
-void CAviRecorder::CloseFileLocked() {
+void CAviRecorder::CloseFileLocked(bool reportFailure) {
   if (!writer_.IsOpen()) {
     state_ = kVideoLogIdle;
     return;
@@ -215,7 +215,7 @@ void CAviRecorder::CloseFileLocked() {
   const std::uint32_t frames = writer_.Frames();
   AppendLocked(kAviFileClosed, frames > 0 ? frames - 1 : 0, 0);
   std::string error;
-  if (!writer_.Close(&error) && logLine_) logLine_(Translate(kCannotWriteMessage) + " " + error);
+  if (!writer_.Close(&error) && reportFailure && logLine_) logLine_(Translate(kCannotWriteMessage) + " " + error);
   SaveIndexFile(settings_.path + kAviIndexFileName, index_.Records());
   state_ = kVideoLogIdle;
 }
@@ -252,7 +252,9 @@ void CAviRecorder::StopOnFailureLocked(const std::string& reason) {
   resumeState_ = state_;
   const bool empty = writer_.Frames() == 0;
   const std::string path = writer_.Path();
-  CloseFileLocked();
+  // The disk that failed the frame fails the file's index as well: one line says it all. The
+  // file stays readable without its index.
+  CloseFileLocked(false);
   // A file that never got a frame is no recording; it is not left behind.
   if (empty) {
     std::error_code ec;

@@ -105,7 +105,7 @@ class CAviRecorder {
 
  private:
   bool OpenNextFileLocked(int width, int height);
-  void CloseFileLocked();
+  void CloseFileLocked(bool reportFailure = true);
   void AppendLocked(AviIndexType type, std::uint32_t frame, std::uint32_t alarmNumber);
   void StopOnFailureLocked(const std::string& reason);
   std::uint32_t NextFileNumberLocked() const;

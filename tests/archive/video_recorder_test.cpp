@@ -2,6 +2,9 @@
 // by the manual clock; the writer thread is real and each tick waits for its write.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <mutex>
 
@@ -310,6 +313,87 @@ TEST(VideoCodecFileTest, TheOptionsRecordRoundTripsAndOnlyAnExactLengthIsValid) 
   EXPECT_EQ(LoadCodecFile(path, read), CodecFileResult::kInvalid);
   EXPECT_EQ(LoadCodecFile(dir.File("none.sav"), read), CodecFileResult::kMissing);
   EXPECT_EQ(read, options);
+}
+
+}  // namespace
+}  // namespace korvan
+
+namespace korvan {
+namespace {
+
+// A file size limit of the process stands in for a full disk: writes past it fail with EFBIG.
+class CFileSizeLimit {
+ public:
+  explicit CFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~CFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+TEST_F(VideoRecorderTest, AFullDiskStopsRecordingCleanlyAndItResumesWhenThereIsRoom) {
+  std::vector<std::string> lines;
+  CAviRecorder full(timers.Clock(), [&lines](const std::string& line) { lines.push_back(line); });
+  VideoLogSettings uncompressed = settings;
+  full.SetSettings(uncompressed);
+  full.SetCompressor(MakeCompressOptions(AviCompression::kUncompressed));
+  full.SetFrameSource(&frames);
+  constexpr std::uint64_t kFrameBytes = 8 + 120 * kHeight;  // 40 pixels make 120-byte rows
+  ASSERT_TRUE(full.OpenNextFile(kWidth, kHeight));
+  full.AlarmBegins();
+  {
+    CFileSizeLimit limit(224 + 3 * kFrameBytes + 20);
+    for (int i = 0; i < 5; ++i) full.WriteFrame();
+  }
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("kv_avi1.avi"), std::string::npos) << lines[0];
+  EXPECT_EQ(full.OpenFilePath(), "");
+  CAviReader reader;
+  ASSERT_TRUE(reader.Open(settings.path + "kv_avi1.avi"));
+  EXPECT_EQ(reader.FrameCount(), 3u);
+  CFrameImage frame;
+  EXPECT_TRUE(reader.ReadFrame(2, frame));
+
+  // Room again: the next frame after the pause opens file 2, still within the alarm.
+  timers.Advance(kVideoLogRetryMs - 1);
+  full.WriteFrame();
+  EXPECT_EQ(full.OpenFilePath(), "");
+  timers.Advance(1);
+  full.WriteFrame();
+  EXPECT_EQ(full.OpenFilePath(), settings.path + "kv_avi2.avi");
+  EXPECT_EQ(full.State(), kVideoLogAlarm);
+  ASSERT_EQ(lines.size(), 2u);
+  full.AlarmEnds();
+  full.CloseFile();
+  using P = std::pair<int, std::uint32_t>;
+  std::vector<P> records;
+  const CVideoLogIndex index = full.Index();
+  for (const AviIndexRecord& r : index.Records()) records.emplace_back(r.type, r.fileNumber);
+  EXPECT_EQ(records, (std::vector<P>{{1, 1}, {3, 1}, {2, 1}, {1, 2}, {4, 2}, {2, 2}}));
+}
+
+TEST_F(VideoRecorderTest, AFileThatGetsNoFrameOnAFullDiskIsNotLeftBehind) {
+  std::vector<std::string> lines;
+  CAviRecorder full(timers.Clock(), [&lines](const std::string& line) { lines.push_back(line); });
+  full.SetSettings(settings);
+  full.SetFrameSource(&frames);
+  ASSERT_TRUE(full.OpenNextFile(kWidth, kHeight));
+  {
+    CFileSizeLimit limit(300);
+    full.WriteFrame();
+  }
+  EXPECT_EQ(lines.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(settings.path + "kv_avi1.avi"));
 }
 
 }  // namespace

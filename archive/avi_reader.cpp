@@ -86,6 +86,7 @@ bool CAviReader::OpenMemory(std::span<const std::uint8_t> bytes, std::string* er
 
 bool CAviReader::ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) const {
   if (offset > fileSize_ || size > fileSize_ - offset) return false;
+  if (size == 0) return true;
   if (memory_ != nullptr) {
     std::memcpy(out, memory_ + offset, size);
     return true;

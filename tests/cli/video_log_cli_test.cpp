@@ -143,6 +143,45 @@ TEST_F(VideoLogStation, AStationKilledWhileRecordingLosesNoClosedFileAndItsOpenF
   EXPECT_EQ(after.back().type, kAviFileClosed);
 }
 
+// An alarm asked for at the start: the index marks its begin and end with one number, and every
+// file closed holds the frames its index record says.
+TEST_F(VideoLogStation, AnAlarmIsMarkedInTheIndexAndEveryFileHoldsWhatTheIndexSays) {
+  const std::string alarmSettings =
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Preferences]\n"
+      "\"AutoAlarming\"=dword:00000001\n\n"
+      "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Alarm]\n"
+      "\"Downcount\"=dword:00000000\n\"AlarmMarginTime\"=dword:00000001\n";
+  std::string err;
+  ASSERT_EQ(sandbox_.Import(KORVAN_BINARY, alarmSettings, &err), 0) << err;
+  {
+    test::ChildProcess station(KORVAN_BINARY, {"--headless"}, sandbox_.env, station_);
+    ASSERT_TRUE(station.WaitForStderrLine("alarm began")) << station.Stderr();
+    ASSERT_TRUE(station.WaitForStderrLine("alarm ended")) << station.Stderr();
+    EXPECT_TRUE(WaitForFile(avi_ + "kv_avi2.avi"));
+    station.Signal(SIGTERM);
+    EXPECT_EQ(station.Wait(), 0) << station.Stderr();
+  }
+  std::vector<AviIndexRecord> records;
+  ASSERT_TRUE(LoadIndexFile(avi_ + kAviIndexFileName, records));
+  int began = 0;
+  int ended = 0;
+  for (const AviIndexRecord& record : records) {
+    if (record.type == kAviAlarmBegan || record.type == kAviAlarmEnded) {
+      (record.type == kAviAlarmBegan ? began : ended) += 1;
+      EXPECT_EQ(record.alarmNumber, 1u);
+    }
+    if (record.type != kAviFileClosed) continue;
+    const std::string name = avi_ + "kv_avi" + std::to_string(record.fileNumber) + ".avi";
+    const test::ProbeResult probe = test::ProbeAvi(name);
+    EXPECT_TRUE(probe.ran) << probe.output;
+    EXPECT_EQ(probe.frames, static_cast<int>(record.frame + 1)) << name;
+    EXPECT_EQ(probe.width, 320);
+  }
+  EXPECT_EQ(began, 1);
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(records.back().type, kAviFileClosed);
+}
+
 // The frames of a video file give the very regions that the same pictures as JPEG files give.
 TEST(VideoLogReplay, AnAviFileReplaysLikeItsPictures) {
   test::CTempDir work;

@@ -32,13 +32,15 @@ std::uint32_t FileNumberOf(const std::string& name) {
   return ec == std::errc() && end == last ? number : 0;
 }
 
-// The video log's own files in `dir` (never a link, never a directory), with their numbers.
-std::vector<std::pair<std::uint32_t, fs::path>> LogFilesIn(const std::string& dir) {
+// The names in `dir` that the video log's files take, with their numbers; with `regularOnly`
+// only plain files (never a link, never a directory), the ones the log may delete.
+std::vector<std::pair<std::uint32_t, fs::path>> LogFilesIn(const std::string& dir, bool regularOnly) {
   std::vector<std::pair<std::uint32_t, fs::path>> files;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::uint32_t number = FileNumberOf(it->path().filename().string());
-    if (number != 0 && it->symlink_status(ec).type() == fs::file_type::regular) {
+    std::error_code typeError;
+    if (number != 0 && (!regularOnly || it->symlink_status(typeError).type() == fs::file_type::regular)) {
       files.emplace_back(number, it->path());
     }
   }
@@ -169,17 +171,20 @@ std::uint32_t CAviRecorder::NextFileNumberLocked() const {
   // Past the index and past every file on disk: a file the index lost (an index that could not
   // be written, or one deleted by hand) is never overwritten.
   std::uint32_t last = index_.LastFileNumber();
-  for (const auto& [number, path] : LogFilesIn(settings_.path)) last = std::max(last, number);
+  for (const auto& [number, path] : LogFilesIn(settings_.path, false)) last = std::max(last, number);
   return last + 1;
 }
 
 bool CAviRecorder::OpenNextFile(int width, int height) {
   std::lock_guard lock(mutex_);
   failed_ = false;
-  return OpenNextFileLocked(width, height);
+  std::string error;
+  if (OpenNextFileLocked(width, height, &error)) return true;
+  if (logLine_) logLine_(Translate(kCannotWriteMessage) + " " + error);
+  return false;
 }
 
-bool CAviRecorder::OpenNextFileLocked(int width, int height) {
+bool CAviRecorder::OpenNextFileLocked(int width, int height, std::string* error) {
   CloseFileLocked();
   lastWidth_ = width;
   lastHeight_ = height;
@@ -189,11 +194,7 @@ bool CAviRecorder::OpenNextFileLocked(int width, int height) {
   AviWriterOptions options = WriterOptionsFor(compressor_);
   options.maxBytes = maxFileBytes_;
   const std::string path = settings_.path + kAviFilePrefix + std::to_string(number) + ".avi";
-  std::string error;
-  if (!writer_.Create(path, width, height, options, &error)) {
-    if (logLine_) logLine_(Translate(kCannotWriteMessage) + " " + path + ": " + error);
-    return false;
-  }
+  if (!writer_.Create(path, width, height, options, error)) return false;
   openNumber_ = number;
   AppendLocked(kAviFileOpened, 0, 0);
   // Saved now as well, so that a file left by a killed station is known to the index.
@@ -224,8 +225,9 @@ void CAviRecorder::AlarmBegins() {
   std::lock_guard lock(mutex_);
   if (state_ == kVideoLogAlarm) return;
   if (!writer_.IsOpen()) {
-    failed_ = false;
+    // A recorder paused by a full disk stays paused (and keeps trying) when this fails too.
     if (!OpenNextFileLocked(lastWidth_, lastHeight_)) return;
+    failed_ = false;
   }
   const std::uint32_t frames = writer_.Frames();
   AppendLocked(kAviAlarmBegan, frames > 0 ? frames - 1 : 0, index_.LastAlarmNumber() + 1);
@@ -281,9 +283,13 @@ void CAviRecorder::WriteFrame() {
   // Rotation keeps the state: an alarm goes on in the next file and its end is recorded there.
   const auto rotate = [this](int width, int height) {
     const int keep = state_;
-    if (!OpenNextFileLocked(width, height)) {
-      StopOnFailureLocked("no next file");
+    std::string error;
+    if (!OpenNextFileLocked(width, height, &error)) {
+      // The full file is closed already; only the next one is missing.
+      if (logLine_) logLine_(Translate(kCannotWriteMessage) + " " + error + ". " + Translate(kStoppedMessage));
+      failed_ = true;
       resumeState_ = keep;
+      failedAtMs_ = clock_.MonotonicMs();
       return false;
     }
     state_ = keep;
@@ -309,7 +315,7 @@ void CAviRecorder::EmptyVideoLog() {
   const int wasState = failed_ ? resumeState_ : state_;
   writer_.Close();
   std::error_code ec;
-  for (const auto& [number, path] : LogFilesIn(settings_.path)) fs::remove(path, ec);
+  for (const auto& [number, path] : LogFilesIn(settings_.path, true)) fs::remove(path, ec);
   fs::remove(settings_.path + kAviIndexFileName, ec);
   index_.Clear();
   openNumber_ = 0;

@@ -104,7 +104,8 @@ class CAviRecorder {
   CVideoLogIndex Index() const;
 
  private:
-  bool OpenNextFileLocked(int width, int height);
+  // Opens the next file; on failure `error` (when given) names the file and the reason.
+  bool OpenNextFileLocked(int width, int height, std::string* error = nullptr);
   void CloseFileLocked(bool reportFailure = true);
   void AppendLocked(AviIndexType type, std::uint32_t frame, std::uint32_t alarmNumber);
   void StopOnFailureLocked(const std::string& reason);

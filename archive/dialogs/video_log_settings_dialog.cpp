@@ -205,6 +205,7 @@ bool RunVideoLogSettings(CAviRecorder& recorder, QWidget* parent) {
   CVideoLogSettingsDialog dialog(recorder.Settings(), recorder.Compressor(), recorder.Schedule(), parent);
   if (dialog.exec() != QDialog::Accepted) return false;
   const VideoLogSettings settings = dialog.EditedSettings();
+  const bool moved = settings.path != recorder.Settings().path;
   recorder.SetSettings(settings);
   SaveVideoLogSettings(settings);
   if (dialog.CompressorChanged()) {
@@ -214,7 +215,13 @@ bool RunVideoLogSettings(CAviRecorder& recorder, QWidget* parent) {
       ShowMessage(error, kMbOk | kMbIconWarning, false);
     }
   }
-  recorder.SaveIndex();
+  // Another directory has an index of its own (or none yet): the files named by the old one
+  // are not there.
+  if (moved) {
+    recorder.LoadIndex();
+  } else {
+    recorder.SaveIndex();
+  }
   return true;
 }
 

@@ -11,12 +11,15 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 
 #include "archive/dialogs/video_log_dialog.h"
 #include "archive/dialogs/video_log_settings_dialog.h"
 #include "archive/recorded_log.h"
+#include "archive/video_recorder.h"
 #include "common/dialog_controls.h"
+#include "common/modal_script.h"
 #include "common/private_text_table.h"
 #include "common/temp_dir.h"
 #include "detect/week_schedule.h"
@@ -117,6 +120,36 @@ TEST_F(VideoLogDialogTest, TheSettingsDialogEditsEveryValueAndTheCompressor) {
   EXPECT_EQ(edited.normalRateMs, 3000u);
   EXPECT_TRUE(edited.saveNormal);
   EXPECT_EQ(edited.alarmRateMs, 100u);
+}
+
+// "Configure" of the Devices dialog: OK puts the edits into effect and stores them, Cancel drops
+// them.
+TEST_F(VideoLogDialogTest, RunStoresTheSettingsOnOkOnly) {
+  CAviRecorder recorder;
+  VideoLogSettings settings;
+  settings.path = dir_.Path() + "/avi/";
+  recorder.SetSettings(settings);
+  {
+    test::CModalScript script({test::CModalScript::Press("ctl2", [](QWidget& dialog) {
+      Control<QSpinBox>(dialog, "ctl1027")->setValue(77);
+    })});
+    EXPECT_FALSE(RunVideoLogSettings(recorder, nullptr));
+    EXPECT_TRUE(script.Done());
+  }
+  EXPECT_EQ(recorder.Settings().maxVidFrames, 10000u);
+  {
+    test::CModalScript script({test::CModalScript::Press("ctl1", [](QWidget& dialog) {
+      Control<QSpinBox>(dialog, "ctl1027")->setValue(77);
+    })});
+    EXPECT_TRUE(RunVideoLogSettings(recorder, nullptr));
+    EXPECT_TRUE(script.Done());
+  }
+  EXPECT_EQ(recorder.Settings().maxVidFrames, 77u);
+  VideoLogSettings stored;
+  ASSERT_TRUE(LoadVideoLogSettings(stored));
+  EXPECT_EQ(stored.maxVidFrames, 77u);
+  EXPECT_EQ(stored.path, settings.path);
+  EXPECT_TRUE(std::filesystem::exists(settings.path + "kv_avi.bin"));
 }
 
 }  // namespace

@@ -246,7 +246,7 @@ bool CAviReader::FramesFromIndex(std::uint64_t at, std::uint32_t size) {
       baseKnown = true;
     }
     if (!matches(base) || length > kMaxAviFrameBytes) return false;
-    if (length != 0) frames_.push_back({base + offset + 8, length});
+    if (length != 0 && frames_.size() < kMaxAviFrames) frames_.push_back({base + offset + 8, length});
   }
   return true;
 }
@@ -262,7 +262,7 @@ void CAviReader::FramesFromMovi(std::uint64_t at, std::uint64_t end, int depth) 
     if (id == kList && depth < kMaxListDepth && size >= 4 && ReadAt(at + 8, chunk + 8, 4) &&
         le::GetU32(chunk + 8) == kRec) {
       FramesFromMovi(at + 12, dataEnd, depth + 1);
-    } else if (IsFrameChunk(id) && size != 0 && size <= kMaxAviFrameBytes) {
+    } else if (IsFrameChunk(id) && size != 0 && size <= kMaxAviFrameBytes && frames_.size() < kMaxAviFrames) {
       frames_.push_back({at + 8, size});
     }
     at = dataEnd + (size & 1u);

@@ -4,6 +4,7 @@
 // has none (the writer was killed) or the index does not match the file, by walking the 'movi'
 // list up to the last whole chunk. Nothing the file says is trusted before it is checked
 // against the file's real size.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -15,6 +16,8 @@ class CFrameImage;
 
 // A file's frames are at most this large; anything larger is a damaged size.
 inline constexpr std::uint32_t kMaxAviFrameBytes = 256u * 1024 * 1024;
+// Frames beyond this many are not listed (a damaged file of tiny chunks would fill the memory).
+inline constexpr std::size_t kMaxAviFrames = std::size_t{1} << 24;
 
 class CAviReader {
  public:

@@ -21,7 +21,7 @@ enum class RunMode {
 
 // --replay: runs recorded pictures through the motion detector for tuning.
 struct ReplayOptions {
-  std::string source;          // directory of JPEG pictures, taken in file-name order
+  std::string source;          // directory of JPEG pictures (file-name order) or an AVI file
   std::optional<int> profile;  // --profile N: index in the profile list, forced
   bool smallImage = false;     // --small: reduce frames as the "SmallImage" setting does
   std::string maskFile;        // --mask FILE

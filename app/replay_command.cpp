@@ -4,8 +4,10 @@
 #include <cctype>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <vector>
 
+#include "archive/avi_reader.h"
 #include "detect/grey_reduction.h"
 #include "detect/motion_detector.h"
 #include "detect/profile_schedule.h"
@@ -43,6 +45,44 @@ bool ListPictures(const std::string& dir, std::vector<fs::path>& pictures, std::
             [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
   return true;
 }
+
+// The pictures of a replay: the JPEG files of a directory in name order, or the frames of an
+// AVI file of the video log in their order.
+class CReplayPictures {
+ public:
+  bool Open(const std::string& source, std::string& error) {
+    std::error_code ec;
+    if (fs::is_regular_file(source, ec)) {
+      avi_ = std::make_unique<CAviReader>();
+      std::string reason;
+      if (!avi_->Open(source, &reason)) {
+        error = "cannot read the video file " + reason;
+        return false;
+      }
+      if (avi_->FrameCount() == 0) {
+        error = source + " holds no whole frame";
+        return false;
+      }
+      source_ = source;
+      return true;
+    }
+    return ListPictures(source, files_, error);
+  }
+  std::size_t Count() const { return avi_ ? avi_->FrameCount() : files_.size(); }
+  // The name of picture `index` in messages.
+  std::string Name(std::size_t index) const {
+    return avi_ ? source_ + " frame " + std::to_string(index) : files_[index].string();
+  }
+  bool Read(std::size_t index, CFrameImage& picture, std::string& reason) {
+    if (avi_) return avi_->ReadFrame(static_cast<std::uint32_t>(index), picture, &reason);
+    return DecodeJpegFile(files_[index].string(), picture, &reason);
+  }
+
+ private:
+  std::vector<fs::path> files_;
+  std::unique_ptr<CAviReader> avi_;
+  std::string source_;
+};
 
 // The profile list and windows a newly started station would use, with profile `profile` forced
 // when given.
@@ -85,8 +125,8 @@ void PrintMap(const CMotionDetector& detector, std::ostream& out) {
 }  // namespace
 
 bool RunReplay(const ReplayOptions& options, std::ostream& out, std::string& error) {
-  std::vector<fs::path> pictures;
-  if (!ListPictures(options.source, pictures, error)) return false;
+  CReplayPictures pictures;
+  if (!pictures.Open(options.source, error)) return false;
 
   CProfileSchedule schedule;
   if (!BuildSchedule(options, schedule, error)) return false;
@@ -99,10 +139,10 @@ bool RunReplay(const ReplayOptions& options, std::ostream& out, std::string& err
   int frameWidth = 0;
   int frameHeight = 0;
   int scale = 1;
-  for (std::size_t index = 0; index < pictures.size(); ++index) {
-    const std::string name = pictures[index].string();
+  for (std::size_t index = 0; index < pictures.Count(); ++index) {
+    const std::string name = pictures.Name(index);
     std::string reason;
-    if (!DecodeJpegFile(name, picture, &reason)) {
+    if (!pictures.Read(index, picture, reason)) {
       error = "cannot decode " + name + ": " + reason;
       return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
-// korvan --replay: runs recorded pictures through the motion detector exactly as a station's
-// processing thread would, and prints what it found, frame by frame. Used to tune profiles and
+// korvan --replay: runs recorded pictures (the JPEG files of a directory, or the frames of an AVI
+// file of the video log) through the motion detector exactly as a station's processing thread
+// would, and prints what it found, frame by frame. Used to tune profiles and
 // masks on footage, and to check the detector from outside.
 #include <ostream>
 #include <string>

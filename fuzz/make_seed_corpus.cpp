@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/avi_writer.h"
+#include "archive/video_log_index.h"
 #include "detect/region_mask.h"
 #include "detect/sensitivity_profile.h"
 #include "detect/week_schedule.h"
@@ -98,6 +100,48 @@ bool Jpeg(const fs::path& dir) {
   return true;
 }
 
+// A Motion-JPEG file with its index, an uncompressed one, and an uncompressed one whose writer
+// never closed it (no index).
+bool Avi(const fs::path& dir) {
+  CFrameImage image;
+  if (!image.Allocate(9, 6)) return false;
+  for (int y = 0; y < image.Height(); ++y) {
+    for (int x = 0; x < image.Width() * 3; ++x) image.Row(y)[x] = static_cast<std::uint8_t>(x * 9 + y * 30);
+  }
+  const auto write = [&](const char* name, AviCompression compression, bool close) {
+    CAviWriter writer;
+    AviWriterOptions options;
+    options.compression = compression;
+    if (!writer.Create((dir / name).string(), image.Width(), image.Height(), options)) return false;
+    for (int i = 0; i < 2; ++i) {
+      if (writer.Write(image.View()) != AviWriteResult::kWritten) return false;
+    }
+    if (!close) {
+      // The writer's file as it stands is what a killed station leaves.
+      std::error_code ec;
+      fs::copy_file(dir / name, dir / (std::string("killed_") + name), ec);
+      writer.Close();
+      fs::remove(dir / name, ec);
+      return !ec;
+    }
+    return writer.Close();
+  };
+  return write("mjpeg.avi", AviCompression::kMotionJpeg, true) &&
+         write("raw.avi", AviCompression::kUncompressed, true) &&
+         write("unclosed.avi", AviCompression::kUncompressed, false);
+}
+
+bool VideoLogIndex(const fs::path& dir) {
+  CVideoLogIndex index;
+  const AviIndexTime time{2026, 12, 1, 14, 18, 30, 5, 250};
+  index.Append({0, kAviFileOpened, 0, 1, time, 0, 0});
+  index.Append({0, kAviAlarmBegan, 0, 1, time, 4, 1});
+  index.Append({0, kAviFileClosed, 0, 1, time, 9, 0});
+  index.Append({0, kAviFileOpened, 0, 2, time, 0, 0});
+  index.Append({0, kAviAlarmEnded, 0, 2, time, 2, 1});
+  return SaveIndexFile((dir / "kv_avi.bin").string(), index.Records());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,7 +157,8 @@ int main(int argc, char** argv) {
   const Seed seeds[] = {{"settings_text_fuzz", SettingsExport}, {"text_table_fuzz", TextTable},
                         {"skin_layout_fuzz", SkinLayout},      {"region_mask_fuzz", Mask},
                         {"sensitivity_profile_fuzz", Profiles}, {"week_schedule_fuzz", Schedule},
-                        {"jpeg_fuzz", Jpeg}};
+                        {"jpeg_fuzz", Jpeg},                   {"avi_reader_fuzz", Avi},
+                        {"video_log_index_fuzz", VideoLogIndex}};
   int failed = 0;
   for (const Seed& seed : seeds) {
     const fs::path dir = root / seed.target;

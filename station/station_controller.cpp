@@ -38,7 +38,9 @@ CStationController::CStationController(ITimerHost& timers, IMainView& view, Stat
       countdown_(timers, options.countdownView),
       jpegSaver_(timers, pipeline_.Still()),
       log_(timers.Clock()),
-      sequencer_(sequencerTimers_, log_) {
+      sequencer_(sequencerTimers_, log_),
+      videoLog_(timers.Clock(), [this](const std::string& line) { log_.Append(line); }),
+      videoDriver_(timers, videoLog_) {
   pipeline_.SetNotices({[this] { PostOnce(pictureNoticeQueued_, &CStationController::OnPictureNotice); },
                         [this] { PostOnce(stateNoticeQueued_, &CStationController::OnStateNotice); }});
   jpegSaver_.SetFailureListener([this](const std::string& reason) { TellPicturesLost(reason); });
@@ -106,6 +108,10 @@ void CStationController::LoadSettings() {
   ApplyAlarmSettings();
   LoadJpgArchiveSettings(jpg_);
   LoadArchiveSwitches(archive_);
+  // Without a compressor file the default compressor (Motion-JPEG) records.
+  videoLog_.LoadLog();
+  videoLog_.SetFrameSource(&videoSource_);
+  videoDriver_.SetEnabled(archive_.aviEnable);
   ImageSettings image;
   LoadImageSettings(image);
   stamp_.SetSettings(image);
@@ -128,8 +134,8 @@ void CStationController::Close(const StepNamer& enterStep) {
   step("stopping monitoring");
   if (running_) StopMonitoring();
   closed_ = true;
-  for (int id : {kAlarmDecisionTimer, kAutoStartTimer, kSplashTimer, kAlarmHoldTimer,
-                 kPictureWatchTimer, kSecondPictureTimer}) {
+  for (int id : std::initializer_list<int>{kAlarmDecisionTimer, kAutoStartTimer, kSplashTimer, kAlarmHoldTimer,
+                 kPictureWatchTimer, kSecondPictureTimer, kVideoLogTimerId}) {
     timers_.KillTimer(id);
   }
   decisionRunning_ = false;
@@ -155,6 +161,7 @@ void CStationController::StartMonitoring(bool showLive) {
   run.showLive = showLive;
   run.keepPreAlarm = archive_.jpgEnable && jpg_.keepPreAlarm;
   run.archive = jpg_;
+  run.recordVideo = videoDriver_.Enabled();
   if (!pipeline_.BeginPipeline(*devices_.Device(), run)) {
     const bool noFrameSize = pipeline_.ThreadsStarted() && !pipeline_.HasFrameSize();
     StopMonitoring();
@@ -241,7 +248,8 @@ void CStationController::ReportCaptureError() {
 }
 
 void CStationController::ContinueStart() {
-  // The video log, the remote archive and the web picture join here once they exist.
+  videoDriver_.RunStarts(pipeline_.FrameWidth(), pipeline_.FrameHeight());
+  // The remote archive and the web picture join here once they exist.
   if (!alarm_.screenSaverTrigger) StartArming();
   quietStart_ = false;
 }
@@ -282,6 +290,7 @@ void CStationController::StopMonitoring() {
   SetRunButtons();
   UpdateButtonStates();
   view_.SetButtonInactive(kButtonLive, true);
+  videoDriver_.RunStops();
   pipeline_.HaltPipeline();
   sequencer_.TerminateAlarm(1, 1, 1);
 }
@@ -341,6 +350,7 @@ void CStationController::BeginAlarm() {
   } else if (archive_.jpgEnable) {
     jpegDir = jpegSaver_.Directory();
   }
+  videoDriver_.AlarmBegins();
   timers_.SetTimer(kSecondPictureTimer, 1000, [this] { SecondPictureTick(); });
   // Decided once for the whole alarm: the second event picture follows the same answer even
   // when the sequence below sets the once latch.
@@ -368,6 +378,7 @@ void CStationController::EndAlarm(bool byUser, bool byRemote) {
   if (alarmOn_ && options_.alarmChanged) options_.alarmChanged(false, std::string());
   alarmOn_ = false;
   timers_.KillTimer(kAlarmHoldTimer);
+  videoDriver_.AlarmEnds();
   jpegSaver_.StopAlarmSaving();
   if (byUser || byRemote) {
     sequencer_.TerminateAlarm(1, 1, byRemote ? 0 : 1);
@@ -441,6 +452,7 @@ void CStationController::OnCommand(int id) {
     case kButtonDevices:
       view_.RunDevices();
       LoadArchiveSwitches(archive_);
+      videoDriver_.SetEnabled(archive_.aviEnable);
       if (devices_.Device() != nullptr) pipeline_.ApplyFrameSize(*devices_.Device(), alarm_.smallImage);
       view_.SetButtonInactive(kButtonStart, !DeviceReady());
       break;
@@ -457,6 +469,14 @@ void CStationController::OnCommand(int id) {
     case kButtonMainPage: view_.OpenMainPage(); break;
     default: break;
   }
+}
+
+bool CStationController::CVideoSource::CopyNewest(CFrameImage& copy) {
+  std::lock_guard lock(picture_.Lock());
+  const CFrameImage& image = picture_.Image();
+  if (!picture_.IsNew() || image.Empty()) return false;
+  if (copy.Width() != image.Width() || copy.Height() != image.Height()) copy.Allocate(image.Width(), image.Height());
+  return copy.CopyPixelsFrom(image);
 }
 
 void CStationController::OnAlarmSettingsClosed() {

@@ -19,6 +19,8 @@
 #include "alarm/archive_switches.h"
 #include "alarm/image_stamp.h"
 #include "alarm/jpg_archive_settings.h"
+#include "archive/video_log_driver.h"
+#include "archive/video_recorder.h"
 #include "capture/device_selector.h"
 #include "detect/arming_countdown.h"
 #include "pipeline/frame_pipeline.h"
@@ -125,6 +127,10 @@ class CStationController {
   const AlarmSettings& Alarm() const { return alarm_; }
   JpgArchiveSettings& JpgArchive() { return jpg_; }
   ArchiveSwitches& Archive() { return archive_; }
+  // The video log: its recorder (for "Empty AVI", the space guard and the player) and the
+  // recording timer with the alarm steps.
+  CAviRecorder& VideoLog() { return videoLog_; }
+  CVideoLogDriver& VideoLogDriver() { return videoDriver_; }
   // Puts the sequencer's alarm settings into effect where they act outside it (the processing
   // thread's detection switch), after a load or after the alarm dialog changed them.
   void ApplyAlarmSettings();
@@ -169,6 +175,18 @@ class CStationController {
   CAlarmSequencer sequencer_;
   CMessageSubscription clearAlarmMessage_;
   CPictureWatch pictureWatch_;
+  // The video picture of the pipeline as the video log's frame source.
+  class CVideoSource final : public IVideoFrameSource {
+   public:
+    explicit CVideoSource(CVideoPicture& picture) : picture_(picture) {}
+    bool CopyNewest(CFrameImage& copy) override;
+
+   private:
+    CVideoPicture& picture_;
+  };
+  CVideoSource videoSource_{pipeline_.Video()};
+  CAviRecorder videoLog_;
+  CVideoLogDriver videoDriver_;
 
   Preferences prefs_;
   // The sequencer holds the alarm settings; the controller reads them there.

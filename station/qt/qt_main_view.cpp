@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "alarm/dialogs/alarm_settings_dialog.h"
+#include "archive/dialogs/video_log_dialog.h"
 #include "support/korvan_app.h"
 #include "support/messages.h"
 #include "station/splash_screen.h"
@@ -171,13 +172,15 @@ void CQtMainView::ShowLogMenu() {
   QMenu menu(window_.get());
   menu.setObjectName("menu215");
   QAction* video = menu.addAction("&Video");
-  video->setEnabled(false);  // the video log player comes with the video log
   QAction* images = menu.addAction("&Images");
   LocaliseMenu(&menu, "Log Menu", *App().textTable);
   CSkinButton* logs = window_->Button(kButtonLogs);
   const QPoint below = logs != nullptr ? logs->mapToGlobal(QPoint(0, logs->height())) : QCursor::pos();
-  if (menu.exec(below) == images) {
+  QAction* chosen = menu.exec(below);
+  if (chosen == images) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(dlg_->JpgArchive().dir)));
+  } else if (chosen == video) {
+    CVideoLogDialog::Run(dlg_->VideoLog(), window_.get());
   }
 }
 

@@ -132,6 +132,7 @@ void CProcThread::UpdateMotionHold(GrabOutcome outcome) {
       // The scene is what the last picture showed until the next one comes: the hold stays.
       break;
     case kGrabFault:
+    case kGrabLost:
       // The old map would report the old motion again and keep an alarm alive for as long as
       // the camera fails; the hold counts down instead.
       CountDownHold();

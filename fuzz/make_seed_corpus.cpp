@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/event_list.h"
+#include "support/camera_suffix.h"
 #include "detect/region_mask.h"
 #include "detect/sensitivity_profile.h"
 #include "detect/week_schedule.h"
@@ -98,6 +100,19 @@ bool Jpeg(const fs::path& dir) {
   return true;
 }
 
+bool EventList(const fs::path& dir) {
+  // Three events, the rest of the list empty.
+  CEventList list(dir.string() + "/", kNoCamera);
+  for (int second = 0; second < 3; ++second) {
+    LocalDateTime time = MakeLocalDateTime({2026, 12, 14}, 18, 30);
+    time.second = second;
+    list.AddEvent(320, 240, time);
+  }
+  std::error_code ec;
+  fs::rename(list.Path(), dir / "eventlist.bin", ec);
+  return !ec;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,7 +128,7 @@ int main(int argc, char** argv) {
   const Seed seeds[] = {{"settings_text_fuzz", SettingsExport}, {"text_table_fuzz", TextTable},
                         {"skin_layout_fuzz", SkinLayout},      {"region_mask_fuzz", Mask},
                         {"sensitivity_profile_fuzz", Profiles}, {"week_schedule_fuzz", Schedule},
-                        {"jpeg_fuzz", Jpeg}};
+                        {"jpeg_fuzz", Jpeg},                   {"event_list_fuzz", EventList}};
   int failed = 0;
   for (const Seed& seed : seeds) {
     const fs::path dir = root / seed.target;

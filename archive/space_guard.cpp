@@ -37,6 +37,26 @@ std::optional<dev_t> DeviceOf(const std::string& dir) {
   return info.st_dev;
 }
 
+// Only what the station made itself is ever removed: alarm directories "YYYYMMDD_hhmmss" and
+// video files "kv_avi<number>.avi", never another directory or file someone keeps beside them.
+bool AlarmDirectoryName(const std::string& name) {
+  if (name.size() != 15 || name[8] != '_') return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (i != 8 && (name[i] < '0' || name[i] > '9')) return false;
+  }
+  return true;
+}
+
+bool VideoFileName(const std::string& name) {
+  const std::size_t prefix = std::strlen(kVideoPrefix);
+  const std::size_t suffix = std::strlen(kVideoSuffix);
+  if (name.size() <= prefix + suffix || !name.starts_with(kVideoPrefix) || !name.ends_with(kVideoSuffix)) {
+    return false;
+  }
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix),
+                     name.end() - static_cast<std::ptrdiff_t>(suffix), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::int64_t ModifiedNs(const struct stat& info) {
   return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
@@ -131,11 +151,10 @@ std::optional<CSpaceGuard::Candidate> CSpaceGuard::Oldest(const std::vector<std:
       const std::string name = it->path().filename().string();
       struct stat info {};
       if (::lstat(it->path().c_str(), &info) != 0) continue;
-      if (alarmDirectories && S_ISDIR(info.st_mode) && !name.starts_with('.')) {
+      if (alarmDirectories && S_ISDIR(info.st_mode) && AlarmDirectoryName(name)) {
         consider({dir, name, true, ModifiedNs(info)});
       }
-      if (dir == videoDir_ && S_ISREG(info.st_mode) && name.starts_with(kVideoPrefix) &&
-          name.ends_with(kVideoSuffix)) {
+      if (dir == videoDir_ && S_ISREG(info.st_mode) && VideoFileName(name)) {
         consider({dir, name, false, ModifiedNs(info)});
       }
     }

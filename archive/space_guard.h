@@ -1,7 +1,7 @@
 #pragma once
 // Keeps the archives' disk from filling up. While less than the set share of the file system is
-// free, the oldest alarm directory of the JPG archive or the oldest closed video log file
-// ("kv_avi*.avi") goes, one at a time, until there is room again; each removal is one line in the
+// free, the oldest alarm directory of the JPG archive ("YYYYMMDD_hhmmss") or the oldest closed
+// video log file ("kv_avi<number>.avi") goes, one at a time, until there is room again; each removal is one line in the
 // log. Nothing that is in use (the running alarm's directory, the open video file: the paths the
 // station names) is ever removed. When nothing is left to remove and the disk is still short of
 // room, saving stops with one line and starts again, with one more, once room returns.

@@ -72,8 +72,10 @@ TEST_F(SpaceGuardTest, OldestArchivesGoOneAtATimeUntilThereIsRoom) {
   Make(Jpg() + "20260103_000000/a.jpg", 10000, 20);
   Make(Avi() + "kv_avi2.avi", 10000, 10);  // open
   Make(Avi() + "kv_avi.bin", 100, 60);      // the index is never an archive to remove
+  Make(Jpg() + "holiday/photo.jpg", 100, 70);  // nor anything the station did not make
+  Make(Avi() + "kv_avi_mine.avi", 100, 70);
   inUse_ = {Jpg() + "20260101_000000/", Avi() + "kv_avi2.avi"};
-  others_ = kCapacity - 50100 - 4000;  // 4% free
+  others_ = kCapacity - 50300 - 4000;  // 4% free
 
   guard_.Check();
   EXPECT_TRUE(Exists(Jpg() + "20260101_000000/a.jpg")) << "in use";
@@ -88,6 +90,8 @@ TEST_F(SpaceGuardTest, OldestArchivesGoOneAtATimeUntilThereIsRoom) {
   EXPECT_FALSE(Exists(Jpg() + "20260103_000000"));
   EXPECT_TRUE(Exists(Avi() + "kv_avi2.avi"));
   EXPECT_TRUE(Exists(Avi() + "kv_avi.bin"));
+  EXPECT_TRUE(Exists(Jpg() + "holiday/photo.jpg"));
+  EXPECT_TRUE(Exists(Avi() + "kv_avi_mine.avi"));
   ASSERT_EQ(log_.size(), 3u);
   EXPECT_NE(log_[1].find("kv_avi1.avi"), std::string::npos) << log_[1];
   EXPECT_NE(log_[2].find("20260103_000000"), std::string::npos) << log_[2];

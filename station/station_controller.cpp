@@ -101,8 +101,7 @@ bool CStationController::Initialise() {
     view_.SetButtonInactive(id, true);
   }
   if (devices_.Device() != nullptr) pipeline_.ApplyFrameSize(*devices_.Device(), alarm_.smallImage);
-  // The event list and its pictures live in the web root.
-  CreateAlarmDirectory(web_.webRoot);
+  // The event list and its pictures live in the web root, a directory of the installation.
   events_.Load();
   spaceGuard_.Start();
 

@@ -56,8 +56,10 @@ class StationControllerTest : public ::testing::Test {
     g_device = nullptr;
   }
 
-  // Stores the settings of the fixture and opens the window.
+  // Stores the settings of the fixture and opens the window, in a station directory with its
+  // web root.
   void Open() {
+    std::filesystem::create_directories(station_.File("web"));
     ASSERT_TRUE(SavePreferences(prefs_));
     ASSERT_TRUE(SaveAlarmSettings(alarm_));
     ASSERT_TRUE(SaveArchiveSwitches(archive_));

@@ -27,7 +27,7 @@ bool CAlarmJpegSaver::StartAlarmSaving(const std::string& jpgDir, std::uint32_t 
   quality_ = quality;
   saved_ = std::move(saved);
   saving_ = true;
-  if (ring != nullptr) ring->WriteAll(directory_);
+  if (ring != nullptr && !paused_) ring->WriteAll(directory_);
   timers_.SetTimer(kAlarmJpegTimerId, saveRateMs, [this] { SaveAlarmPicture(); });
   return true;
 }
@@ -41,6 +41,11 @@ void CAlarmJpegSaver::StopAlarmSaving() {
 
 void CAlarmJpegSaver::SaveAlarmPicture() {
   if (!saving_ || !still_.HasNew(StillConsumer::kJpeg)) return;
+  if (paused_) {
+    ++failedSaves_;
+    TellFailure(pauseReason_);
+    return;
+  }
   const std::string name = AlarmPictureName(directory_, timers_.Clock().LocalNow());
   std::string error;
   if (!still_.SaveStillImage(name, quality_, &error)) {

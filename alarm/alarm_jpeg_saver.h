@@ -41,6 +41,15 @@ class CAlarmJpegSaver {
   // Ends the alarm's saving; the next alarm gets a directory of its own.
   void StopAlarmSaving();
 
+  // While paused (the archive's disk is full, for `reason`) the alarm goes on without pictures:
+  // no picture is begun that could not be finished, the loss is told as a failed save would be,
+  // and saving picks up again once unpaused.
+  void SetPaused(bool paused, std::string reason = {}) {
+    paused_ = paused;
+    pauseReason_ = std::move(reason);
+  }
+  bool Paused() const { return paused_; }
+
   bool Saving() const { return saving_; }
   // The current (or last) alarm directory, ending in '/'; "" before the first alarm.
   const std::string& Directory() const { return directory_; }
@@ -62,6 +71,8 @@ class CAlarmJpegSaver {
   PictureSaved saved_;
   SaveFailed failed_;
   bool failureTold_ = false;  // this alarm's loss was told
+  bool paused_ = false;
+  std::string pauseReason_;
 };
 
 }  // namespace korvan

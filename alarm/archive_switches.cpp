@@ -1,7 +1,6 @@
 #include "alarm/archive_switches.h"
 
 #include "settings/settings_section.h"
-#include "settings/settings_table.h"
 #include "support/korvan_app.h"
 
 namespace korvan {
@@ -13,9 +12,12 @@ constexpr SettingsField<ArchiveSwitches> kFields[] = {
     NumberField<&ArchiveSwitches::aviEnable>("AVIEnable"),
     NumberField<&ArchiveSwitches::jpgEnable>("JPGEnable"),
     NumberField<&ArchiveSwitches::remoteEnable>("RemoteEnable"),
+    NumberField<&ArchiveSwitches::keepFreePercent>("KeepFreePercent", 0, kMaxKeepFreePercent, OutOfRange::kKeep),
 };
 
 }  // namespace
+
+std::span<const SettingsField<ArchiveSwitches>> ArchiveSwitchesFields() { return kFields; }
 
 bool LoadArchiveSwitches(ArchiveSwitches& switches) {
   CSettingsSnapshot snapshot;

@@ -24,12 +24,16 @@ bool CStillPicture::Offer(CFrameImage& frame, std::chrono::milliseconds wait) {
 
 bool CStillPicture::HasNew(StillConsumer consumer) {
   std::lock_guard guard(lock_);
+  if (consumer == StillConsumer::kEvent) return !image_.Empty();
   return consumer == StillConsumer::kJpeg ? newForJpeg_ : newForWeb_;
 }
 
 bool CStillPicture::CopyOut(CFrameImage& copy, StillConsumer consumer, bool onlyIfNew) {
   std::lock_guard guard(lock_);
-  bool& fresh = consumer == StillConsumer::kJpeg ? newForJpeg_ : newForWeb_;
+  bool untracked = true;
+  bool& fresh = consumer == StillConsumer::kJpeg  ? newForJpeg_
+                : consumer == StillConsumer::kWeb ? newForWeb_
+                                                  : untracked;
   if (image_.Empty() || (onlyIfNew && !fresh)) return false;
   if (copy.Width() != image_.Width() || copy.Height() != image_.Height()) {
     if (!copy.Allocate(image_.Width(), image_.Height())) return false;
@@ -39,14 +43,15 @@ bool CStillPicture::CopyOut(CFrameImage& copy, StillConsumer consumer, bool only
   return true;
 }
 
-bool CStillPicture::SaveStillImage(const std::string& path, int quality, std::string* error) {
+bool CStillPicture::SaveStillImage(const std::string& path, int quality, std::string* error,
+                                   StillConsumer consumer) {
   CFrameImage copy;
   Stamp stamp;
   {
     std::lock_guard guard(lock_);
     stamp = stamp_;
   }
-  if (!CopyOut(copy, StillConsumer::kJpeg)) {
+  if (!CopyOut(copy, consumer)) {
     if (error != nullptr) *error = "no picture to save";
     return false;
   }

@@ -14,7 +14,9 @@
 
 namespace korvan {
 
-enum class StillConsumer { kJpeg, kWeb };
+// The event pictures take the picture without marking it taken: the alarm pictures and the web
+// picture still want the frame.
+enum class StillConsumer { kJpeg, kWeb, kEvent };
 
 class CStillPicture {
  public:
@@ -45,8 +47,9 @@ class CStillPicture {
   bool CopyOut(CFrameImage& copy, StillConsumer consumer, bool onlyIfNew = false);
 
   // Writes the picture, stamped, as a JPEG file at `path` with `quality`, through a temporary
-  // name: true only when the whole file is in place. Clears the JPEG consumer's flag.
-  bool SaveStillImage(const std::string& path, int quality, std::string* error = nullptr);
+  // name: true only when the whole file is in place. Clears the flag of `consumer`.
+  bool SaveStillImage(const std::string& path, int quality, std::string* error = nullptr,
+                      StillConsumer consumer = StillConsumer::kJpeg);
 
  private:
   std::timed_mutex lock_;

@@ -9,6 +9,8 @@
 
 #include "archive/avi_writer.h"
 #include "archive/video_log_index.h"
+#include "archive/event_list.h"
+#include "support/camera_suffix.h"
 #include "detect/region_mask.h"
 #include "detect/sensitivity_profile.h"
 #include "detect/week_schedule.h"
@@ -140,6 +142,18 @@ bool VideoLogIndex(const fs::path& dir) {
   index.Append({0, kAviFileOpened, 0, 2, time, 0, 0});
   index.Append({0, kAviAlarmEnded, 0, 2, time, 2, 1});
   return SaveIndexFile((dir / "kv_avi.bin").string(), index.Records());
+
+bool EventList(const fs::path& dir) {
+  // Three events, the rest of the list empty.
+  CEventList list(dir.string() + "/", kNoCamera);
+  for (int second = 0; second < 3; ++second) {
+    LocalDateTime time = MakeLocalDateTime({2026, 12, 14}, 18, 30);
+    time.second = second;
+    list.AddEvent(320, 240, time);
+  }
+  std::error_code ec;
+  fs::rename(list.Path(), dir / "eventlist.bin", ec);
+  return !ec;
 }
 
 }  // namespace
@@ -158,7 +172,7 @@ int main(int argc, char** argv) {
                         {"skin_layout_fuzz", SkinLayout},      {"region_mask_fuzz", Mask},
                         {"sensitivity_profile_fuzz", Profiles}, {"week_schedule_fuzz", Schedule},
                         {"jpeg_fuzz", Jpeg},                   {"avi_reader_fuzz", Avi},
-                        {"video_log_index_fuzz", VideoLogIndex}};
+                        {"video_log_index_fuzz", VideoLogIndex}, {"event_list_fuzz", EventList}};
   int failed = 0;
   for (const Seed& seed : seeds) {
     const fs::path dir = root / seed.target;

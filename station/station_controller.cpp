@@ -40,10 +40,26 @@ CStationController::CStationController(ITimerHost& timers, IMainView& view, Stat
       log_(timers.Clock()),
       sequencer_(sequencerTimers_, log_),
       videoLog_(timers.Clock(), [this](const std::string& line) { log_.Append(line); }),
-      videoDriver_(timers, videoLog_) {
+      videoDriver_(timers, videoLog_),
+      events_(web_.webRoot, App().cameraIndex),
+      spaceGuard_(timers, [this](const std::string& line) { log_.Append(line); }) {
   pipeline_.SetNotices({[this] { PostOnce(pictureNoticeQueued_, &CStationController::OnPictureNotice); },
                         [this] { PostOnce(stateNoticeQueued_, &CStationController::OnStateNotice); }});
-  jpegSaver_.SetFailureListener([this](const std::string& reason) { TellPicturesLost(reason); });
+  jpegSaver_.SetFailureListener([this](const std::string& reason) {
+    TellPicturesLost(reason);
+    // A picture that could not be written may mean a full disk: look at once.
+    spaceGuard_.Check();
+  });
+  spaceGuard_.SetProtectedPaths([this] { return ArchivesInUse(); });
+  spaceGuard_.SetSavingChanged(
+      [this](bool allowed, const std::string& reason) { jpegSaver_.SetPaused(!allowed, reason); });
+}
+
+std::vector<std::string> CStationController::ArchivesInUse() const {
+  std::vector<std::string> paths;
+  if (std::string open = videoLog_.OpenFilePath(); !open.empty()) paths.push_back(std::move(open));
+  if (jpegSaver_.Saving()) paths.push_back(jpegSaver_.Directory());
+  return paths;
 }
 
 // In the alarm log (which a headless station echoes on standard error) and, with a window, in a
@@ -86,6 +102,9 @@ bool CStationController::Initialise() {
     view_.SetButtonInactive(id, true);
   }
   if (devices_.Device() != nullptr) pipeline_.ApplyFrameSize(*devices_.Device(), alarm_.smallImage);
+  // The event list and its pictures live in the web root, a directory of the installation.
+  events_.Load();
+  spaceGuard_.Start();
 
   WakeAlarmDecision();
   UpdateButtonStates();
@@ -106,16 +125,27 @@ void CStationController::LoadSettings() {
   LoadAlarmSettings(alarm);
   sequencer_.SetSettings(alarm);
   ApplyAlarmSettings();
-  LoadJpgArchiveSettings(jpg_);
-  LoadArchiveSwitches(archive_);
   // Without a compressor file the default compressor (Motion-JPEG) records.
   videoLog_.LoadLog();
   videoLog_.SetFrameSource(&videoSource_);
-  videoDriver_.SetEnabled(archive_.aviEnable);
+  ReloadImageSettings();
+  LoadWebServerSettings(web_);
+  ReloadArchiveSettings();
+}
+
+void CStationController::ReloadImageSettings() {
   ImageSettings image;
   LoadImageSettings(image);
   stamp_.SetSettings(image);
   if (image.overlayEnable) stamp_.LoadLogo();
+}
+
+void CStationController::ReloadArchiveSettings() {
+  LoadArchiveSwitches(archive_);
+  LoadJpgArchiveSettings(jpg_);
+  spaceGuard_.SetArchives(jpg_.dir, videoLog_.Directory());
+  spaceGuard_.SetKeepFreePercent(archive_.keepFreePercent);
+  videoDriver_.SetEnabled(archive_.aviEnable);
 }
 
 void CStationController::ApplyAlarmSettings() {
@@ -140,6 +170,9 @@ void CStationController::Close(const StepNamer& enterStep) {
   }
   decisionRunning_ = false;
   countdown_.Cancel();
+  spaceGuard_.Stop();
+  step("saving the event list");
+  events_.Save();
   step("stopping the alarm pictures");
   jpegSaver_.StopAlarmSaving();
   running_ = alarmOn_ = startPending_ = false;
@@ -342,6 +375,7 @@ void CStationController::BeginAlarm() {
   alarmOn_ = true;
   std::optional<std::string> jpegDir;
   if (archive_.jpgEnable && !jpegSaver_.Saving()) {
+    spaceGuard_.Check();  // the new alarm begins with room for its pictures
     CPreAlarmRing* ring = jpg_.keepPreAlarm ? &pipeline_.Ring() : nullptr;
     if (jpegSaver_.StartAlarmSaving(jpg_.dir, jpg_.saveRateMs, static_cast<int>(jpg_.quality), ring,
                                     [this](const std::string& path) { sequencer_.SetNewestPicture(path); })) {
@@ -355,16 +389,29 @@ void CStationController::BeginAlarm() {
   // Decided once for the whole alarm: the second event picture follows the same answer even
   // when the sequence below sets the once latch.
   alarmMayStartAtBegin_ = sequencer_.AlarmMayStart() != 0;
-  // The event list and its pages join here once they exist.
-  sequencer_.StartAlarm(std::string(), {}, jpegDir);
+  if (alarmMayStartAtBegin_) AddEvent();
+  sequencer_.StartAlarm(events_.NewestPicturePath(), events_.PicturePaths(), jpegDir);
   if (options_.alarmChanged) options_.alarmChanged(true, jpegDir.value_or(std::string()));
   UpdateButtonStates();
 }
 
+void CStationController::AddEvent() {
+  events_.AddEvent(pipeline_.FrameWidth(), pipeline_.FrameHeight(), timers_.Clock().LocalNow());
+  SaveEventPicture(events_.NewestPicturePath());
+}
+
 void CStationController::SecondPictureTick() {
   timers_.KillTimer(kSecondPictureTimer);
-  // The second event picture is written here once the event pages exist, when
-  // alarmMayStartAtBegin_ says this alarm records an event.
+  const EventRecord* newest = events_.Newest();
+  if (!alarmMayStartAtBegin_ || newest == nullptr) return;
+  SaveEventPicture(events_.WebRoot() + SecondEventPictureName(newest->id, App().cameraIndex));
+}
+
+void CStationController::SaveEventPicture(const std::string& path) {
+  std::string error;
+  if (!pipeline_.Still().SaveStillImage(path, static_cast<int>(web_.jpegQuality), &error, StillConsumer::kEvent)) {
+    log_.Append(Translate(kEventPictureLostMessage) + ": " + error);
+  }
 }
 
 void CStationController::AlarmHoldTick() {
@@ -451,8 +498,7 @@ void CStationController::OnCommand(int id) {
     case kButtonLogs: view_.ShowLogMenu(); break;
     case kButtonDevices:
       view_.RunDevices();
-      LoadArchiveSwitches(archive_);
-      videoDriver_.SetEnabled(archive_.aviEnable);
+      ReloadArchiveSettings();
       if (devices_.Device() != nullptr) pipeline_.ApplyFrameSize(*devices_.Device(), alarm_.smallImage);
       view_.SetButtonInactive(kButtonStart, !DeviceReady());
       break;

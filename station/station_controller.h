@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "alarm/alarm_jpeg_saver.h"
 #include "alarm/alarm_log.h"
@@ -21,6 +22,8 @@
 #include "alarm/jpg_archive_settings.h"
 #include "archive/video_log_driver.h"
 #include "archive/video_recorder.h"
+#include "archive/event_list.h"
+#include "archive/space_guard.h"
 #include "capture/device_selector.h"
 #include "detect/arming_countdown.h"
 #include "pipeline/frame_pipeline.h"
@@ -29,6 +32,7 @@
 #include "station/preferences.h"
 #include "platform/message_bus.h"
 #include "platform/timer_host.h"
+#include "web/web_server_settings.h"
 
 namespace korvan {
 
@@ -43,8 +47,10 @@ enum MainTimer : int {
   kAlarmHoldTimer = 101,        // the alarm margin
   kAutoStartTimer = 66,         // once, 50 ms after the window opened
   kSplashTimer = 678,           // once, 500 ms after the window opened
-  kSecondPictureTimer = 1003,   // once, 1 s after an alarm began
+  kSecondPictureTimer = 1003,   // once, 1 s after an alarm began: the event's second picture
   kPictureWatchTimer = 1300,    // once, when the source of a run would count as silent
+  // The space guard looks at the archives' disk every kSpaceGuardPeriodMs (kSpaceGuardTimerId,
+  // 1310) from the window's opening to its closing.
 };
 
 inline constexpr std::uint32_t kAlarmDecisionMs = 50;
@@ -62,6 +68,8 @@ inline constexpr const char* kPicturesStoppedMessage =
 inline constexpr const char* kPicturesBackMessage = "The capture device delivers pictures again.";
 // Followed by the reason, once an alarm.
 inline constexpr const char* kPicturesLostMessage = "The alarm pictures cannot be saved";
+// Followed by the reason, in the alarm log.
+inline constexpr const char* kEventPictureLostMessage = "The event picture cannot be saved";
 
 struct StationControllerOptions {
   ICaptureUi* captureUi = nullptr;         // parent of the device's dialogs
@@ -131,6 +139,14 @@ class CStationController {
   // recording timer with the alarm steps.
   CAviRecorder& VideoLog() { return videoLog_; }
   CVideoLogDriver& VideoLogDriver() { return videoDriver_; }
+  CEventList& Events() { return events_; }
+  const WebServerSettings& Web() const { return web_; }
+  CSpaceGuard& SpaceGuard() { return spaceGuard_; }
+  // Puts the archive settings into effect after the Devices dialog or a settings dialog it opened
+  // changed them: the switches, the JPG archive and the space guard read them again.
+  void ReloadArchiveSettings();
+  // The stamp and the logo as the "Image" section holds them now.
+  void ReloadImageSettings();
   // Puts the sequencer's alarm settings into effect where they act outside it (the processing
   // thread's detection switch), after a load or after the alarm dialog changed them.
   void ApplyAlarmSettings();
@@ -155,6 +171,11 @@ class CStationController {
   void Decide();
   void BeginAlarm();
   void SecondPictureTick();
+  // A new event with its picture in the web root, at an alarm's beginning.
+  void AddEvent();
+  void SaveEventPicture(const std::string& path);
+  // The archive paths the space guard must leave alone.
+  std::vector<std::string> ArchivesInUse() const;
   void AutoStartTick();
   void SetRunButtons();
   bool DeviceReady() const;
@@ -193,6 +214,9 @@ class CStationController {
   const AlarmSettings& alarm_ = sequencer_.Settings();
   JpgArchiveSettings jpg_;
   ArchiveSwitches archive_;
+  WebServerSettings web_;
+  CEventList events_;
+  CSpaceGuard spaceGuard_;
 
   bool initialised_ = false;
   bool closed_ = false;

@@ -7,6 +7,8 @@
 
 #include "alarm/dialogs/alarm_settings_dialog.h"
 #include "archive/dialogs/video_log_dialog.h"
+#include "archive/dialogs/video_log_settings_dialog.h"
+#include "archive/dialogs/devices_dialog.h"
 #include "support/korvan_app.h"
 #include "support/messages.h"
 #include "station/splash_screen.h"
@@ -163,9 +165,17 @@ bool CQtMainView::RunPreferences() {
 }
 
 void CQtMainView::RunDevices() {
-  // Until the Devices dialog with its camera, resolution and properties buttons exists, the
-  // command chooses the device and opens its settings dialogs in one go.
-  dlg_->Devices().ChooseAndSetUpDevice(captureUi_);
+  CStationController& dlg = *dlg_;
+  DevicesDialogHooks hooks;
+  hooks.applyFrameSize = [&dlg] {
+    if (dlg.Devices().Device() != nullptr) dlg.Pipeline().ApplyFrameSize(*dlg.Devices().Device(), dlg.Alarm().smallImage);
+  };
+  hooks.configureVideoLog = [&dlg, this] { RunVideoLogSettings(dlg.VideoLog(), window_.get()); };
+  hooks.emptyVideoLog = [&dlg] { dlg.VideoLog().EmptyVideoLog(); };
+  hooks.imageSettingsChanged = [&dlg] { dlg.ReloadImageSettings(); };
+  ArchiveSwitches switches = dlg.Archive();
+  CDevicesDialog::Run({dlg.Devices(), captureUi_, dlg.JpgArchive(), dlg.Events(), dlg.VideoLog().Directory()},
+                      switches, std::move(hooks), window_.get());
 }
 
 void CQtMainView::ShowLogMenu() {

@@ -130,5 +130,32 @@ TEST_F(AlarmJpegSaverTest, PicturesThatCannotBeWrittenAreNotHandedOnAndTheReason
   EXPECT_EQ(told.size(), 3u) << "the next alarm tells its own loss";
 }
 
+// A full disk pauses the saving: no picture is begun, nor the frames from before the alarm; the
+// loss is told once with the reason given, and saving picks up when room returns.
+TEST_F(AlarmJpegSaverTest, PausedSavingWritesNothingAndSaysWhyOnce) {
+  std::vector<std::string> told;
+  saver_.SetFailureListener([&](const std::string& reason) { told.push_back(reason); });
+  ASSERT_TRUE(ring_.SetUp(3, 100, 60, 32, 24));
+  for (int i = 0; i < 3; ++i) {
+    NewFrame(static_cast<std::uint8_t>(i * 20));
+    timers_.Advance(200);
+  }
+  saver_.SetPaused(true, "No space left on device");
+  ASSERT_TRUE(Start(jpgDir_, &ring_));
+  for (std::uint8_t shade : {90, 120}) {
+    NewFrame(shade);
+    timers_.Advance(500);
+  }
+  EXPECT_TRUE(test::FileNames(saver_.Directory()).empty());
+  EXPECT_TRUE(handedOn_.empty());
+  EXPECT_EQ(told, std::vector<std::string>{"No space left on device"});
+
+  saver_.SetPaused(false);
+  NewFrame(150);
+  timers_.Advance(500);
+  ASSERT_EQ(handedOn_.size(), 1u);
+  EXPECT_EQ(test::FileNames(saver_.Directory()).size(), 1u);
+}
+
 }  // namespace
 }  // namespace korvan

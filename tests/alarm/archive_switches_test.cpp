@@ -40,5 +40,21 @@ TEST_F(ArchiveSwitchesTest, EachSwitchComesBackAsSaved) {
   }
 }
 
+TEST_F(ArchiveSwitchesTest, KeepFreeShareDefaultsToFivePercentAndKeepsItsRange) {
+  EXPECT_EQ(ArchiveSwitches{}.keepFreePercent, 5u);
+  ArchiveSwitches saved;
+  saved.keepFreePercent = 12;
+  ASSERT_TRUE(SaveArchiveSwitches(saved));
+  ArchiveSwitches loaded;
+  ASSERT_TRUE(LoadArchiveSwitches(loaded));
+  EXPECT_EQ(loaded.keepFreePercent, 12u);
+
+  CSettingsKey key;
+  ASSERT_EQ(CreateSettingsSection(key, App().appTitle, "Archive"), kSettingsOk);
+  ASSERT_EQ(key.SetDword("KeepFreePercent", 80), kSettingsOk);
+  ASSERT_TRUE(LoadArchiveSwitches(loaded));
+  EXPECT_EQ(loaded.keepFreePercent, 12u) << "a share beyond 50% keeps the one in use";
+}
+
 }  // namespace
 }  // namespace korvan

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 
 #include "alarm/archive_test_support.h"
 #include "support/camera_suffix.h"
@@ -18,6 +19,8 @@
 #include "station/recording_main_view.h"
 #include "station/room_scene.h"
 #include "station/scripted_device.h"
+#include "image/frame_jpeg.h"
+#include "platform/file_bytes.h"
 #include "platform/manual_timer_host.h"
 
 namespace korvan {
@@ -53,8 +56,10 @@ class StationControllerTest : public ::testing::Test {
     g_device = nullptr;
   }
 
-  // Stores the settings of the fixture and opens the window.
+  // Stores the settings of the fixture and opens the window, in a station directory with its
+  // web root.
   void Open() {
+    std::filesystem::create_directories(station_.File("web"));
     ASSERT_TRUE(SavePreferences(prefs_));
     ASSERT_TRUE(SaveAlarmSettings(alarm_));
     ASSERT_TRUE(SaveArchiveSwitches(archive_));
@@ -424,6 +429,64 @@ TEST_F(StationControllerTest, AlarmPicturesGoIntoOneDirectoryPerAlarm) {
   EXPECT_EQ(test::FileNames(dir).size(), 3u);
   dlg_->EndAlarm(true, false);
   EXPECT_FALSE(dlg_->AlarmOn());
+}
+
+// The event of an alarm: the list in the web root with the new record first, its picture at once
+// and the second one a second later, both at the frame size.
+TEST_F(StationControllerTest, AlarmAddsAnEventWithItsTwoPictures) {
+  test::CScopedStation camera{station_.Path() + "/", 3};
+  Open();
+  Start();
+  ASSERT_NO_FATAL_FAILURE(RaiseAlarm());
+  const std::string webRoot = station_.Path() + "/web/";
+  std::vector<std::uint8_t> file;
+  ASSERT_TRUE(ReadFileBytes(webRoot + "eventlist_CAM3.bin", file, 4096));
+  EXPECT_EQ(file.size(), kEventListBytes);
+  CEventList stored(webRoot, 3);
+  stored.Load();
+  ASSERT_NE(stored.Newest(), nullptr);
+  EXPECT_EQ(stored[0].id, 1);
+  EXPECT_EQ(stored[0].Image(), "event_1_CAM3.jpg");
+  EXPECT_EQ(stored[0].imageX, 64);
+  EXPECT_EQ(stored[0].imageY, 48);
+  CFrameImage picture;
+  ASSERT_TRUE(DecodeJpegFile(webRoot + "event_1_CAM3.jpg", picture));
+  EXPECT_EQ(picture.Width(), 64);
+  EXPECT_EQ(picture.Height(), 48);
+  EXPECT_FALSE(std::filesystem::exists(webRoot + "event_1_2_CAM3.jpg")) << "not before a second has passed";
+  timers_.Advance(1000);
+  ASSERT_TRUE(DecodeJpegFile(webRoot + "event_1_2_CAM3.jpg", picture));
+  EXPECT_EQ(picture.Width(), 64);
+  EXPECT_EQ(picture.Height(), 48);
+}
+
+TEST_F(StationControllerTest, ElevenAlarmsLeaveTheTenNewestEvents) {
+  Open();
+  Start();
+  for (int i = 0; i < 11; ++i) {
+    ASSERT_NO_FATAL_FAILURE(RaiseAlarm());
+    timers_.Advance(1000);
+    dlg_->EndAlarm(true, false);
+  }
+  for (std::size_t i = 0; i < kEventListLength; ++i) EXPECT_EQ(dlg_->Events()[i].id, static_cast<int>(11 - i));
+  CEventList stored(station_.Path() + "/web/", kNoCamera);
+  stored.Load();
+  EXPECT_EQ(stored.Records(), dlg_->Events().Records()) << "saved after each event";
+  EXPECT_TRUE(std::filesystem::exists(station_.Path() + "/web/event_11_2.jpg"));
+}
+
+TEST_F(StationControllerTest, OnlyOnceRecordsTheFirstAlarmAlone) {
+  alarm_.alarmOnce = true;
+  Open();
+  Start();
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NO_FATAL_FAILURE(RaiseAlarm());
+    timers_.Advance(1000);
+    dlg_->EndAlarm(true, false);
+  }
+  EXPECT_EQ(dlg_->Events()[0].id, 1);
+  EXPECT_TRUE(dlg_->Events()[1].Empty());
+  EXPECT_FALSE(std::filesystem::exists(station_.Path() + "/web/event_2.jpg"));
 }
 
 TEST_F(StationControllerTest, MissingSkinEndsTheWindowAfterClosingTheSplash) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -205,15 +207,18 @@ TEST_F(QtMainViewTest, DevicesWithOkKeepsTheDemoSourceRunning) {
   CCaptureDevice* const device = dlg.Devices().Device();
   ASSERT_TRUE(dlg.Devices().IsReady());
 
+  // "Devices", and in it "Camera" confirming the source in use. The selection opens from the
+  // event loop, so that the script (which does not run inside its own step) can answer it.
   test::CModalScript confirm({
+      [](QWidget& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Devices");
+        QTimer::singleShot(0, &dialog, [&dialog] {
+          dialog.findChild<QPushButton*>("ctl1093")->click();
+          dialog.findChild<QPushButton*>("ctl1")->click();
+        });
+      },
       test::CModalScript::Press("ctl1", [](QWidget& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Select Capture Device");
-      }),
-      test::CModalScript::Press("ctl1", [](QWidget& dialog) {
-        EXPECT_EQ(dialog.windowTitle(), "File Capture Device");
-      }),
-      test::CModalScript::Press("ctl1", [](QWidget& dialog) {
-        EXPECT_EQ(dialog.windowTitle(), "Image Resolution");
       }),
   });
   ClickActive(view.Window().Button(kButtonDevices));

@@ -1,6 +1,8 @@
 // Headless stations on pipeline cameras: a test pattern with a moving ball, and a network camera
-// served over RTSP on loopback that goes away for a while and comes back. The ball is drawn at
-// 160 x 120, where it covers enough of the picture for the detector's default sensitivity.
+// served over RTSP on loopback that goes away for a while and comes back. The ball moves on a grey
+// background at 320 x 240, so that the detector's default sensitivity keeps seeing it: on black,
+// every block holds background pixels of 0, which the lighting test rejects, and at 160 x 120 the
+// ball moves too little from one picture to the next.
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -9,7 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +28,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kPython = "/usr/bin/python3";
 const std::string kRtspServer = std::string(KORVAN_TEST_DATA_DIR) + "/rtsp_test_server.py";
+constexpr const char* kGrey = "0xff606060";
 
 // A "Capture" section for the pipeline camera with `values`, and an alarm that may begin at once
 // and ends 2 s after the last motion.
@@ -86,7 +91,8 @@ class GStreamerStation : public ::testing::Test {
 TEST_F(GStreamerStation, MovingBallOnATestSourceRaisesAnAlarm) {
   Import(PipelineCameraSettings(
       "\"DSSource\"=dword:00000002\n"
-      "\"DSPipeline\"=\"videotestsrc is-live=true pattern=ball ! video/x-raw,width=160,height=120,framerate=10/1\"\n"));
+      "\"DSPipeline\"=\"videotestsrc is-live=true pattern=ball background-color=" + std::string(kGrey) +
+      " ! video/x-raw,width=320,height=240,framerate=10/1\"\n"));
   test::ChildProcess& station = StartStation(60);
   ASSERT_TRUE(station.WaitForStderrLine("running in")) << station.Stderr();
   ASSERT_TRUE(station.WaitForStderrLine("alarm began")) << station.Stderr();
@@ -94,31 +100,32 @@ TEST_F(GStreamerStation, MovingBallOnATestSourceRaisesAnAlarm) {
   EXPECT_EQ(station.Wait(), 0) << station.Stderr();
 }
 
-// The station tells the loss and the return once each, but raises no second alarm after the
-// camera came back yet; disabled until that is found.
-TEST_F(GStreamerStation, DISABLED_RtspCameraAlarmsAndIsFollowedThroughAnOutage) {
+// The station tells the loss and the return once each, and the moving ball alarms again after
+// the camera came back, without a restart.
+TEST_F(GStreamerStation, RtspCameraAlarmsAndIsFollowedThroughAnOutage) {
   const std::string port = std::to_string(FreePort());
-  auto server = std::make_unique<test::ChildProcess>(kPython, std::vector<std::string>{kRtspServer, port, "160", "120", "10"});
+  const std::vector<std::string> serve{kRtspServer, port, "320", "240", "10", "ball", kGrey};
+  auto server = std::make_unique<test::ChildProcess>(kPython, serve);
   ASSERT_TRUE(server->WaitForStderrLine("ready")) << server->Stderr();
   Import(PipelineCameraSettings("\"DSSource\"=dword:00000001\n\"DSUrl\"=\"rtsp://127.0.0.1:" + port +
                                 "/camera\"\n"));
-  test::ChildProcess& station = StartStation(90);
+  test::ChildProcess& station = StartStation(60);
   ASSERT_TRUE(station.WaitForStderrLine("running in")) << station.Stderr();
   ASSERT_TRUE(station.WaitForStderrLine("alarm began")) << station.Stderr();
 
-  // The camera goes away: the loss is told once, and the alarm ends by its margin.
+  // The camera goes away: the loss is told once, and the alarm it interrupted ends by its margin.
   server->Signal(SIGTERM);
   server->Wait();
   ASSERT_TRUE(station.WaitForStderrLine("has stopped delivering pictures")) << station.Stderr();
-  ASSERT_TRUE(station.WaitForStderrLine("alarm ended")) << station.Stderr();
-  std::this_thread::sleep_for(8s);
+  ASSERT_TRUE(station.WaitForStderrCount("alarm ended", Count(station.Stderr(), "alarm began")))
+      << station.Stderr();
+  const int alarmsBeforeReturn = Count(station.Stderr(), "alarm began");
 
   // It comes back on the same address: the return is told once and motion alarms again.
-  server = std::make_unique<test::ChildProcess>(kPython, std::vector<std::string>{kRtspServer, port, "160", "120", "10"});
+  server = std::make_unique<test::ChildProcess>(kPython, serve);
   ASSERT_TRUE(server->WaitForStderrLine("ready")) << server->Stderr();
   ASSERT_TRUE(station.WaitForStderrLine("delivers pictures again")) << station.Stderr();
-  ASSERT_TRUE(station.WaitForStderrCount("alarm began", Count(station.Stderr(), "alarm began") + 1))
-      << station.Stderr();
+  ASSERT_TRUE(station.WaitForStderrCount("alarm began", alarmsBeforeReturn + 1)) << station.Stderr();
   station.Signal(SIGTERM);
   EXPECT_EQ(station.Wait(), 0) << station.Stderr();
   server->Signal(SIGTERM);

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """A network camera on loopback for the tests: an RTSP server streaming H.264 of a test pattern.
 
-Usage: rtsp_test_server.py PORT [WIDTH HEIGHT RATE [PATTERN]]
+Usage: rtsp_test_server.py PORT [WIDTH HEIGHT RATE [PATTERN [BACKGROUND]]]
 Serves rtsp://127.0.0.1:PORT/camera and prints "ready" on standard error once it listens.
+BACKGROUND is the colour behind the ball as 0xAARRGGBB, black by default.
 It runs until it is terminated.
 """
 import signal
@@ -19,13 +20,14 @@ def main():
     port = sys.argv[1]
     width, height, rate = (sys.argv[2:5] + ["320", "240", "10"][len(sys.argv[2:5]):])
     pattern = sys.argv[5] if len(sys.argv) > 5 else "ball"
+    background = int(sys.argv[6], 16) if len(sys.argv) > 6 else 0xFF000000
     Gst.init(None)
     server = GstRtspServer.RTSPServer()
     server.set_address("127.0.0.1")
     server.set_service(port)
     factory = GstRtspServer.RTSPMediaFactory()
     factory.set_launch(
-        f"( videotestsrc is-live=true pattern={pattern} "
+        f"( videotestsrc is-live=true pattern={pattern} background-color={background} "
         f"! video/x-raw,width={width},height={height},framerate={rate}/1 "
         f"! x264enc tune=zerolatency speed-preset=ultrafast key-int-max={rate} "
         f"! rtph264pay name=pay0 pt=96 config-interval=1 )")

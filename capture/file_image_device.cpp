@@ -7,7 +7,7 @@
 #include "capture/capture_ui.h"
 #include "capture/device_kinds.h"
 #include "capture/frame_decode.h"
-#include "capture/frame_resolutions.h"
+#include "capture/resolution_choice.h"
 #include "capture/inotify_file_watch.h"
 
 namespace korvan {
@@ -139,11 +139,9 @@ bool CFileImageDevice::SourceDialog(ICaptureUi* parent) {
 
 bool CFileImageDevice::FormatDialog(ICaptureUi* parent) {
   if (parent == nullptr) return false;
-  int entry = ResolutionEntryForWidth(settings_.sizeX);
-  if (parent->ChooseResolution(entry) && entry >= 0 &&
-      static_cast<std::size_t>(entry) < kFrameResolutions.size()) {
-    settings_.sizeX = width_ = kFrameResolutions[static_cast<std::size_t>(entry)].width;
-    settings_.sizeY = height_ = kFrameResolutions[static_cast<std::size_t>(entry)].height;
+  if (AskFrameResolution(*parent, settings_.sizeX, settings_.sizeY)) {
+    width_ = settings_.sizeX;
+    height_ = settings_.sizeY;
     Save();
   }
   return true;

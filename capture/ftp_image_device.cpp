@@ -6,7 +6,7 @@
 #include "capture/capture_ui.h"
 #include "capture/device_kinds.h"
 #include "capture/frame_decode.h"
-#include "capture/frame_resolutions.h"
+#include "capture/resolution_choice.h"
 
 namespace korvan {
 namespace {
@@ -128,11 +128,9 @@ bool CFtpImageDevice::SourceDialog(ICaptureUi* parent) {
 
 bool CFtpImageDevice::FormatDialog(ICaptureUi* parent) {
   if (parent == nullptr) return false;
-  int entry = ResolutionEntryForWidth(settings_.sizeX);
-  if (parent->ChooseResolution(entry) && entry >= 0 &&
-      static_cast<std::size_t>(entry) < kFrameResolutions.size()) {
-    settings_.sizeX = width_ = kFrameResolutions[static_cast<std::size_t>(entry)].width;
-    settings_.sizeY = height_ = kFrameResolutions[static_cast<std::size_t>(entry)].height;
+  if (AskFrameResolution(*parent, settings_.sizeX, settings_.sizeY)) {
+    width_ = settings_.sizeX;
+    height_ = settings_.sizeY;
     Save();
   }
   return true;

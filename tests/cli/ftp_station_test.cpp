@@ -68,7 +68,6 @@ class FtpStation : public ::testing::Test {
   void TearDown() override {
     stop_ = true;
     if (camera_.joinable()) camera_.join();
-    if (watchdog_.joinable()) watchdog_.join();
   }
   std::unique_ptr<test::ChildProcess> StartServer() {
     auto server = std::make_unique<test::ChildProcess>(
@@ -106,17 +105,13 @@ class FtpStation : public ::testing::Test {
   std::atomic<bool> stop_{false};
   std::atomic<bool> walking_{false};
   std::thread camera_;
-  std::thread watchdog_;
 };
 
 TEST_F(FtpStation, WalkThroughAlarmsAndAServerOutageIsFollowed) {
   auto server = StartServer();
   StartCamera();
   test::ChildProcess station(KORVAN_BINARY, {"--headless"}, sandbox_.env, sandbox_.station);
-  watchdog_ = std::thread([this, pid = station.Pid()] {
-    for (int i = 0; i < 900 && !stop_; ++i) std::this_thread::sleep_for(100ms);
-    if (!stop_) kill(pid, SIGKILL);
-  });
+  const test::CKillTimer killTimer(station.Pid(), std::chrono::seconds(90));
   ASSERT_TRUE(station.WaitForStderrLine("running in")) << station.Stderr();
   std::this_thread::sleep_for(2s);
   walking_ = true;

@@ -70,22 +70,15 @@ class GStreamerStation : public ::testing::Test {
   test::ChildProcess& StartStation(int seconds) {
     station_ = std::make_unique<test::ChildProcess>(KORVAN_BINARY, std::vector<std::string>{"--headless"},
                                                      sandbox_.env, sandbox_.station);
-    watchdog_ = std::thread([this, seconds, pid = station_->Pid()] {
-      for (int i = 0; i < seconds * 10 && !done_; ++i) std::this_thread::sleep_for(100ms);
-      if (!done_) kill(pid, SIGKILL);
-    });
+    killTimer_ = std::make_unique<test::CKillTimer>(station_->Pid(), std::chrono::seconds(seconds));
     return *station_;
   }
-  void TearDown() override {
-    done_ = true;
-    if (watchdog_.joinable()) watchdog_.join();
-  }
+  void TearDown() override { killTimer_.reset(); }
 
   test::CTempDir temp_;
   test::StationSandbox sandbox_{temp_.Path()};
   std::unique_ptr<test::ChildProcess> station_;
-  std::atomic<bool> done_{false};
-  std::thread watchdog_;
+  std::unique_ptr<test::CKillTimer> killTimer_;  // after the station: ends before it
 };
 
 TEST_F(GStreamerStation, MovingBallOnATestSourceRaisesAnAlarm) {

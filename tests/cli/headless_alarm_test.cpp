@@ -91,18 +91,7 @@ TEST_F(HeadlessAlarm, WalkThroughRaisesOneAlarmWithPicturesAndEndsAfterTheMargin
   while (!fs::exists(station_ + "/camera.jpg")) std::this_thread::yield();
   test::ChildProcess station(KORVAN_BINARY, {"--headless"}, env_, station_);
   // Waits below end at the latest when the station is gone: never let it run for ever.
-  std::thread watchdog([&, pid = station.Pid()] {
-    for (int i = 0; i < 1200 && !stop_; ++i) std::this_thread::sleep_for(100ms);
-    if (!stop_) kill(pid, SIGKILL);
-  });
-  struct Join {
-    std::thread& thread;
-    std::atomic<bool>& stop;
-    ~Join() {
-      stop = true;
-      thread.join();
-    }
-  } join{watchdog, stop_};
+  const test::CKillTimer killTimer(station.Pid(), std::chrono::seconds(120));
   ASSERT_TRUE(station.WaitForStderrLine("running in")) << station.Stderr();
   // Quiet for a while: the detector starts from the room as the first picture shows it, and an
   // unchanged room raises no alarm.
@@ -165,18 +154,7 @@ TEST_F(HeadlessAlarm, FullArchiveDiskIsReportedWithTheReason) {
   // Mount, fill the file system to the last byte, then become the station (same process).
   const std::string script = mount + " && (cat /dev/zero > '" + archive + "/filler' 2>/dev/null; true) && exec \"$0\" --headless";
   test::ChildProcess station(unshare, {"-rm", "/bin/sh", "-c", script, KORVAN_BINARY}, env_, station_);
-  std::thread watchdog([&, pid = station.Pid()] {
-    for (int i = 0; i < 1200 && !stop_; ++i) std::this_thread::sleep_for(100ms);
-    if (!stop_) kill(pid, SIGKILL);
-  });
-  struct Join {
-    std::thread& thread;
-    std::atomic<bool>& stop;
-    ~Join() {
-      stop = true;
-      thread.join();
-    }
-  } join{watchdog, stop_};
+  const test::CKillTimer killTimer(station.Pid(), std::chrono::seconds(120));
   ASSERT_TRUE(station.WaitForStderrLine("running in")) << station.Stderr();
   std::this_thread::sleep_for(2s);
   walking_ = true;

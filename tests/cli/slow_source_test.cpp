@@ -83,19 +83,7 @@ class SlowSource : public ::testing::Test {
 TEST_F(SlowSource, MonitorsAtItsPaceAndClosingEndsTheAlarm) {
   Photograph(false);
   test::ChildProcess station(KORVAN_BINARY, {"--headless"}, env_, station_);
-  std::atomic<bool> done{false};
-  std::thread watchdog([&, pid = station.Pid()] {
-    for (int i = 0; i < kWatchdogSeconds * 10 && !done; ++i) std::this_thread::sleep_for(100ms);
-    if (!done) kill(pid, SIGKILL);
-  });
-  struct Join {
-    std::thread& thread;
-    std::atomic<bool>& done;
-    ~Join() {
-      done = true;
-      thread.join();
-    }
-  } join{watchdog, done};
+  const test::CKillTimer killTimer(station.Pid(), std::chrono::seconds(kWatchdogSeconds));
   ASSERT_TRUE(station.WaitForStderrLine("running in")) << station.Stderr();
 
   // Two looks at the quiet room: the first is the scene the detector starts from.

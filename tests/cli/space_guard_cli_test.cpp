@@ -127,18 +127,7 @@ TEST_F(SpaceGuardCli, OldestAlarmsMakeRoomAndAFullDiskStopsSavingCleanly) {
   while (!fs::exists(station_ + "/camera.jpg")) std::this_thread::yield();
   test::ChildProcess station(kUnshare, {"-rm", "sh", "-c", kMountAndRun, jpg_, KORVAN_BINARY, "--headless"},
                              sandbox_.env, station_);
-  std::thread watchdog([&, pid = station.Pid()] {
-    for (int i = 0; i < 1200 && !stop_; ++i) std::this_thread::sleep_for(100ms);
-    if (!stop_) kill(pid, SIGKILL);
-  });
-  struct Join {
-    std::thread& thread;
-    std::atomic<bool>& stop;
-    ~Join() {
-      stop = true;
-      thread.join();
-    }
-  } join{watchdog, stop_};
+  const test::CKillTimer killTimer(station.Pid(), std::chrono::seconds(120));
   ASSERT_TRUE(station.WaitForStderrLine("running in")) << station.Stderr();
   // The archive as the station sees it, inside its own mount namespace.
   const std::string archive = "/proc/" + std::to_string(station.Pid()) + "/root" + jpg_ + "/";

@@ -114,4 +114,19 @@ int RunToEnd(const std::string& program, const std::vector<std::string>& args,
   return status;
 }
 
+CKillTimer::CKillTimer(pid_t pid, std::chrono::seconds limit)
+    : thread_([this, pid, limit] {
+        std::unique_lock lock(mutex_);
+        if (!wake_.wait_for(lock, limit, [this] { return cancelled_; })) ::kill(pid, SIGKILL);
+      }) {}
+
+CKillTimer::~CKillTimer() {
+  {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
 }  // namespace korvan::test

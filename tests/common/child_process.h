@@ -3,8 +3,12 @@
 // directory, with its standard output and error captured.
 #include <sys/types.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace korvan::test {
@@ -39,6 +43,22 @@ class ChildProcess {
   int status_ = -1;
   std::string out_;
   std::string err_;
+};
+
+// Kills a child with SIGKILL once `limit` has passed, unless destroyed before: the waits of a test
+// end at the latest then, and a child that hangs never outlives its test.
+class CKillTimer {
+ public:
+  CKillTimer(pid_t pid, std::chrono::seconds limit);
+  ~CKillTimer();
+  CKillTimer(const CKillTimer&) = delete;
+  CKillTimer& operator=(const CKillTimer&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool cancelled_ = false;
+  std::thread thread_;
 };
 
 // Runs the program to its end and returns its exit status.

@@ -142,6 +142,7 @@ bool VideoLogIndex(const fs::path& dir) {
   index.Append({0, kAviFileOpened, 0, 2, time, 0, 0});
   index.Append({0, kAviAlarmEnded, 0, 2, time, 2, 1});
   return SaveIndexFile((dir / "kv_avi.bin").string(), index.Records());
+}
 
 bool EventList(const fs::path& dir) {
   // Three events, the rest of the list empty.

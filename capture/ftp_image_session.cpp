@@ -150,6 +150,7 @@ CFtpImageSession::Result CFtpImageSession::Perform(const std::string& path, std:
   curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(commands);
   sound_ = code == CURLE_OK;
+  missingFile_ = code == CURLE_REMOTE_FILE_NOT_FOUND || code == CURLE_FTP_COULDNT_RETR_FILE;
   if (code == CURLE_OK) return Result::kOk;
   error_ = curl_easy_strerror(code);
   if (code == CURLE_ABORTED_BY_CALLBACK) return Result::kWoken;

@@ -34,6 +34,9 @@ class CFtpImageSession {
   // Ends the session: with a QUIT while the connection is sound, at once otherwise.
   void Close();
   bool IsOpen() const { return curl_ != nullptr; }
+  // The last request failed because the server said the file is not there: the connection is
+  // known to be in step and can be kept.
+  bool LastWasMissingFile() const { return missingFile_; }
 
   // The last failure as curl tells it; never holds the password.
   const std::string& LastError() const { return error_; }
@@ -47,6 +50,7 @@ class CFtpImageSession {
   FtpImageSettings settings_;
   void* curl_ = nullptr;  // CURL*
   bool sound_ = false;    // the last request went through
+  bool missingFile_ = false;
   bool inLoginDir_ = false;  // the remote directory is missing: files are taken from the login one
   std::string error_;
 };

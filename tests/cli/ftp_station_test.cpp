@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -98,6 +99,12 @@ class FtpStation : public ::testing::Test {
     });
   }
 
+  // What the server saw, for a failure's message.
+  std::string ServerLog() const {
+    std::ifstream log(temp_.Path() + "/ftp.log");
+    return "server log:\n" + std::string(std::istreambuf_iterator<char>(log), {});
+  }
+
   test::CTempDir temp_;
   test::StationSandbox sandbox_{temp_.Path()};
   const std::string root_ = temp_.Path() + "/ftp";
@@ -115,16 +122,16 @@ TEST_F(FtpStation, WalkThroughAlarmsAndAServerOutageIsFollowed) {
   ASSERT_TRUE(station.WaitForStderrLine("running in")) << station.Stderr();
   std::this_thread::sleep_for(2s);
   walking_ = true;
-  ASSERT_TRUE(station.WaitForStderrLine("alarm began")) << station.Stderr();
+  ASSERT_TRUE(station.WaitForStderrLine("alarm began")) << station.Stderr() << ServerLog();
   walking_ = false;
 
   // The server goes away: the station tells it once and keeps running.
   server->Signal(SIGTERM);
   server->Wait();
-  ASSERT_TRUE(station.WaitForStderrLine("has stopped delivering pictures")) << station.Stderr();
+  ASSERT_TRUE(station.WaitForStderrLine("has stopped delivering pictures")) << station.Stderr() << ServerLog();
   std::this_thread::sleep_for(3s);
   server = StartServer();
-  ASSERT_TRUE(station.WaitForStderrLine("delivers pictures again")) << station.Stderr();
+  ASSERT_TRUE(station.WaitForStderrLine("delivers pictures again")) << station.Stderr() << ServerLog();
 
   station.Signal(SIGTERM);
   EXPECT_EQ(station.Wait(), 0) << station.Stderr();

@@ -2,15 +2,12 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
-#include <algorithm>
 
+#include "capture/dialogs/refresh_type_group.h"
 #include "support/korvan_app.h"
 #include "support/qt/dialog_buttons.h"
 #include "support/qt/localise_dialog.h"
@@ -19,16 +16,6 @@ namespace korvan {
 namespace {
 
 constexpr int kMaxSeconds = 60000;
-constexpr int kMaxMilliseconds = 1000;
-
-QSpinBox* MakeSpin(QWidget* parent, const char* objectName, int maximum, int value) {
-  auto* spin = new QSpinBox(parent);
-  spin->setObjectName(QString::fromLatin1(objectName));
-  spin->setRange(0, maximum);
-  spin->setValue(value);
-  spin->setAlignment(Qt::AlignRight);
-  return spin;
-}
 
 }  // namespace
 
@@ -55,66 +42,29 @@ CFileCaptureDialog::CFileCaptureDialog(const FileImageSettings& settings, QWidge
   deleteAfterLoad_->setChecked(settings.deleteAfterLoad);
   accessLayout->addWidget(deleteAfterLoad_);
 
-  auto* refresh = new QGroupBox(QStringLiteral(" Refresh type "), access);
-  auto* refreshLayout = new QHBoxLayout(refresh);
-  auto* choices = new QVBoxLayout;
-  continuous_ = new QRadioButton(QStringLiteral("Continuous"), refresh);
-  continuous_->setObjectName(QStringLiteral("ctl1169"));
-  atTimes_ = new QRadioButton(QStringLiteral("At times"), refresh);
-  atTimes_->setObjectName(QStringLiteral("ctl1170"));
-  (settings.refreshType == FileRefreshType::kAtTimes ? atTimes_ : continuous_)->setChecked(true);
-  choices->addWidget(continuous_);
-  choices->addWidget(atTimes_);
-  refreshLayout->addLayout(choices);
-  refreshLayout->addSpacing(12);
-
-  // Both edits show the one interval: whole seconds and the milliseconds beyond them.
-  const auto seconds = static_cast<int>(std::min<std::uint32_t>(settings.refreshMs / 1000, kMaxSeconds));
-  seconds_ = MakeSpin(refresh, "ctl1175", kMaxSeconds, seconds);
-  milliseconds_ = MakeSpin(refresh, "ctl1174", kMaxMilliseconds,
-                           static_cast<int>(settings.refreshMs % 1000));
-  auto* interval = new QHBoxLayout;
-  interval->addWidget(seconds_);
-  interval->addWidget(new QLabel(QStringLiteral("sec"), refresh));
-  interval->addSpacing(8);
-  interval->addWidget(milliseconds_);
-  interval->addWidget(new QLabel(QStringLiteral("msec"), refresh));
-  refreshLayout->addLayout(interval);
-  refreshLayout->addStretch(1);
-  accessLayout->addWidget(refresh);
+  refresh_ = new CRefreshTypeGroup(settings.refreshType == FileRefreshType::kAtTimes, settings.refreshMs,
+                                   kMaxSeconds, access);
+  accessLayout->addWidget(refresh_);
   layout->addWidget(access);
 
   const DialogButtons buttons = MakeDialogButtons(this);
   layout->addLayout(buttons.row);
 
   setTabOrder(fileName_, deleteAfterLoad_);
-  setTabOrder(deleteAfterLoad_, continuous_);
-  setTabOrder(continuous_, atTimes_);
-  setTabOrder(atTimes_, seconds_);
-  setTabOrder(seconds_, milliseconds_);
-  setTabOrder(milliseconds_, buttons.ok);
+  setTabOrder(deleteAfterLoad_, refresh_->FirstControl());
+  setTabOrder(refresh_->LastControl(), buttons.ok);
   setTabOrder(buttons.ok, buttons.cancel);
   fileName_->setFocus();
 
-  connect(atTimes_, &QRadioButton::toggled, this, [this] { EnableInterval(); });
-  EnableInterval();
   LocaliseDialog(this, *App().textTable);
-}
-
-void CFileCaptureDialog::EnableInterval() {
-  const bool atTimes = atTimes_->isChecked();
-  seconds_->setEnabled(atTimes);
-  milliseconds_->setEnabled(atTimes);
 }
 
 FileImageSettings CFileCaptureDialog::EditedSettings() const {
   FileImageSettings edited = settings_;
   edited.fileName = fileName_->text().toStdString();
   edited.deleteAfterLoad = deleteAfterLoad_->isChecked();
-  edited.refreshType =
-      atTimes_->isChecked() ? FileRefreshType::kAtTimes : FileRefreshType::kContinuous;
-  edited.refreshMs = static_cast<std::uint32_t>(milliseconds_->value()) +
-                     static_cast<std::uint32_t>(seconds_->value()) * 1000;
+  edited.refreshType = refresh_->AtTimes() ? FileRefreshType::kAtTimes : FileRefreshType::kContinuous;
+  edited.refreshMs = refresh_->IntervalMs();
   return edited;
 }
 

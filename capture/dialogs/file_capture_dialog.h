@@ -6,10 +6,10 @@
 
 class QCheckBox;
 class QLineEdit;
-class QRadioButton;
-class QSpinBox;
 
 namespace korvan {
+
+class CRefreshTypeGroup;
 
 class CFileCaptureDialog final : public QDialog {
   Q_OBJECT
@@ -26,16 +26,10 @@ class CFileCaptureDialog final : public QDialog {
   static bool Run(FileImageSettings& settings, QWidget* parent);
 
  private:
-  // The interval edits only mean something while "At times" is chosen.
-  void EnableInterval();
-
   FileImageSettings settings_;
   QLineEdit* fileName_;
   QCheckBox* deleteAfterLoad_;
-  QRadioButton* continuous_;
-  QRadioButton* atTimes_;
-  QSpinBox* seconds_;
-  QSpinBox* milliseconds_;
+  CRefreshTypeGroup* refresh_;
 };
 
 }  // namespace korvan

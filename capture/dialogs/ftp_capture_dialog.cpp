@@ -2,16 +2,13 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "capture/dialogs/refresh_type_group.h"
 #include "support/korvan_app.h"
 #include "support/messages.h"
 #include "support/qt/dialog_buttons.h"
@@ -21,7 +18,6 @@ namespace korvan {
 namespace {
 
 constexpr int kMaxSeconds = 4000;
-constexpr int kMaxMilliseconds = 1000;
 
 QLineEdit* MakeEdit(QWidget* parent, const char* objectName, const std::string& text, std::size_t maxLength) {
   auto* edit = new QLineEdit(QString::fromStdString(text), parent);
@@ -80,39 +76,19 @@ CFtpCaptureDialog::CFtpCaptureDialog(const FtpImageSettings& settings, QWidget* 
   form->addRow(deleteAfterLoad_);
   layout->addLayout(form);
 
-  auto* refresh = new QGroupBox(QStringLiteral(" Refresh type "), this);
-  auto* refreshLayout = new QHBoxLayout(refresh);
-  auto* choices = new QVBoxLayout;
-  continuous_ = new QRadioButton(QStringLiteral("Continuous"), refresh);
-  continuous_->setObjectName(QStringLiteral("ctl1169"));
-  atTimes_ = new QRadioButton(QStringLiteral("At times"), refresh);
-  atTimes_->setObjectName(QStringLiteral("ctl1170"));
-  (settings.refreshType == FtpRefreshType::kAtTimes ? atTimes_ : continuous_)->setChecked(true);
-  choices->addWidget(continuous_);
-  choices->addWidget(atTimes_);
-  refreshLayout->addLayout(choices);
-  // Both edits show the one interval: whole seconds and the milliseconds beyond them.
-  seconds_ = MakeSpin(refresh, "ctl1175", kMaxSeconds, static_cast<int>(settings.refreshMs / 1000));
-  milliseconds_ = MakeSpin(refresh, "ctl1174", kMaxMilliseconds, static_cast<int>(settings.refreshMs % 1000));
-  refreshLayout->addWidget(seconds_);
-  refreshLayout->addWidget(new QLabel(QStringLiteral("sec"), refresh));
-  refreshLayout->addWidget(milliseconds_);
-  refreshLayout->addWidget(new QLabel(QStringLiteral("msec"), refresh));
-  refreshLayout->addStretch(1);
-  layout->addWidget(refresh);
+  refresh_ = new CRefreshTypeGroup(settings.refreshType == FtpRefreshType::kAtTimes, settings.refreshMs,
+                                   kMaxSeconds, this);
+  layout->addWidget(refresh_);
 
   const DialogButtons buttons = MakeDialogButtons(this);
   layout->addLayout(buttons.row);
   host_->setFocus();
-  connect(atTimes_, &QRadioButton::toggled, this, [this] { EnableDependents(); });
-  connect(useFirewall_, &QCheckBox::toggled, this, [this] { EnableDependents(); });
-  EnableDependents();
+  connect(useFirewall_, &QCheckBox::toggled, this, [this] { EnableFirewallHost(); });
+  EnableFirewallHost();
   LocaliseDialog(this, *App().textTable);
 }
 
-void CFtpCaptureDialog::EnableDependents() {
-  seconds_->setEnabled(atTimes_->isChecked());
-  milliseconds_->setEnabled(atTimes_->isChecked());
+void CFtpCaptureDialog::EnableFirewallHost() {
   firewallHost_->setEnabled(useFirewall_->isChecked());
 }
 
@@ -138,9 +114,8 @@ FtpImageSettings CFtpCaptureDialog::EditedSettings() const {
   edited.remoteDir = remoteDir_->text().toStdString();
   edited.remoteFile = remoteFile_->text().toStdString();
   edited.deleteAfterLoad = deleteAfterLoad_->isChecked();
-  edited.refreshType = atTimes_->isChecked() ? FtpRefreshType::kAtTimes : FtpRefreshType::kContinuous;
-  edited.refreshMs = static_cast<std::uint32_t>(milliseconds_->value()) +
-                     static_cast<std::uint32_t>(seconds_->value()) * 1000;
+  edited.refreshType = refresh_->AtTimes() ? FtpRefreshType::kAtTimes : FtpRefreshType::kContinuous;
+  edited.refreshMs = refresh_->IntervalMs();
   return edited;
 }
 

@@ -6,10 +6,11 @@
 
 class QCheckBox;
 class QLineEdit;
-class QRadioButton;
 class QSpinBox;
 
 namespace korvan {
+
+class CRefreshTypeGroup;
 
 class CFtpCaptureDialog final : public QDialog {
   Q_OBJECT
@@ -26,9 +27,8 @@ class CFtpCaptureDialog final : public QDialog {
   static bool Run(FtpImageSettings& settings, QWidget* parent);
 
  private:
-  // The interval edits only mean something while "At times" is chosen; the firewall host only
-  // with the firewall.
-  void EnableDependents();
+  // The firewall host only means something with the firewall.
+  void EnableFirewallHost();
   void accept() override;
 
   FtpImageSettings settings_;
@@ -43,10 +43,7 @@ class CFtpCaptureDialog final : public QDialog {
   QLineEdit* remoteDir_;
   QLineEdit* remoteFile_;
   QCheckBox* deleteAfterLoad_;
-  QRadioButton* continuous_;
-  QRadioButton* atTimes_;
-  QSpinBox* seconds_;
-  QSpinBox* milliseconds_;
+  CRefreshTypeGroup* refresh_;
 };
 
 }  // namespace korvan

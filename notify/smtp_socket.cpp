@@ -8,12 +8,16 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 namespace korvan {
 namespace {
@@ -68,6 +72,19 @@ bool IsAddressLiteral(const std::string& host) {
   return inet_pton(AF_INET, host.c_str(), &address) == 1 || inet_pton(AF_INET6, host.c_str(), &address) == 1;
 }
 
+// A name lookup on a thread of its own: the resolver cannot be interrupted, so a stop leaves it
+// behind to finish alone instead of waiting for a silent name server.
+struct NameLookup {
+  int readyFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  std::atomic<bool> done{false};
+  int error = EAI_SYSTEM;
+  addrinfo* result = nullptr;
+  ~NameLookup() {
+    if (result != nullptr) freeaddrinfo(result);
+    if (readyFd >= 0) close(readyFd);
+  }
+};
+
 std::string TlsErrorText() {
   const unsigned long code = ERR_get_error();
   ERR_clear_error();
@@ -113,12 +130,32 @@ CSmtpSocket::Status CSmtpSocket::Connect(const std::string& host, std::uint16_t 
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
   const std::string service = std::to_string(port);
-  if (const int error = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); error != 0) {
-    return Fail("cannot resolve " + host + ": " + gai_strerror(error));
+  auto lookup = std::make_shared<NameLookup>();
+  hints.ai_flags = AI_NUMERICHOST;
+  lookup->error = getaddrinfo(host.c_str(), service.c_str(), &hints, &lookup->result);
+  if (lookup->error == EAI_NONAME) {
+    if (lookup->readyFd < 0) return Fail(std::string("eventfd: ") + std::strerror(errno));
+    hints.ai_flags = 0;
+    std::thread([lookup, host, service, hints] {
+      lookup->error = getaddrinfo(host.c_str(), service.c_str(), &hints, &lookup->result);
+      lookup->done.store(true, std::memory_order_release);
+      const std::uint64_t one = 1;
+      (void)!write(lookup->readyFd, &one, sizeof one);
+    }).detach();
+    pollfd fds[2] = {{lookup->readyFd, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+    for (;;) {
+      if (poll(fds, stopFd_ >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) return Fail(std::string("poll: ") + std::strerror(errno));
+      if (stopFd_ >= 0 && (fds[1].revents & POLLIN) != 0) {
+        failure_ = "stopped";
+        return Status::kStopped;
+      }
+      if ((fds[0].revents & POLLIN) != 0 && lookup->done.load(std::memory_order_acquire)) break;
+    }
   }
+  if (lookup->error != 0) return Fail("cannot resolve " + host + ": " + gai_strerror(lookup->error));
   Status status = Fail("no address for " + host);
+  addrinfo* const found = lookup->result;
   for (addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
     fd_ = socket(entry->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd_ < 0) {
@@ -145,7 +182,6 @@ CSmtpSocket::Status CSmtpSocket::Connect(const std::string& host, std::uint16_t 
     fd_ = -1;
     if (status == Status::kStopped) break;
   }
-  freeaddrinfo(found);
   return status;
 }
 

@@ -27,7 +27,10 @@ namespace {
 constexpr const char* kTypeTexts[] = {"only text", "only JPG", "text and JPG"};
 constexpr const char* kSecurityTexts[] = {"None (port 25)", "STARTTLS (port 587)", "TLS (port 465)"};
 
-QLabel* MakeLabel(const char* text, QWidget* parent) { return new QLabel(QString::fromLatin1(text), parent); }
+// Texts without a control id, looked up in the text table here.
+QString Text(const char* text) { return QString::fromStdString(Translate(text, CMailSettingsDialog::kTitle)); }
+
+QLabel* MakeLabel(const char* text, QWidget* parent) { return new QLabel(Text(text), parent); }
 
 QLineEdit* MakeEdit(const std::string& text, std::size_t maxLength, int id, QWidget* parent) {
   auto* edit = Named(new QLineEdit(QString::fromStdString(text), parent), id);
@@ -132,10 +135,10 @@ CMailSettingsDialog::CMailSettingsDialog(const MailSettings& settings, QWidget* 
   followUps->addWidget(MakeLabel("Note: these functions are need JPG saving", this), 2, 0, 1, 3);
   layout->addLayout(followUps);
 
-  auto* connection = new QGroupBox(QStringLiteral("Connection"), this);
+  auto* connection = new QGroupBox(Text("Connection"), this);
   auto* secure = new QGridLayout(connection);
   security_ = Named(new QComboBox(connection), 1201);
-  for (const char* text : kSecurityTexts) security_->addItem(QString::fromLatin1(text));
+  for (const char* text : kSecurityTexts) security_->addItem(Text(text));
   security_->setCurrentIndex(static_cast<int>(settings.security));
   login_ = MakeEdit(settings.login, kMaxMailEntry, 1202, connection);
   password_ = MakeEdit(settings.password, kMaxMailEntry, 1203, connection);
@@ -241,7 +244,7 @@ void CMailSettingsDialog::CycleType() {
 
 void CMailSettingsDialog::ShowType() {
   const std::uint32_t type = std::clamp<std::uint32_t>(mailType_, kMailOnlyText, kMailTextAndJpg);
-  type_->setText(QString::fromStdString(Translate(kTypeTexts[type - 1], kTitle)));
+  type_->setText(Text(kTypeTexts[type - 1]));
 }
 
 void CMailSettingsDialog::UpdateEnabling() {

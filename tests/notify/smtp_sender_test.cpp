@@ -108,8 +108,9 @@ TEST_F(SmtpSenderTest, PicturesBeyondTheSizeLimitAreLeftOut) {
 
 TEST_F(SmtpSenderTest, NextServerIsTriedOnlyUntilTheMailIsAccepted) {
   CSmtpTestServer server("plain");
-  SmtpConfig config = Config({"127.0.0.1:" + std::to_string(test::FreeLoopbackPort()), server.Entry(),
-                              server.Entry()});
+  // Nothing listens on the first; the second is found by name.
+  SmtpConfig config = Config({"127.0.0.1:" + std::to_string(test::FreeLoopbackPort()),
+                              "localhost:" + std::to_string(server.Port()), server.Entry()});
   CSmtpSender sender;
   ASSERT_TRUE(Deliver(sender, config)) << sender.LastFailure();
   EXPECT_EQ(server.LogLines().size(), 1U);

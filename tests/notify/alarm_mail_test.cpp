@@ -9,6 +9,7 @@
 
 #include "alarm/alarm_log.h"
 #include "alarm/alarm_sequencer.h"
+#include "common/private_text_table.h"
 #include "common/temp_dir.h"
 #include "notify/mail_channel.h"
 #include "notify/smtp_test_peers.h"
@@ -69,6 +70,7 @@ class AlarmMailTest : public ::testing::Test {
   std::string savedDir_ = App().appDir;
   std::string savedKey_ = App().machineKey;
   test::CTempEnvDir settingsDir_{"KORVAN_SETTINGS_DIR"};
+  test::CPrivateTextTable texts_;
   test::CTempDir station_;
   CManualTimerHost timers_;
   CAlarmLog log_{timers_.Clock()};

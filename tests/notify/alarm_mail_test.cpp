@@ -28,6 +28,7 @@ class AlarmMailTest : public ::testing::Test {
     sequencer_.SetStationInfoSource([] { return AlarmStationInfo{true, "Gate", "192.0.2.7", 8080}; });
     AlarmChannels channels;
     channels.mail = &mail_;
+    channels.notificationMail = &dialUpMail_;
     sequencer_.SetChannels(channels);
   }
   ~AlarmMailTest() override {
@@ -75,6 +76,7 @@ class AlarmMailTest : public ::testing::Test {
   CManualTimerHost timers_;
   CAlarmLog log_{timers_.Clock()};
   CAlarmMailChannel mail_;
+  CDialUpMailChannel dialUpMail_{mail_};
   CAlarmSequencer sequencer_{timers_, log_};
 };
 
@@ -162,6 +164,28 @@ TEST_F(AlarmMailTest, ARefusedSendIsUncompletedAndAStopIsNoSuccess) {
   while (!mail_.IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_FALSE(mail_.Succeeded());
   EXPECT_TRUE(server.LogLines().empty());
+}
+
+TEST_F(AlarmMailTest, TheDialUpNoteGoesAsTextToItsOwnRecipient) {
+  test::CSmtpTestServer server("plain");
+  MailSettings settings = Settings(server);
+  settings.mailType = kMailOnlyJpg;  // the note is text whatever the alarm mail's kind
+  mail_.SetSettings(settings);
+  sequencer_.SendDialUpMail();
+  EXPECT_TRUE(dialUpMail_.IsDone());  // no recipient: nothing is sent
+
+  dialUpMail_.SetRecipient("night@example.org");
+  sequencer_.SendDialUpMail();
+  while (!dialUpMail_.IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(dialUpMail_.Succeeded()) << dialUpMail_.Sender().LastFailure();
+  EXPECT_EQ(server.LogLines(),
+            std::vector<std::string>{"mail 1 tls=0 from=gate@example.org to=night@example.org"});
+  const test::ParsedMail note = server.Mail(1);
+  EXPECT_EQ(note.Header("Subject"), "Dial-up connection notification message.");
+  ASSERT_EQ(note.texts.size(), 1U);
+  EXPECT_NE(note.texts[0].find("Dial-up connection estabilished at "), std::string::npos);
+  EXPECT_NE(note.texts[0].find("Server's IP: 192.0.2.7 ."), std::string::npos);
+  EXPECT_TRUE(note.attachments.empty());
 }
 
 }  // namespace

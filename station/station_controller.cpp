@@ -10,6 +10,7 @@
 #include "detect/detection_settings.h"
 #include "detect/week_schedule.h"
 #include "station/main_view.h"
+#include "platform/local_address.h"
 #include "platform/timer_host.h"
 
 namespace korvan {
@@ -53,6 +54,13 @@ CStationController::CStationController(ITimerHost& timers, IMainView& view, Stat
   spaceGuard_.SetProtectedPaths([this] { return ArchivesInUse(); });
   spaceGuard_.SetSavingChanged(
       [this](bool allowed, const std::string& reason) { jpegSaver_.SetPaused(!allowed, reason); });
+  AlarmChannels channels = sequencer_.Channels();
+  channels.mail = &mail_;
+  channels.notificationMail = &dialUpMail_;
+  sequencer_.SetChannels(channels);
+  // The station has no web server running yet, so the mails say so.
+  sequencer_.SetStationInfoSource(
+      [this] { return AlarmStationInfo{false, prefs_.pcName, GetLocalAddress(), static_cast<int>(web_.port)}; });
 }
 
 std::vector<std::string> CStationController::ArchivesInUse() const {
@@ -125,6 +133,9 @@ void CStationController::LoadSettings() {
   LoadAlarmSettings(alarm);
   sequencer_.SetSettings(alarm);
   ApplyAlarmSettings();
+  MailSettings mail;
+  LoadMailSettings(mail);
+  mail_.SetSettings(mail);
   // Without a compressor file the default compressor (Motion-JPEG) records.
   videoLog_.LoadLog();
   videoLog_.SetFrameSource(&videoSource_);

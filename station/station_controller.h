@@ -26,6 +26,7 @@
 #include "archive/space_guard.h"
 #include "capture/device_selector.h"
 #include "detect/arming_countdown.h"
+#include "notify/mail_channel.h"
 #include "pipeline/frame_pipeline.h"
 #include "pipeline/live_frame.h"
 #include "station/picture_watch.h"
@@ -128,6 +129,7 @@ class CStationController {
   CFramePipeline& Pipeline() { return pipeline_; }
   CDeviceSelector& Devices() { return devices_; }
   CAlarmSequencer& Sequencer() { return sequencer_; }
+  CAlarmMailChannel& Mail() { return mail_; }
   CAlarmLog& Log() { return log_; }
   CLiveFrame& LiveFrame() { return live_; }
   CImageStamp& Stamp() { return stamp_; }
@@ -194,6 +196,9 @@ class CStationController {
   CAlarmJpegSaver jpegSaver_;
   CAlarmLog log_;
   CAlarmSequencer sequencer_;
+  // The mail channels the sequencer sends through: the alarm mail and the dial-up note.
+  CAlarmMailChannel mail_;
+  CDialUpMailChannel dialUpMail_{mail_};
   CMessageSubscription clearAlarmMessage_;
   CPictureWatch pictureWatch_;
   // The video picture of the pipeline as the video log's frame source.

@@ -53,6 +53,9 @@ CStationController::CStationController(ITimerHost& timers, IMainView& view, Stat
   spaceGuard_.SetProtectedPaths([this] { return ArchivesInUse(); });
   spaceGuard_.SetSavingChanged(
       [this](bool allowed, const std::string& reason) { jpegSaver_.SetPaused(!allowed, reason); });
+  AlarmChannels channels = sequencer_.Channels();
+  channels.ftp = &ftpUpload_;
+  sequencer_.SetChannels(channels);
 }
 
 std::vector<std::string> CStationController::ArchivesInUse() const {
@@ -125,6 +128,7 @@ void CStationController::LoadSettings() {
   LoadAlarmSettings(alarm);
   sequencer_.SetSettings(alarm);
   ApplyAlarmSettings();
+  ftpUpload_.LoadSettings();
   // Without a compressor file the default compressor (Motion-JPEG) records.
   videoLog_.LoadLog();
   videoLog_.SetFrameSource(&videoSource_);

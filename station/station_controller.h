@@ -26,6 +26,7 @@
 #include "archive/space_guard.h"
 #include "capture/device_selector.h"
 #include "detect/arming_countdown.h"
+#include "notify/ftp_upload_channel.h"
 #include "pipeline/frame_pipeline.h"
 #include "pipeline/live_frame.h"
 #include "station/picture_watch.h"
@@ -128,6 +129,7 @@ class CStationController {
   CFramePipeline& Pipeline() { return pipeline_; }
   CDeviceSelector& Devices() { return devices_; }
   CAlarmSequencer& Sequencer() { return sequencer_; }
+  CFtpUploadChannel& FtpUpload() { return ftpUpload_; }
   CAlarmLog& Log() { return log_; }
   CLiveFrame& LiveFrame() { return live_; }
   CImageStamp& Stamp() { return stamp_; }
@@ -193,6 +195,8 @@ class CStationController {
   CArmingCountdown countdown_;
   CAlarmJpegSaver jpegSaver_;
   CAlarmLog log_;
+  // The notification channels outlive the sequencer that polls them.
+  CFtpUploadChannel ftpUpload_;
   CAlarmSequencer sequencer_;
   CMessageSubscription clearAlarmMessage_;
   CPictureWatch pictureWatch_;

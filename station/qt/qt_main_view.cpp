@@ -16,6 +16,7 @@
 #include "detect/dialogs/detection_windows_dialog.h"
 #include "detect/dialogs/mask_editor_dialog.h"
 #include "detect/dialogs/schedule_dialog.h"
+#include "notify/dialogs/upload_settings_dialog.h"
 #include "station/dialogs/preferences_dialog.h"
 #include "station/dialogs/tray_notice_dialog.h"
 #include "station/station_controller.h"
@@ -56,6 +57,9 @@ void CQtMainView::Attach(CStationController& dlg) {
   alarmSettings_->openSensitivity = [this, &detector] { EditWindows(detector, App(), alarmSettings_.get()); };
   alarmSettings_->openSchedule = [this, &dlg] {
     CScheduleDialog::Edit(dlg.Pipeline().DetectionSchedule(), alarmSettings_.get());
+  };
+  alarmSettings_->openFtpSettings = [this, &dlg] {
+    CUploadSettingsDialog::Edit(dlg.FtpUpload(), alarmSettings_.get());
   };
   alarmSettings_->detectionEnabled = [&dlg] { return dlg.Pipeline().Proc().detectionEnabled.load(); };
   alarmSettings_->setDetectionEnabled = [&dlg](bool on) { dlg.Pipeline().Proc().detectionEnabled.store(on); };

@@ -72,6 +72,7 @@ std::string Trimmed(const QLineEdit* edit) { return edit->text().trimmed().toStd
 CUploadSettingsDialog::CUploadSettingsDialog(const FtpUploadSettings& settings, QWidget* parent)
     : QDialog(parent), settings_(settings) {
   setWindowTitle(Text(kTitle));
+  setProperty("helpTopic", kHelpTopic);
   auto* layout = new QVBoxLayout(this);
 
   auto* server = new QGridLayout;

@@ -20,6 +20,8 @@ class CUploadSettingsDialog final : public QDialog {
  public:
   static constexpr const char* kTitle = "Upload Settings";
   static constexpr int kIntervalStep = 100;
+  // The help page of the alarm notifications, which the mail and dial-up settings share.
+  static constexpr int kHelpTopic = 640;
 
   explicit CUploadSettingsDialog(const FtpUploadSettings& settings, QWidget* parent = nullptr);
 

@@ -49,6 +49,7 @@ class UploadSettingsDialogTest : public ::testing::Test {
 TEST_F(UploadSettingsDialogTest, ShowsTheSettingsAndEnablesDependentsByTheirBoxes) {
   CUploadSettingsDialog dialog(Sample());
   EXPECT_EQ(dialog.windowTitle(), "Upload Settings");
+  EXPECT_EQ(dialog.property("helpTopic").toInt(), 640);
   EXPECT_EQ(Control<QLineEdit>(dialog, 1000)->text(), "ftp.example.org");
   EXPECT_EQ(Control<QLineEdit>(dialog, 1000)->maxLength(), 150);
   EXPECT_EQ(Control<QLineEdit>(dialog, 1063)->echoMode(), QLineEdit::Password);

@@ -12,6 +12,8 @@ namespace {
 
 constexpr long kConnectTimeoutMs = 10000;
 constexpr long kResponseTimeoutS = 15;
+// The goodbye is a courtesy: a server that does not answer it soon is left.
+constexpr long kQuitTimeoutS = 2;
 // A transfer slower than 1 byte/s for 15 s is dead; none may take longer than 5 minutes.
 constexpr long kLowSpeedBytes = 1;
 constexpr long kLowSpeedSeconds = 15;
@@ -253,6 +255,7 @@ void CFtpUploadSession::Close() {
       ::shutdown(socket, SHUT_RDWR);
     }
   }
+  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kQuitTimeoutS);
   curl_easy_cleanup(curl);
   curl_ = nullptr;
   sound_ = false;

@@ -57,6 +57,7 @@ CStationController::CStationController(ITimerHost& timers, IMainView& view, Stat
   AlarmChannels channels = sequencer_.Channels();
   channels.mail = &mail_;
   channels.notificationMail = &dialUpMail_;
+  channels.ftp = &ftpUpload_;
   sequencer_.SetChannels(channels);
   // The station has no web server running yet, so the mails say so.
   sequencer_.SetStationInfoSource(
@@ -136,6 +137,7 @@ void CStationController::LoadSettings() {
   MailSettings mail;
   LoadMailSettings(mail);
   mail_.SetSettings(mail);
+  ftpUpload_.LoadSettings();
   // Without a compressor file the default compressor (Motion-JPEG) records.
   videoLog_.LoadLog();
   videoLog_.SetFrameSource(&videoSource_);

@@ -27,6 +27,7 @@
 #include "capture/device_selector.h"
 #include "detect/arming_countdown.h"
 #include "notify/mail_channel.h"
+#include "notify/ftp_upload_channel.h"
 #include "pipeline/frame_pipeline.h"
 #include "pipeline/live_frame.h"
 #include "station/picture_watch.h"
@@ -130,6 +131,7 @@ class CStationController {
   CDeviceSelector& Devices() { return devices_; }
   CAlarmSequencer& Sequencer() { return sequencer_; }
   CAlarmMailChannel& Mail() { return mail_; }
+  CFtpUploadChannel& FtpUpload() { return ftpUpload_; }
   CAlarmLog& Log() { return log_; }
   CLiveFrame& LiveFrame() { return live_; }
   CImageStamp& Stamp() { return stamp_; }
@@ -195,10 +197,12 @@ class CStationController {
   CArmingCountdown countdown_;
   CAlarmJpegSaver jpegSaver_;
   CAlarmLog log_;
-  CAlarmSequencer sequencer_;
-  // The mail channels the sequencer sends through: the alarm mail and the dial-up note.
+  // The notification channels outlive the sequencer that polls them: the FTP upload, the alarm
+  // mail and the dial-up note.
+  CFtpUploadChannel ftpUpload_;
   CAlarmMailChannel mail_;
   CDialUpMailChannel dialUpMail_{mail_};
+  CAlarmSequencer sequencer_;
   CMessageSubscription clearAlarmMessage_;
   CPictureWatch pictureWatch_;
   // The video picture of the pipeline as the video log's frame source.

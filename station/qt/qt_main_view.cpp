@@ -17,6 +17,7 @@
 #include "detect/dialogs/mask_editor_dialog.h"
 #include "detect/dialogs/schedule_dialog.h"
 #include "notify/dialogs/mail_settings_dialog.h"
+#include "notify/dialogs/upload_settings_dialog.h"
 #include "station/dialogs/preferences_dialog.h"
 #include "station/dialogs/tray_notice_dialog.h"
 #include "station/station_controller.h"
@@ -59,6 +60,9 @@ void CQtMainView::Attach(CStationController& dlg) {
     CScheduleDialog::Edit(dlg.Pipeline().DetectionSchedule(), alarmSettings_.get());
   };
   alarmSettings_->openMailSettings = [this, &dlg] { CMailSettingsDialog::Run(dlg.Mail(), alarmSettings_.get()); };
+  alarmSettings_->openFtpSettings = [this, &dlg] {
+    CUploadSettingsDialog::Edit(dlg.FtpUpload(), alarmSettings_.get());
+  };
   alarmSettings_->detectionEnabled = [&dlg] { return dlg.Pipeline().Proc().detectionEnabled.load(); };
   alarmSettings_->setDetectionEnabled = [&dlg](bool on) { dlg.Pipeline().Proc().detectionEnabled.store(on); };
   alarmSettings_->closed = [&dlg](bool smallImageChanged) {

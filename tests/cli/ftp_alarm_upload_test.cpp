@@ -1,0 +1,204 @@
+// A headless station uploads its alarm to a real FTP server on loopback: the alarm's pictures
+// and the event picture in the directories the settings name, then the newest pictures under one
+// fixed name while the alarm lasts. With a wrong password the upload is reported incomplete,
+// and the password shows nowhere.
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "common/child_process.h"
+#include "common/station_sandbox.h"
+#include "common/temp_dir.h"
+#include "image/frame_image.h"
+#include "image/frame_jpeg.h"
+#include "platform/machine_key.h"
+#include "platform/password_cipher.h"
+
+namespace korvan {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kServerScript = std::string(KORVAN_TEST_DATA_DIR) + "/ftp_upload_server.py";
+constexpr const char* kPassword = "up load 7";
+
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+std::string Bytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+class FtpAlarmUpload : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    stop_ = true;
+    if (camera_.joinable()) camera_.join();
+    if (server_) {
+      server_->Signal(SIGTERM);
+      server_->Wait();
+    }
+  }
+
+  void Configure(const std::string& password) {
+    fs::create_directories(root_);
+    fs::create_directories(station_ + "/web");  // where the event pictures go
+    server_ = std::make_unique<test::ChildProcess>(
+        "/usr/bin/python3",
+        std::vector<std::string>{kServerScript, std::to_string(port_), root_, "camera", kPassword, temp_.File("ftp.log")});
+    ASSERT_TRUE(server_->WaitForStderrLine("ready")) << server_->Stderr();
+    // The station reads the password under the key of its own file system.
+    const std::string cipher = EncryptPassword(password, BuildMachineKey(station_ + "/"));
+    const std::string settings =
+        test::PictureFileCameraSettings(false, 100, 0) +
+        "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Archive]\n"
+        "\"JPGEnable\"=dword:00000001\n\"JPGSaveRate\"=dword:000000c8\n\"JPGEnablePrev\"=dword:00000001\n"
+        "\"JPGMaxImages\"=dword:00000003\n\"JPGTimeBetween\"=dword:00000064\n\n"
+        "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Alarm]\n"
+        "\"Downcount\"=dword:00000000\n\"AlarmMarginTime\"=dword:00000002\n"
+        "\"FTPService\"=dword:00000001\n\"FTPServer\"=\"127.0.0.1\"\n\"FTPPort\"=dword:" +
+        Hex(static_cast<std::uint32_t>(port_)) +
+        "\n\"FTPUser\"=\"camera\"\n\"FTPPasswd\"=\"" + cipher +
+        "\"\n\"FTPPassive\"=dword:00000001\n\"FTPDirJPG\"=\"alarms\\\\cam\"\n\"FTPDirWeb\"=\"site\"\n"
+        "\"FTPCont\"=dword:00000001\n\"FTPContTime\"=dword:0000012c\n\"FTPSame\"=dword:00000001\n"
+        "\"FTPSameName\"=\"live.jpg\"\n";
+    std::string err;
+    ASSERT_EQ(sandbox_.Import(KORVAN_BINARY, settings, &err), 0) << err;
+  }
+  static std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", value);
+    return text;
+  }
+
+  // The camera: a textured room, rewritten every 100 ms; while `walking` a bright figure moves.
+  void StartCamera() {
+    camera_ = std::thread([this] {
+      CFrameImage frame;
+      frame.Allocate(320, 240);
+      for (int tick = 0; !stop_; ++tick) {
+        const int figure = walking_ ? 40 + (tick * 12) % 200 : -1000;
+        for (int y = 0; y < 240; ++y) {
+          std::uint8_t* row = frame.Row(y);
+          for (int x = 0; x < 320; ++x) {
+            const bool inside = x >= figure && x < figure + 50 && y >= 60 && y < 200;
+            const auto value =
+                static_cast<std::uint8_t>(inside ? ((x / 4 + y / 4) % 2 ? 235 : 30) : 60 + (x * 7 + y * 13) % 81);
+            row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = value;
+          }
+        }
+        EncodeToFile(frame, station_ + "/camera.jpg", 80);
+        std::this_thread::sleep_for(100ms);
+      }
+    });
+    while (!fs::exists(station_ + "/camera.jpg")) std::this_thread::yield();
+  }
+
+  // Runs the station through one alarm until `outcome` is logged and the alarm has ended; its
+  // standard error.
+  std::string RunAlarm(const char* outcome) {
+    test::ChildProcess station(KORVAN_BINARY, {"--headless"}, env_, station_);
+    const test::CKillTimer killTimer(station.Pid(), std::chrono::seconds(120));
+    EXPECT_TRUE(station.WaitForStderrLine("running in")) << station.Stderr();
+    std::this_thread::sleep_for(2s);
+    walking_ = true;
+    EXPECT_TRUE(station.WaitForStderrLine("Start FTP uploading...")) << station.Stderr();
+    EXPECT_TRUE(station.WaitForStderrLine(outcome)) << station.Stderr();
+    std::this_thread::sleep_for(1500ms);
+    walking_ = false;
+    EXPECT_TRUE(station.WaitForStderrLine("alarm ended")) << station.Stderr();
+    station.Signal(SIGTERM);
+    EXPECT_EQ(station.Wait(), 0) << station.Stderr();
+    return station.Stderr();
+  }
+
+  fs::path AlarmDirectory() const {
+    std::vector<fs::path> alarms;
+    for (const auto& entry : fs::directory_iterator(station_ + "/jpg")) alarms.push_back(entry.path());
+    EXPECT_EQ(alarms.size(), 1u);
+    return alarms.empty() ? fs::path() : alarms[0];
+  }
+
+  test::CTempDir temp_;
+  test::StationSandbox sandbox_{temp_.Path()};
+  const std::string station_ = sandbox_.station;
+  const std::map<std::string, std::string> env_ = sandbox_.env;
+  const std::string root_ = temp_.File("ftp");
+  const int port_ = FreePort();
+  std::unique_ptr<test::ChildProcess> server_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> walking_{false};
+  std::thread camera_;
+};
+
+TEST_F(FtpAlarmUpload, AlarmPicturesEventPictureAndNewestPicturesReachTheServer) {
+  Configure(kPassword);
+  StartCamera();
+  const std::string err = RunAlarm("Uploading completed.");
+  EXPECT_EQ(err.find(kPassword), std::string::npos);
+
+  // Every picture of the alarm directory at the upload's start, byte for byte.
+  const fs::path alarm = AlarmDirectory();
+  std::set<std::string> uploaded;
+  for (const auto& entry : fs::directory_iterator(root_ + "/alarms/cam")) {
+    const std::string name = entry.path().filename().string();
+    if (name == "live.jpg") continue;
+    uploaded.insert(name);
+    EXPECT_TRUE(Bytes(entry.path()) == Bytes(alarm / name)) << name;
+  }
+  EXPECT_FALSE(uploaded.empty());
+  // The event picture with the web files.
+  std::size_t events = 0;
+  for (const auto& entry : fs::directory_iterator(root_ + "/site")) {
+    ++events;
+    EXPECT_TRUE(Bytes(entry.path()) == Bytes(fs::path(station_) / "web" / entry.path().filename()))
+        << entry.path().filename();
+  }
+  EXPECT_EQ(events, 1u);
+  // The fixed name holds a picture saved after the list went up.
+  const std::string live = Bytes(root_ + "/alarms/cam/live.jpg");
+  ASSERT_FALSE(live.empty());
+  bool newer = false;
+  for (const auto& entry : fs::directory_iterator(alarm)) {
+    if (!uploaded.contains(entry.path().filename().string()) && Bytes(entry.path()) == live) newer = true;
+  }
+  EXPECT_TRUE(newer);
+}
+
+TEST_F(FtpAlarmUpload, WrongPasswordIsReportedIncompleteAndShownNowhere) {
+  const std::string wrong = "wrong pass 9";
+  Configure(wrong);
+  StartCamera();
+  const std::string err = RunAlarm("Uploading uncompleted!");
+  EXPECT_EQ(err.find(wrong), std::string::npos);
+  EXPECT_EQ(err.find("Uploading completed."), std::string::npos);
+  EXPECT_EQ(Bytes(station_ + "/alarm.log").find(wrong), std::string::npos);
+  EXPECT_FALSE(fs::exists(root_ + "/alarms"));
+}
+
+}  // namespace
+}  // namespace korvan

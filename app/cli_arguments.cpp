@@ -105,6 +105,8 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args) {
       if (!setMode(RunMode::TextsExport, arg) || !takeValue(i, out.textsFile)) return result;
     } else if (arg == "--texts-import") {
       if (!setMode(RunMode::TextsImport, arg) || !takeValue(i, out.textsFile)) return result;
+    } else if (arg == "--set-password") {
+      if (!setMode(RunMode::SetPassword, arg) || !takeValue(i, out.passwordName)) return result;
     } else if (arg == "--help" || arg == "-h") {
       if (!setMode(RunMode::Help, arg)) return result;
     } else if (arg.rfind("--", 0) == 0) {
@@ -163,6 +165,10 @@ const char* UsageText() {
          "                                          current directory to FILE, one a line\n"
          "       korvan --texts-import FILE         check a translation made from such a file and\n"
          "                                          make it the titles.txt of the current directory\n"
+         "       korvan --set-password NAME [/c N]  store a password of camera N, read from standard\n"
+         "                                          input, encrypted for the current station directory\n"
+         "                                          (NAME: network, image, shell, mail, upload,\n"
+         "                                          ftp-camera, camera-url)\n"
          "Without /c the station uses the settings and files that carry no camera number.\n";
 }
 

@@ -16,6 +16,7 @@ enum class RunMode {
   TextsImport,
   Replay,
   DemoFeeder,
+  SetPassword,
   Help
 };
 
@@ -40,6 +41,7 @@ struct CliArguments {
   RunMode mode = RunMode::Window;
   std::string importFile;      // --settings-import FILE
   std::string textsFile;       // --texts-export FILE, --texts-import FILE
+  std::string passwordName;    // --set-password NAME
   ReplayOptions replay;
   DemoFeederArguments demoFeeder;
   std::string commandLine;     // every other argument, joined with blanks

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/cli_arguments.h"
+#include "app/password_command.h"
 #include "app/qt/window_station.h"
 #include "app/station_run.h"
 #include "app/texts_command.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     case RunMode::TextsImport: return RunTextsImport(parsed.arguments);
     case RunMode::Replay: return RunReplayCommand(parsed.arguments);
     case RunMode::DemoFeeder: return RunDemoFeederCommand(parsed.arguments);
+    case RunMode::SetPassword: return RunSetPassword(parsed.arguments);
     case RunMode::Window: break;
   }
   return RunWindowStation(argc, argv, parsed.arguments);

@@ -120,6 +120,7 @@ bool CStationController::Initialise() {
 void CStationController::LoadSettings() {
   devices_.LoadAndOpen(options_.captureUi);
   LoadPreferences(prefs_);
+  LoadPasswords(passwords_);
   LoadProfileSchedule(*pipeline_.Detector().EditableSchedule(), App());
   AlarmSettings alarm;
   LoadAlarmSettings(alarm);
@@ -512,7 +513,7 @@ void CStationController::OnCommand(int id) {
       break;
     case kButtonClearAlarm: EndAlarm(true, false); break;
     case kButtonMotion: if (running_) ToggleMotionDetection(); break;
-    case kButtonMainPage: view_.OpenMainPage(); break;
+    case kButtonMainPage: break;
     default: break;
   }
 }

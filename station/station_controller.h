@@ -28,6 +28,7 @@
 #include "detect/arming_countdown.h"
 #include "pipeline/frame_pipeline.h"
 #include "pipeline/live_frame.h"
+#include "station/passwords.h"
 #include "station/picture_watch.h"
 #include "station/preferences.h"
 #include "platform/message_bus.h"
@@ -132,6 +133,7 @@ class CStationController {
   CLiveFrame& LiveFrame() { return live_; }
   CImageStamp& Stamp() { return stamp_; }
   Preferences& Prefs() { return prefs_; }
+  StationPasswords& Passwords() { return passwords_; }
   const AlarmSettings& Alarm() const { return alarm_; }
   JpgArchiveSettings& JpgArchive() { return jpg_; }
   ArchiveSwitches& Archive() { return archive_; }
@@ -210,6 +212,7 @@ class CStationController {
   CVideoLogDriver videoDriver_;
 
   Preferences prefs_;
+  StationPasswords passwords_;
   // The sequencer holds the alarm settings; the controller reads them there.
   const AlarmSettings& alarm_ = sequencer_.Settings();
   JpgArchiveSettings jpg_;

@@ -13,6 +13,7 @@
 #include "support/camera_suffix.h"
 #include "support/korvan_app.h"
 #include "support/messages.h"
+#include "support/printable_line.h"
 
 namespace korvan {
 namespace {
@@ -129,9 +130,10 @@ bool CWebAccessLog::LogAccess(const PeerAddress& peer, WebAccessKind kind, std::
     if (!settings_.enabled || !KindEnabled(settings_, kind)) return false;
   }
   std::string line = std::string(KindLetter(kind)) + " " + Now() + "  " + peer.AddressText() + ": ";
-  line.append(text);
+  // What a client sent can neither forge further lines nor steer a terminal showing the file.
+  line.append(PrintableLine(text));
   line.append(query.empty() ? " " : "  ");
-  line.append(query);
+  line.append(PrintableLine(query));
   line.append("\r\n");
   std::lock_guard lock(mutex_);
   if (pending_.size() + line.size() > maxPendingBytes_) {

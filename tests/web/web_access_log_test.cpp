@@ -35,10 +35,12 @@ TEST_F(WebAccessLogTest, LinesWithAndWithoutQuery) {
   EXPECT_TRUE(log.LogAccess(kPeer, WebAccessKind::kHtml, "/srv/web/index.html", ""));
   EXPECT_TRUE(log.LogAccess(kPeer, WebAccessKind::kError, "/srv/web/missing.html", "?a=1"));
   EXPECT_TRUE(log.LogAccess(kPeer, WebAccessKind::kSystem, "Login", ""));
+  EXPECT_TRUE(log.LogAccess(kPeer, WebAccessKind::kError, "/srv/web/x\r\nS forged", "?\x1b[2J"));
   EXPECT_EQ(log.Pending(), std::string(kStart) +
                                "H 31/12/2026 23:59:58  10.0.0.7: /srv/web/index.html \r\n"
                                "E 31/12/2026 23:59:58  10.0.0.7: /srv/web/missing.html  ?a=1\r\n"
-                               "S 31/12/2026 23:59:58  10.0.0.7: Login \r\n");
+                               "S 31/12/2026 23:59:58  10.0.0.7: Login \r\n"
+                               "E 31/12/2026 23:59:58  10.0.0.7: /srv/web/x  S forged  ? [2J\r\n");
 }
 
 TEST_F(WebAccessLogTest, SwitchesChooseTheKindsButNeverTheSessionLines) {

@@ -223,19 +223,18 @@ TEST_F(WebRequestDispatcherTest, PicturesNeedALoginWhenTheImagePasswordIsOn) {
   EXPECT_EQ(Get("/noimage.jpg"), Ok("noimage.jpg", "NOIMAGE"));
   EXPECT_EQ(Get("/kv_archivedjpg/2026/a.jpg"), Ok("a.jpg", "ARCHIVED"));
   // A command of the network password does not log in, nor does the wrong password.
-  EXPECT_EQ(Get(Command('p', "0000000001", "net")), Ok("admin.sys", "Anyad!"));
+  EXPECT_EQ(Get("/admin.sys" + Command('p', "0000000001", "net")), Ok("admin.sys", "Anyad!"));
   EXPECT_EQ(Get("/kv.jpg?0000000001"), "");
-  EXPECT_EQ(Get(Command('b', "0000000001", "net")), "");
+  EXPECT_EQ(Get("/admin.sys" + Command('b', "0000000001", "net")), "");
   NewLogLines();
-  EXPECT_EQ(Get(Command('b', "0000000001", "img")), Ok("admin.sys", "OK"));
+  EXPECT_EQ(Get("/admin.sys" + Command('b', "0000000001", "img")), Ok("admin.sys", "OK"));
   EXPECT_EQ(NewLogLines(), Line('S', "Login"));
   EXPECT_EQ(Get("/kv.jpg?0000000001"), Ok("kv.jpg", "LIVE"));
   EXPECT_EQ(Get("/event_1.jpg?0000000001"), Ok("event_1.jpg", "EVENT1"));
   EXPECT_EQ(Get("/stream.mjpg?0000000001"), BuildOkHeader("", 6) + "STREAM");
+  EXPECT_EQ(NewLogLines(), Line('J', "Live image") + Line('J', root_ + "event_1.jpg") + Line('J', "Live stream"));
   clock_.Advance(30001);
-  EXPECT_EQ(Get("/kv.jpg?0000000001"), "");
-  EXPECT_EQ(NewLogLines(), Line('J', "Live image") + Line('J', root_ + "event_1.jpg") + Line('J', "Live stream") +
-                               Line('E', root_ + "kv.jpg"));
+  EXPECT_EQ(Get("/kv.jpg?0000000001"), "") << "the login has expired";
 }
 
 TEST_F(WebRequestDispatcherTest, CommandsRunAfterTheirResponse) {

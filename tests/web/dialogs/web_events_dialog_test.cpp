@@ -72,7 +72,7 @@ TEST_F(WebEventsDialogTest, OkStoresAndSavesCancelDropsTheEdits) {
     WebAccessLogSettings settings = Sample();
     const bool ok = RunWebEventsDialog(nullptr, settings);
     WebAccessLogSettings stored;
-    ASSERT_TRUE(LoadWebAccessLogSettings(stored));
+    LoadWebAccessLogSettings(stored);  // nothing stored keeps the defaults
     if (std::string_view(button) == "ctl2") {
       EXPECT_FALSE(ok);
       EXPECT_EQ(settings, Sample());

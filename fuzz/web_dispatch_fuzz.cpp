@@ -117,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                               line.target, line.query, PeerAddress{}});
   }
   if (flags & 64) fixture.logins.PurgeExpired();
-  if (flags & 128) fixture.log.Flush();
+  // The log is never flushed here: its lines would only pile up on the disk; its bound keeps the
+  // pending lines small.
   return 0;
 }

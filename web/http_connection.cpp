@@ -6,6 +6,12 @@
 #include "web/http_request_parser.h"
 
 namespace korvan {
+namespace {
+
+// A stream waiting for its next part looks at its client and the stop signal at least this often.
+constexpr std::int64_t kStreamWaitMs = 1000;
+
+}  // namespace
 
 CHttpConnection::CHttpConnection(COwnedFd socket, const PeerAddress& peer,
                                  const HttpServerOptions& options, IHttpRequestHandler& handler)
@@ -72,6 +78,10 @@ void CHttpConnection::SendReply(const HttpReply& reply, HttpMethod method) {
     SendAll(kBadRequestReply);
     return;
   }
+  if (reply.status == HttpStatus::kStream) {
+    SendStream(reply, method);
+    return;
+  }
   const std::int64_t bodyLength = reply.body.Length();
   std::string piece = BuildOkHeader(reply.contentType, bodyLength);
   if (method == HttpMethod::kHead) {
@@ -95,6 +105,32 @@ void CHttpConnection::SendReply(const HttpReply& reply, HttpMethod method) {
     if (SendAll(piece) != IoStatus::kDone) return;
     if (sent >= bodyLength) return;
     piece.clear();
+  }
+}
+
+void CHttpConnection::SendStream(const HttpReply& reply, HttpMethod method) {
+  if (SendAll(BuildStreamHeader(reply.contentType)) != IoStatus::kDone) return;
+  if (method == HttpMethod::kHead || !reply.stream) return;
+  IReplyStream& stream = *reply.stream;
+  char scrap[1024];
+  while (true) {
+    std::shared_ptr<const std::string> part;
+    const IReplyStream::Next next = stream.Take(part);
+    if (next == IReplyStream::Next::kEnded) return;
+    if (next == IReplyStream::Next::kPart) {
+      // The send time-out drops a client that stops reading; the parts it misses meanwhile are
+      // replaced by newer ones, never queued.
+      if (SendAll(*part) != IoStatus::kDone) return;
+      continue;
+    }
+    bool woken = false;
+    IoStatus status = WaitReadableOr(stream.WakeFd(), MonotonicMs() + kStreamWaitMs, woken);
+    if (status == IoStatus::kTimedOut || (status == IoStatus::kDone && woken)) continue;
+    if (status != IoStatus::kDone) return;
+    // The client sent more (the rest of its request headers) or left.
+    std::size_t got = 0;
+    status = ReceiveSome(scrap, got, MonotonicMs());
+    if (status != IoStatus::kDone && status != IoStatus::kTimedOut) return;
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // One HTTP connection: reads the request line, asks the request handler, sends one reply in
-// pieces of the chunk size and ends (no keep-alive).
+// pieces of the chunk size and ends (no keep-alive). A streaming reply goes on, part after part,
+// until the client leaves, the server stops or the stream's source ends.
 #include <cstddef>
 #include <string>
 
@@ -23,6 +24,7 @@ class CHttpConnection final : public CWorkerSocket {
   // false when the client sent nothing usable before closing, stopping or the time-out.
   bool ReadRequestLine(std::string& buffer);
   void SendReply(const HttpReply& reply, HttpMethod method);
+  void SendStream(const HttpReply& reply, HttpMethod method);
 
   std::size_t chunkSize_;
   int requestTimeoutMs_;

@@ -51,4 +51,11 @@ std::string BuildOkHeader(std::string_view contentType, std::int64_t bodyLength)
   return header;
 }
 
+std::string BuildStreamHeader(std::string_view contentType) {
+  std::string header = "HTTP/1.0 200 OK\r\nServer: Tamblin Server v0.1\r\nContent-Type: ";
+  header.append(contentType);
+  header.append("\r\nCache-Control: no-cache\r\nPragma: no-cache\r\n\r\n");
+  return header;
+}
+
 }  // namespace korvan

@@ -1,5 +1,7 @@
 #include "web/web_server_settings.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -21,6 +23,15 @@ bool SetLivePath(WebServerSettings& settings, std::string&& path) {
   return true;
 }
 
+std::string GetBindAddress(const WebServerSettings& settings) { return settings.bindAddress; }
+
+// A stored address that is no IPv4 address keeps the one in use (all addresses by default).
+bool SetBindAddress(WebServerSettings& settings, std::string&& address) {
+  if (!IsValidBindAddress(address)) return false;
+  settings.bindAddress = std::move(address);
+  return true;
+}
+
 constexpr SettingsField<WebServerSettings> kFields[] = {
     TextFieldOf<WebServerSettings>("SameName", kMaxLivePathLength + 1, &GetLivePath, &SetLivePath),
     NumberField<&WebServerSettings::saveFile>("SaveFile"),
@@ -31,6 +42,10 @@ constexpr SettingsField<WebServerSettings> kFields[] = {
                                                  OutOfRange::kKeep),
     NumberField<&WebServerSettings::chunkSize>("ChunkSize", kMinChunkSize, kMaxChunkSize, OutOfRange::kKeep),
     NumberField<&WebServerSettings::pubArchived>("PubArchived"),
+    TextFieldOf<WebServerSettings>("BindAddress", kMaxBindAddressLength + 1, &GetBindAddress,
+                                   &SetBindAddress),
+    NumberField<&WebServerSettings::streamMaxFps>("StreamMaxFps", kMinStreamFps, kMaxStreamFps,
+                                                  OutOfRange::kKeep),
 };
 
 }  // namespace
@@ -42,6 +57,11 @@ std::string DefaultLivePicturePath() {
   std::transform(name.begin(), name.end(), name.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return GetAppDir() + name;
+}
+
+bool IsValidBindAddress(const std::string& address) {
+  in_addr parsed{};
+  return address.empty() || ::inet_pton(AF_INET, address.c_str(), &parsed) == 1;
 }
 
 std::span<const SettingsField<WebServerSettings>> WebServerSettingsFields() { return kFields; }

@@ -1,7 +1,8 @@
 #pragma once
-// The web server's settings, section "HttpServer": the port, the live picture kept in memory
-// and written to a file, the quality of the live and event pictures, the size of the reply
-// pieces and whether the archives are published. The web root and its start page are fixed:
+// The web server's settings, section "HttpServer": the port and the address listened on, the
+// live picture kept in memory and written to a file, the quality of the live and event
+// pictures, the live stream's frame rate, the size of the reply pieces and whether the archives
+// are published. The web root and its start page are fixed:
 // "web/" in the station directory and "index.html".
 #include <cstdint>
 #include <span>
@@ -19,6 +20,10 @@ inline constexpr std::uint32_t kMinWebJpegQuality = 10;
 inline constexpr std::uint32_t kMaxWebJpegQuality = 100;
 inline constexpr std::uint32_t kMinChunkSize = 512;
 inline constexpr std::uint32_t kMaxChunkSize = 65536;
+inline constexpr std::uint32_t kMinStreamFps = 1;
+inline constexpr std::uint32_t kMaxStreamFps = 30;
+// Longest bind address kept; an IPv4 address needs 15 characters.
+inline constexpr std::size_t kMaxBindAddressLength = 63;
 // The dialog's largest refresh: 20000 seconds and 20000 milliseconds.
 inline constexpr std::uint32_t kMaxWebRefreshMs = 20000u * 1000u + 20000u;
 
@@ -38,6 +43,8 @@ struct WebServerSettings {
   std::uint32_t jpegQuality = 50;                   // "WebJpegQuality": live and event pictures
   std::uint32_t chunkSize = 1024;                   // "ChunkSize": one piece of a reply
   bool pubArchived = true;                          // "PubArchived": publish the archives
+  std::string bindAddress;                          // "BindAddress": "" listens on all addresses
+  std::uint32_t streamMaxFps = 10;                  // "StreamMaxFps": live stream frame rate cap
   std::string webRoot = WebRootDirectory();         // not stored
   std::string defaultDocument = "index.html";       // not stored
 
@@ -50,7 +57,10 @@ std::span<const SettingsField<WebServerSettings>> WebServerSettingsFields();
 // Reads the values that are present; a number outside its range keeps what `settings` holds.
 // False when the section cannot be reached.
 bool LoadWebServerSettings(WebServerSettings& settings);
-// Writes the eight stored values in one rewrite of the file.
+// True for "" (every address) and for a dotted IPv4 address such as "127.0.0.1".
+bool IsValidBindAddress(const std::string& address);
+
+// Writes the stored values in one rewrite of the file.
 bool SaveWebServerSettings(const WebServerSettings& settings);
 
 }  // namespace korvan

@@ -61,7 +61,8 @@ void CWorkerSocket::DrainBeforeClose() {
   }
 }
 
-CWorkerSocket::IoStatus CWorkerSocket::WaitFor(short events, std::int64_t deadlineMs) {
+CWorkerSocket::IoStatus CWorkerSocket::WaitFor(short events, std::int64_t deadlineMs, int otherFd,
+                                               bool* otherReady) {
   const int stopFd = stop_ ? stop_->Fd() : -1;
   while (true) {
     if (stop_ && stop_->IsRaised()) return IoStatus::kStopped;
@@ -69,13 +70,24 @@ CWorkerSocket::IoStatus CWorkerSocket::WaitFor(short events, std::int64_t deadli
     if (left <= 0) return IoStatus::kTimedOut;
     int timeout = static_cast<int>(std::min<std::int64_t>(left, 60 * 60 * 1000));
     if (stopFd < 0) timeout = std::min(timeout, kStopCheckSliceMs);
-    pollfd fds[2] = {{socket_.Get(), events, 0}, {stopFd, POLLIN, 0}};
-    const int ready = ::poll(fds, 2, timeout);
+    // poll() skips a negative descriptor.
+    pollfd fds[3] = {{socket_.Get(), events, 0}, {stopFd, POLLIN, 0}, {otherFd, POLLIN, 0}};
+    const int ready = ::poll(fds, 3, timeout);
     if (ready < 0 && errno != EINTR) return IoStatus::kFailed;
     if (stop_ && stop_->IsRaised()) return IoStatus::kStopped;
+    if (ready > 0 && otherReady != nullptr && fds[2].revents != 0) {
+      *otherReady = true;
+      return IoStatus::kDone;
+    }
     // Errors and hang-ups are reported by the recv or send that follows.
     if (ready > 0 && fds[0].revents != 0) return IoStatus::kDone;
   }
+}
+
+CWorkerSocket::IoStatus CWorkerSocket::WaitReadableOr(int otherFd, std::int64_t deadlineMs,
+                                                      bool& otherReady) {
+  otherReady = false;
+  return WaitFor(POLLIN, deadlineMs, otherFd, &otherReady);
 }
 
 CWorkerSocket::IoStatus CWorkerSocket::ReceiveSome(std::span<char> into, std::size_t& got,

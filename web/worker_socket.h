@@ -56,9 +56,13 @@ class CWorkerSocket {
   IoStatus ReceiveSome(std::span<char> into, std::size_t& got, std::int64_t deadlineMs);
   // Sends all of `data`; gives up when the client takes nothing for the send time-out.
   IoStatus SendAll(std::string_view data);
+  // Waits until `deadlineMs` for bytes (or the end) from the client or for `otherFd` to become
+  // readable; kDone for either, with `otherReady` telling which.
+  IoStatus WaitReadableOr(int otherFd, std::int64_t deadlineMs, bool& otherReady);
 
  private:
-  IoStatus WaitFor(short events, std::int64_t deadlineMs);
+  IoStatus WaitFor(short events, std::int64_t deadlineMs, int otherFd = -1,
+                   bool* otherReady = nullptr);
   void DrainBeforeClose();
 
   COwnedFd socket_;

@@ -27,6 +27,8 @@ TEST_F(WebServerSettingsTest, AFreshStationServesPort80WithItsWebRoot) {
   EXPECT_TRUE(settings.webCam);
   EXPECT_FALSE(settings.saveFile);
   EXPECT_TRUE(settings.pubArchived);
+  EXPECT_EQ(settings.bindAddress, "") << "every address";
+  EXPECT_EQ(settings.streamMaxFps, 10u);
   EXPECT_EQ(settings.webRoot, "/srv/Korvan/web/");
   EXPECT_EQ(settings.defaultDocument, "index.html");
   EXPECT_EQ(settings.livePath, "/srv/Korvan/web/kv_live_cam2.jpg") << "lower case below the station directory";
@@ -42,6 +44,8 @@ TEST_F(WebServerSettingsTest, StoredValuesComeBackAndOnesOutOfRangeKeepTheSettin
   saved.jpegQuality = 75;
   saved.chunkSize = 4096;
   saved.pubArchived = false;
+  saved.bindAddress = "127.0.0.1";
+  saved.streamMaxFps = 25;
   ASSERT_TRUE(SaveWebServerSettings(saved));
   WebServerSettings loaded;
   ASSERT_TRUE(LoadWebServerSettings(loaded));
@@ -50,13 +54,21 @@ TEST_F(WebServerSettingsTest, StoredValuesComeBackAndOnesOutOfRangeKeepTheSettin
   CSettingsKey key;
   ASSERT_EQ(CreateSettingsSection(key, App().appTitle, "HttpServer"), kSettingsOk);
   for (const auto& [name, value] : {std::pair{"Port", 40000u}, std::pair{"WebJpegQuality", 5u},
-                                    std::pair{"ChunkSize", 100u}}) {
+                                    std::pair{"ChunkSize", 100u}, std::pair{"StreamMaxFps", 0u}}) {
     ASSERT_EQ(key.SetDword(name, value), kSettingsOk);
   }
+  ASSERT_EQ(key.SetString("BindAddress", "localhost; rm -rf /"), kSettingsOk);
   ASSERT_TRUE(LoadWebServerSettings(loaded));
   EXPECT_EQ(loaded.port, 8080u);
   EXPECT_EQ(loaded.jpegQuality, 75u);
   EXPECT_EQ(loaded.chunkSize, 4096u);
+  EXPECT_EQ(loaded.streamMaxFps, 25u);
+  EXPECT_EQ(loaded.bindAddress, "127.0.0.1") << "only an IPv4 address replaces the address";
+  ASSERT_EQ(key.SetDword("StreamMaxFps", 31u), kSettingsOk);
+  ASSERT_EQ(key.SetString("BindAddress", ""), kSettingsOk);
+  ASSERT_TRUE(LoadWebServerSettings(loaded));
+  EXPECT_EQ(loaded.streamMaxFps, 25u);
+  EXPECT_EQ(loaded.bindAddress, "") << "empty: every address again";
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "station/passwords.h"
 #include "station/picture_watch.h"
 #include "station/preferences.h"
+#include "station/web_station.h"
 #include "platform/message_bus.h"
 #include "platform/timer_host.h"
 #include "web/web_server_settings.h"
@@ -101,6 +102,9 @@ class CStationController {
   void StopMonitoring();
   void EndAlarm(bool byUser, bool byRemote);
   void ToggleMotionDetection();
+  // Switches motion detection on or off as the remote commands do: switching it on during a run
+  // arms again, through an unseen countdown when one is configured.
+  void SetMotionDetection(bool enabled);
   void ToggleLive();
   // A button of the window was clicked.
   void OnCommand(int id);
@@ -143,6 +147,9 @@ class CStationController {
   CVideoLogDriver& VideoLogDriver() { return videoDriver_; }
   CEventList& Events() { return events_; }
   const WebServerSettings& Web() const { return web_; }
+  // Reads the "HttpServer" section again after its dialog stored new values.
+  void ReloadWebSettings();
+  CWebStation& WebStation() { return webStation_; }
   CSpaceGuard& SpaceGuard() { return spaceGuard_; }
   // Puts the archive settings into effect after the Devices dialog or a settings dialog it opened
   // changed them: the switches, the JPG archive and the space guard read them again.
@@ -155,6 +162,7 @@ class CStationController {
 
  private:
   void LoadSettings();
+  CWebStation::Options WebStationOptions();
   // The pipeline's news, on this thread.
   void OnPictureNotice();
   void OnStateNotice();
@@ -237,6 +245,8 @@ class CStationController {
   // A notice of the pipeline is posted and has not run yet (set on the pipeline's threads).
   std::atomic<bool> pictureNoticeQueued_{false};
   std::atomic<bool> stateNoticeQueued_{false};
+  // Last: it reads every part above, and goes first.
+  CWebStation webStation_;
   // Posted work holds a weak reference and does nothing once the controller is gone.
   std::shared_ptr<CStationController*> self_ = std::make_shared<CStationController*>(this);
 };

@@ -25,6 +25,8 @@
 #include "station/qt/skin_window.h"
 #include "station/qt/tray_icon.h"
 #include "support/qt/localise_dialog.h"
+#include "web/dialogs/http_server_settings_dialog.h"
+#include "web/dialogs/web_events_dialog.h"
 
 namespace korvan {
 
@@ -166,6 +168,18 @@ void CQtMainView::ShowAlarmSettings() {
 
 PreferencesOutcome CQtMainView::RunPreferences() {
   PreferencesDialogHooks hooks;
+  hooks.httpSettings = [this](QWidget* parent) {
+    CStationController& dlg = *dlg_;
+    HttpServerSettingsHooks httpHooks;
+    httpHooks.configureLogging = [&dlg](QWidget* owner) {
+      WebAccessLogSettings log = dlg.WebStation().AccessLog().Settings();
+      if (RunWebEventsDialog(owner, log)) dlg.WebStation().SetAccessLogSettings(log);
+    };
+    WebServerSettings settings = dlg.Web();
+    const bool changed = CHttpServerSettingsDlg::Run(settings, parent, std::move(httpHooks));
+    if (changed) dlg.ReloadWebSettings();
+    return changed;
+  };
   const PreferencesDialogResult result =
       CPreferencesDlg::Run(dlg_->Prefs(), dlg_->Passwords(), window_.get(), std::move(hooks));
   PreferencesOutcome outcome;

@@ -26,7 +26,9 @@ struct LiveStreamSource {
   std::function<bool(CFrameImage&)> copyStamped;
 };
 
-// The pipeline's still picture, stamped with `stamp`; both must outlive the feed.
+// The pipeline's still picture, stamped with `stamp`; both must outlive the feed, and the feed
+// must be stopped before the pipeline's threads end (EndThreads), since the frame count is read
+// from the capture thread's object.
 LiveStreamSource PipelineStreamSource(CFramePipeline& pipeline, const CImageStamp& stamp);
 
 class CLiveStreamFeed {

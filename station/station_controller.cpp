@@ -43,6 +43,7 @@ CStationController::CStationController(ITimerHost& timers, IMainView& view, Stat
       videoLog_(timers.Clock(), [this](const std::string& line) { log_.Append(line); }),
       videoDriver_(timers, videoLog_),
       events_(web_.webRoot, App().cameraIndex),
+      eventsPages_(web_.webRoot, App().cameraIndex),
       spaceGuard_(timers, [this](const std::string& line) { log_.Append(line); }),
       webStation_(timers, *this, WebStationOptions()) {
   pipeline_.SetNotices({[this] { PostOnce(pictureNoticeQueued_, &CStationController::OnPictureNotice); },
@@ -117,6 +118,7 @@ bool CStationController::Initialise() {
   if (devices_.Device() != nullptr) pipeline_.ApplyFrameSize(*devices_.Device(), alarm_.smallImage);
   // The event list and its pictures live in the web root, a directory of the installation.
   events_.Load();
+  PrepareEventsPages();
   webStation_.Start();
   spaceGuard_.Start();
 
@@ -415,19 +417,30 @@ void CStationController::BeginAlarm() {
   // when the sequence below sets the once latch.
   alarmMayStartAtBegin_ = sequencer_.AlarmMayStart() != 0;
   if (alarmMayStartAtBegin_) AddEvent();
-  // The mail and the upload carry the events page as it is now.
-  webStation_.EventsPages().CopyCurrentPage();
-  sequencer_.StartAlarm(events_.NewestPicturePath(), webStation_.EventsPages().AlarmFiles(events_), jpegDir);
+  // The mail and the upload carry the page as it is now, under a name of its own.
+  eventsPages_.CopyCurrentPage();
+  sequencer_.StartAlarm(events_.NewestPicturePath(), eventsPages_.AlarmFiles(events_), jpegDir);
   if (options_.alarmChanged) options_.alarmChanged(true, jpegDir.value_or(std::string()));
   UpdateButtonStates();
 }
 
+void CStationController::PrepareEventsPages() {
+  switch (eventsPages_.LoadTemplate()) {
+    case EventsTemplateLoad::kTooLong: log_.Append(Translate(kEventsTemplateTooLongMessage)); break;
+    case EventsTemplateLoad::kUnreadable: log_.Append(Translate(kEventsTemplateUnreadableMessage)); break;
+    case EventsTemplateLoad::kLoaded:
+    case EventsTemplateLoad::kMissing: break;
+  }
+  eventsPages_.WriteStartPage(events_);
+}
+
 void CStationController::AddEvent() {
-  // The event goes into the page that is not shown; that page is shown once it is whole.
-  webStation_.EventsPages().WriteEventsPage(events_, [this] {
+  // The event joins the list only once the page that will show it can be written.
+  const bool added = eventsPages_.WriteEventsPage(events_, [this] {
     events_.AddEvent(pipeline_.FrameWidth(), pipeline_.FrameHeight(), timers_.Clock().LocalNow());
     SaveEventPicture(events_.NewestPicturePath());
   });
+  if (!added) log_.Append(Translate(kEventsPageLostMessage));
 }
 
 void CStationController::SecondPictureTick() {

@@ -23,6 +23,7 @@
 #include "archive/video_log_driver.h"
 #include "archive/video_recorder.h"
 #include "archive/event_list.h"
+#include "archive/events_page.h"
 #include "archive/space_guard.h"
 #include "capture/device_selector.h"
 #include "detect/arming_countdown.h"
@@ -72,6 +73,11 @@ inline constexpr const char* kPicturesBackMessage = "The capture device delivers
 inline constexpr const char* kPicturesLostMessage = "The alarm pictures cannot be saved";
 // Followed by the reason, in the alarm log.
 inline constexpr const char* kEventPictureLostMessage = "The event picture cannot be saved";
+// In the alarm log.
+inline constexpr const char* kEventsPageLostMessage = "The events page cannot be written; the alarm adds no event";
+inline constexpr const char* kEventsTemplateTooLongMessage =
+    "The events template is longer than 10240 bytes and is not used";
+inline constexpr const char* kEventsTemplateUnreadableMessage = "The events template cannot be read and is not used";
 
 struct StationControllerOptions {
   ICaptureUi* captureUi = nullptr;         // parent of the device's dialogs
@@ -146,6 +152,8 @@ class CStationController {
   CAviRecorder& VideoLog() { return videoLog_; }
   CVideoLogDriver& VideoLogDriver() { return videoDriver_; }
   CEventList& Events() { return events_; }
+  // The events pages of the web root; CurrentPage() may be read from any thread.
+  const CEventsPages& EventsPages() const { return eventsPages_; }
   const WebServerSettings& Web() const { return web_; }
   // Reads the "HttpServer" section again after its dialog stored new values.
   void ReloadWebSettings();
@@ -184,6 +192,8 @@ class CStationController {
   // A new event with its picture in the web root, at an alarm's beginning.
   void AddEvent();
   void SaveEventPicture(const std::string& path);
+  // The template and the start page of the events pages.
+  void PrepareEventsPages();
   // The archive paths the space guard must leave alone.
   std::vector<std::string> ArchivesInUse() const;
   void AutoStartTick();
@@ -227,6 +237,7 @@ class CStationController {
   ArchiveSwitches archive_;
   WebServerSettings web_;
   CEventList events_;
+  CEventsPages eventsPages_;
   CSpaceGuard spaceGuard_;
 
   bool initialised_ = false;

@@ -39,7 +39,6 @@ CWebStation::CWebStation(ITimerHost& timers, CStationController& station, Option
       logins_(timers.Clock()),
       log_(timers.Clock()),
       producer_(station.Pipeline().Still(), station.Stamp()),
-      pages_(station.Web().webRoot, App().cameraIndex),
       broadcaster_(station.Web().streamMaxFps, timers.Clock()),
       feed_(broadcaster_, PipelineStreamSource(station.Pipeline(), station.Stamp()),
             static_cast<int>(station.Web().jpegQuality)),
@@ -50,7 +49,7 @@ CWebStation::~CWebStation() { Stop(); }
 WebPageSources CWebStation::PageSources() {
   WebPageSources sources;
   sources.copyLiveImage = [this](std::vector<std::uint8_t>& out) { return liveImage_.CopyTo(out); };
-  sources.currentEventsPage = [this] { return pages_.CurrentPage(); };
+  sources.currentEventsPage = [this] { return station_.EventsPages().CurrentPage(); };
   // The archive directories are read on the connection's thread from the settings copy the
   // dispatcher was given, so these take them as arguments of their own.
   sources.jpgListing = [this](const std::string& folder) {
@@ -105,8 +104,6 @@ void CWebStation::Start() {
   WebAccessLogSettings logSettings;
   LoadWebAccessLogSettings(logSettings);
   SetAccessLogSettings(logSettings);
-  pages_.LoadTemplate();
-  pages_.WriteStartPage(station_.Events());
   liveImage_.Lock().Reserve(kLiveImageInitialCapacity, false);
   feed_.Start();
   if (station_.Prefs().webServer) StartServer();

@@ -1,9 +1,9 @@
 #pragma once
 // The station's web side: the web server with its request dispatcher, the polling server, the
-// remote logins, the access log, the live picture in memory, the live stream and the events
-// pages. It answers the dispatcher's questions about the station from a snapshot the main
-// thread keeps up to date, and carries the remote commands out on the main thread. The station
-// controller owns one and calls it at its steps. Main thread, except Status and Run.
+// remote logins, the access log, the live picture in memory and the live stream. It answers the
+// dispatcher's questions about the station from a snapshot the main thread keeps up to date, and
+// carries the remote commands out on the main thread. The station controller owns one and calls
+// it at its steps. Main thread, except Status and Run.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -11,7 +11,6 @@
 #include <mutex>
 #include <string>
 
-#include "archive/events_page.h"
 #include "platform/timer_host.h"
 #include "station/main_view.h"
 #include "station/preferences.h"
@@ -67,8 +66,8 @@ class CWebStation final : public IRemoteStation {
   CWebStation(const CWebStation&) = delete;
   CWebStation& operator=(const CWebStation&) = delete;
 
-  // At start-up, once the settings and the event list are loaded: the polling server when it is
-  // on, the access log, the events pages, the web server when it is on, and their timers.
+  // At start-up, once the settings, the event list and its pages are ready: the polling server
+  // when it is on, the access log, the web server when it is on, and their timers.
   void Start();
   // The closing step: the servers stop (their clients are cut off), the live stream ends and the
   // access log is written with its stop line.
@@ -98,7 +97,6 @@ class CWebStation final : public IRemoteStation {
   // "http://<address>:<port>/index.html" of the running web server.
   std::string MainPageUrl() const;
 
-  CEventsPages& EventsPages() { return pages_; }
   CWebAccessLog& AccessLog() { return log_; }
   // Puts new access log settings in force, making the log's directory when logging is on.
   void SetAccessLogSettings(const WebAccessLogSettings& settings);
@@ -124,7 +122,6 @@ class CWebStation final : public IRemoteStation {
   CWebAccessLog log_;
   CLiveImageBuffer liveImage_;
   CWebImageProducer producer_;
-  CEventsPages pages_;
   CMjpegBroadcaster broadcaster_;
   CLiveStreamFeed feed_;
   CWebRequestDispatcher dispatcher_;

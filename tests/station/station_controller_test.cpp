@@ -491,6 +491,26 @@ TEST_F(StationControllerTest, OnlyOnceRecordsTheFirstAlarmAlone) {
   EXPECT_FALSE(std::filesystem::exists(station_.Path() + "/web/event_2.jpg"));
 }
 
+// The events pages: page 0 at the opening, then the other page of the pair for each event, and
+// the copy the alarm's mail and upload carry.
+TEST_F(StationControllerTest, EventsPagesTakeTurnsAndTheAlarmGetsItsCopy) {
+  Open();
+  const std::string webRoot = station_.Path() + "/web/";
+  EXPECT_EQ(dlg_->EventsPages().CurrentPage(), webRoot + "events___0.html");
+  EXPECT_NE(test::ReadTextFile(webRoot + "events___0.html").find("image_10=\"noimage.gif\""), std::string::npos);
+  Start();
+  for (int alarm = 1; alarm <= 2; ++alarm) {
+    ASSERT_NO_FATAL_FAILURE(RaiseAlarm());
+    const std::string page = webRoot + "events___" + std::to_string(alarm % 2) + ".html";
+    EXPECT_EQ(dlg_->EventsPages().CurrentPage(), page);
+    const std::string text = test::ReadTextFile(page);
+    EXPECT_NE(text.find("name_1=\"Event ID: " + std::to_string(alarm) + "<BR>"), std::string::npos) << text;
+    EXPECT_EQ(test::ReadTextFile(webRoot + "events.html"), text);
+    timers_.Advance(1000);
+    dlg_->EndAlarm(true, false);
+  }
+}
+
 TEST_F(StationControllerTest, MissingSkinEndsTheWindowAfterClosingTheSplash) {
   view_.skinLoads = false;
   ASSERT_TRUE(SavePreferences(prefs_));

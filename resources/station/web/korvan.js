@@ -387,6 +387,8 @@
   /* start */
 
   function startViewer() {
+    // The events page passes the client number on to its pictures.
+    $('events-link').href = withId('events.html');
     $('viewer').hidden = false;
     $('signout').hidden = !state.secured;
     setStatus(state.secured ? 'Signed in' : 'Open access', 'ok');

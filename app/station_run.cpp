@@ -31,6 +31,17 @@ void AnnounceRunningStation() {
                App().appTitle.c_str(), App().appDir.c_str());
 }
 
+void AnnounceWebServers(CStationController& station) {
+  CWebStation& web = station.WebStation();
+  if (web.ServerRunning()) {
+    std::fprintf(stderr, "korvan: web server on port %u: %s\n", static_cast<unsigned>(web.ServerPort()),
+                 web.MainPageUrl().c_str());
+  }
+  if (web.PollingPort() != 0) {
+    std::fprintf(stderr, "korvan: polling server on port %u\n", static_cast<unsigned>(web.PollingPort()));
+  }
+}
+
 int ReportRefusal(const std::string& reason) {
   std::fprintf(stderr, "korvan: %s\n", reason.c_str());
   return kExitRefused;
@@ -73,6 +84,7 @@ int RunHeadlessStation(const CliArguments& args) {
     process.End();
     return ReportRefusal("the station could not be set up");
   }
+  AnnounceWebServers(station);
   AnnounceRunningStation();
   steps.Enter(kStepRunning);
   const int status = loop.Run();

@@ -29,6 +29,10 @@ int RunDemoFeederCommand(const CliArguments& args);
 // The line a station prints on standard error once it runs.
 void AnnounceRunningStation();
 
+class CStationController;
+// The lines that say where the station's web and polling servers answer, when they run.
+void AnnounceWebServers(CStationController& station);
+
 // Reports a refused start on standard error; returns the exit status for it.
 int ReportRefusal(const std::string& reason);
 

@@ -5,7 +5,7 @@
 # A station that has no capture device chosen yet gets the demo scene: its picture-file source
 # reads demo/frame.jpg (demo/frame_CAM<N>.jpg for camera N), which a feeder started here keeps
 # rewriting with a room a person walks through every 30 seconds; its alarms save JPEG pictures
-# and end 10 seconds after the person has left.
+# and end 10 seconds after the person has left. Its web server answers on port 8080.
 # A station with a device of its own is started as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -92,6 +92,10 @@ if [ -z "$device_type" ]; then
     # shows the whole cycle (alarm, pictures, end, next alarm) within the first minute.
     echo "[$app_key\\Alarm]"
     echo '"AlarmMarginTime"=dword:0000000a'
+    echo
+    # Port 80 is the administrator's on Linux: the demo serves http://localhost:8080/.
+    echo "[$app_key\\HttpServer]"
+    echo '"Port"=dword:00001f90'
   } >"$import_file"
   ../korvan --settings-import "$import_file" "${station_args[@]}"
 fi

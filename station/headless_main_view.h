@@ -16,10 +16,10 @@ class CHeadlessMainView final : public IMainView {
   void GoToTray() override {}
   bool InTray() const override { return false; }
   void ShowAlarmSettings() override {}
-  bool RunPreferences() override { return false; }
+  PreferencesOutcome RunPreferences() override { return {}; }
   void RunDevices() override {}
   void ShowLogMenu() override {}
-  void OpenMainPage() override {}
+  void OpenMainPage(const std::string&) override {}
   void Notify(const std::string& text) override;
 };
 

@@ -21,6 +21,13 @@ enum MainButton : int {
   kButtonStatus = 1149,
 };
 
+// How the Preferences dialog ended.
+struct PreferencesOutcome {
+  bool accepted = false;            // closed with OK; the preferences hold the edits
+  bool webSettingsChanged = false;  // the HTTP Server Settings stored new values
+  bool passwordsChanged = false;    // a password was changed (stored at once, OK or not)
+};
+
 class IMainView {
  public:
   virtual ~IMainView() = default;
@@ -42,10 +49,12 @@ class IMainView {
 
   // The dialogs behind the buttons; each runs on the view's own terms.
   virtual void ShowAlarmSettings() = 0;
-  virtual bool RunPreferences() = 0;
+  // Edits the station's preferences and passwords in place.
+  virtual PreferencesOutcome RunPreferences() = 0;
   virtual void RunDevices() = 0;
   virtual void ShowLogMenu() = 0;
-  virtual void OpenMainPage() = 0;
+  // Opens the web server's start page `url` in the browser.
+  virtual void OpenMainPage(const std::string& url) = 0;
 
   // A message for the user: a box on the desktop, a line on standard error headless.
   virtual void Notify(const std::string& text) = 0;

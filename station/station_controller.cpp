@@ -7,6 +7,7 @@
 #include "support/korvan_app.h"
 #include "support/messages.h"
 #include "capture/capture_device.h"
+#include "capture/capture_ui.h"
 #include "detect/detection_settings.h"
 #include "detect/week_schedule.h"
 #include "station/main_view.h"
@@ -44,7 +45,8 @@ CStationController::CStationController(ITimerHost& timers, IMainView& view, Stat
       videoDriver_(timers, videoLog_),
       events_(web_.webRoot, App().cameraIndex),
       eventsPages_(web_.webRoot, App().cameraIndex),
-      spaceGuard_(timers, [this](const std::string& line) { log_.Append(line); }) {
+      spaceGuard_(timers, [this](const std::string& line) { log_.Append(line); }),
+      webStation_(timers, *this, WebStationOptions()) {
   pipeline_.SetNotices({[this] { PostOnce(pictureNoticeQueued_, &CStationController::OnPictureNotice); },
                         [this] { PostOnce(stateNoticeQueued_, &CStationController::OnStateNotice); }});
   jpegSaver_.SetFailureListener([this](const std::string& reason) {
@@ -80,6 +82,17 @@ void CStationController::TellPicturesLost(const std::string& reason) {
   if (!options_.headless) view_.Notify(text);
 }
 
+CWebStation::Options CStationController::WebStationOptions() {
+  CWebStation::Options web;
+  if (options_.captureUi != nullptr) {
+    web.portMessage = [this](const std::string& text, const std::string& caption, int seconds) {
+      options_.captureUi->ShowTimedMessage(text, caption, seconds);
+    };
+  }
+  web.serverChanged = [this](bool running) { view_.SetButtonInactive(kButtonMainPage, !running); };
+  return web;
+}
+
 CStationController::~CStationController() { Close(); }
 
 bool CStationController::Initialise() {
@@ -105,8 +118,8 @@ bool CStationController::Initialise() {
   pipeline_.StartThreads(ScheduleFilePath(kDetectionScheduleFile));
   LoadSettings();
   view_.SetButtonInactive(kButtonStart, !DeviceReady());
-  // The settings report and the web pages are not part of this station yet: their buttons stay
-  // inactive rather than do nothing when clicked.
+  // The settings report is not part of this station yet: its button stays inactive rather than
+  // do nothing when clicked. The main page's follows the web server.
   for (int id : {kButtonMotion, kButtonLive, kButtonSound, kButtonClearAlarm, kButtonSettingsReport,
                  kButtonMainPage}) {
     view_.SetButtonInactive(id, true);
@@ -115,6 +128,7 @@ bool CStationController::Initialise() {
   // The event list and its pictures live in the web root, a directory of the installation.
   events_.Load();
   PrepareEventsPages();
+  webStation_.Start();
   spaceGuard_.Start();
 
   WakeAlarmDecision();
@@ -131,6 +145,7 @@ bool CStationController::Initialise() {
 void CStationController::LoadSettings() {
   devices_.LoadAndOpen(options_.captureUi);
   LoadPreferences(prefs_);
+  LoadPasswords(passwords_);
   LoadProfileSchedule(*pipeline_.Detector().EditableSchedule(), App());
   AlarmSettings alarm;
   LoadAlarmSettings(alarm);
@@ -161,6 +176,12 @@ void CStationController::ReloadArchiveSettings() {
   spaceGuard_.SetArchives(jpg_.dir, videoLog_.Directory());
   spaceGuard_.SetKeepFreePercent(archive_.keepFreePercent);
   videoDriver_.SetEnabled(archive_.aviEnable);
+  webStation_.RefreshSettings();
+}
+
+void CStationController::ReloadWebSettings() {
+  LoadWebServerSettings(web_);
+  webStation_.RefreshSettings();
 }
 
 void CStationController::ApplyAlarmSettings() {
@@ -178,6 +199,8 @@ void CStationController::Close(const StepNamer& enterStep) {
   // terminated with its lines in the alarm log.
   step("stopping monitoring");
   if (running_) StopMonitoring();
+  step("stopping the web and polling servers");
+  webStation_.Stop();
   closed_ = true;
   for (int id : std::initializer_list<int>{kAlarmDecisionTimer, kAutoStartTimer, kSplashTimer, kAlarmHoldTimer,
                  kPictureWatchTimer, kSecondPictureTimer, kVideoLogTimerId}) {
@@ -297,7 +320,8 @@ void CStationController::ReportCaptureError() {
 
 void CStationController::ContinueStart() {
   videoDriver_.RunStarts(pipeline_.FrameWidth(), pipeline_.FrameHeight());
-  // The remote archive and the web picture join here once they exist.
+  // The remote archive joins here once it exists.
+  webStation_.RunStarted();
   if (!alarm_.screenSaverTrigger) StartArming();
   quietStart_ = false;
 }
@@ -339,6 +363,7 @@ void CStationController::StopMonitoring() {
   UpdateButtonStates();
   view_.SetButtonInactive(kButtonLive, true);
   videoDriver_.RunStops();
+  webStation_.RunStopped();
   pipeline_.HaltPipeline();
   sequencer_.TerminateAlarm(1, 1, 1);
 }
@@ -481,6 +506,19 @@ void CStationController::ToggleMotionDetection() {
   }
 }
 
+void CStationController::SetMotionDetection(bool enabled) {
+  if (!pipeline_.ThreadsStarted() || closed_) return;
+  pipeline_.Proc().motionEnabled.store(enabled);
+  view_.SetButtonAlternate(kButtonMotion, !enabled);
+  if (!enabled || !running_) return;
+  armed_ = false;
+  if (alarm_.downcount) {
+    countdown_.Start(static_cast<int>(alarm_.downTime), armed_, false);
+  } else {
+    armed_ = true;
+  }
+}
+
 void CStationController::ToggleLive() {
   if (!running_) return;
   liveShown_ = !liveShown_;
@@ -533,7 +571,12 @@ void CStationController::OnCommand(int id) {
       if (devices_.Device() != nullptr) pipeline_.ApplyFrameSize(*devices_.Device(), alarm_.smallImage);
       view_.SetButtonInactive(kButtonStart, !DeviceReady());
       break;
-    case kButtonPreferences: view_.RunPreferences(); break;
+    case kButtonPreferences: {
+      const Preferences before = prefs_;
+      const PreferencesOutcome outcome = view_.RunPreferences();
+      webStation_.AfterPreferences(before, outcome);
+      break;
+    }
     case kButtonAlarm:
       for (int other : {kButtonLive, kButtonMotion, kButtonStart, kButtonLogs, kButtonClearAlarm,
                         kButtonDevices, kButtonPreferences, kButtonSound, kButtonStatus}) {
@@ -543,7 +586,9 @@ void CStationController::OnCommand(int id) {
       break;
     case kButtonClearAlarm: EndAlarm(true, false); break;
     case kButtonMotion: if (running_) ToggleMotionDetection(); break;
-    case kButtonMainPage: view_.OpenMainPage(); break;
+    case kButtonMainPage:
+      if (webStation_.ServerRunning()) view_.OpenMainPage(webStation_.MainPageUrl());
+      break;
     default: break;
   }
 }

@@ -31,8 +31,10 @@
 #include "notify/ftp_upload_channel.h"
 #include "pipeline/frame_pipeline.h"
 #include "pipeline/live_frame.h"
+#include "station/passwords.h"
 #include "station/picture_watch.h"
 #include "station/preferences.h"
+#include "station/web_station.h"
 #include "platform/message_bus.h"
 #include "platform/timer_host.h"
 #include "web/web_server_settings.h"
@@ -108,6 +110,9 @@ class CStationController {
   void StopMonitoring();
   void EndAlarm(bool byUser, bool byRemote);
   void ToggleMotionDetection();
+  // Switches motion detection on or off as the remote commands do: switching it on during a run
+  // arms again, through an unseen countdown when one is configured.
+  void SetMotionDetection(bool enabled);
   void ToggleLive();
   // A button of the window was clicked.
   void OnCommand(int id);
@@ -142,6 +147,7 @@ class CStationController {
   CLiveFrame& LiveFrame() { return live_; }
   CImageStamp& Stamp() { return stamp_; }
   Preferences& Prefs() { return prefs_; }
+  StationPasswords& Passwords() { return passwords_; }
   const AlarmSettings& Alarm() const { return alarm_; }
   JpgArchiveSettings& JpgArchive() { return jpg_; }
   ArchiveSwitches& Archive() { return archive_; }
@@ -153,6 +159,9 @@ class CStationController {
   // The events pages of the web root; CurrentPage() may be read from any thread.
   const CEventsPages& EventsPages() const { return eventsPages_; }
   const WebServerSettings& Web() const { return web_; }
+  // Reads the "HttpServer" section again after its dialog stored new values.
+  void ReloadWebSettings();
+  CWebStation& WebStation() { return webStation_; }
   CSpaceGuard& SpaceGuard() { return spaceGuard_; }
   // Puts the archive settings into effect after the Devices dialog or a settings dialog it opened
   // changed them: the switches, the JPG archive and the space guard read them again.
@@ -165,6 +174,7 @@ class CStationController {
 
  private:
   void LoadSettings();
+  CWebStation::Options WebStationOptions();
   // The pipeline's news, on this thread.
   void OnPictureNotice();
   void OnStateNotice();
@@ -229,6 +239,7 @@ class CStationController {
   CVideoLogDriver videoDriver_;
 
   Preferences prefs_;
+  StationPasswords passwords_;
   // The sequencer holds the alarm settings; the controller reads them there.
   const AlarmSettings& alarm_ = sequencer_.Settings();
   JpgArchiveSettings jpg_;
@@ -254,6 +265,8 @@ class CStationController {
   // A notice of the pipeline is posted and has not run yet (set on the pipeline's threads).
   std::atomic<bool> pictureNoticeQueued_{false};
   std::atomic<bool> stateNoticeQueued_{false};
+  // Last: it reads every part above, and goes first.
+  CWebStation webStation_;
   // Posted work holds a weak reference and does nothing once the controller is gone.
   std::shared_ptr<CStationController*> self_ = std::make_shared<CStationController*>(this);
 };

@@ -96,7 +96,10 @@ int RunWindowStation(int& argc, char** argv, const CliArguments& args) {
         process.End();
         status = ReportRefusal("the skin could not be loaded from " + App().appDir + "skin/");
       } else {
-        if (!stop.Requested()) AnnounceRunningStation();
+        if (!stop.Requested()) {
+          AnnounceWebServers(station);
+          AnnounceRunningStation();
+        }
         steps.Enter(kStepRunning);
         status = stop.RunMainLoop();
         steps.BeginClosing();

@@ -10,13 +10,18 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "station/dialogs/change_password_dialog.h"
 #include "support/korvan_app.h"
+#include "support/messages.h"
 #include "support/qt/dialog_buttons.h"
 #include "support/qt/localise_dialog.h"
 #include "support/qt/control_name.h"
 
 namespace korvan {
 namespace {
+
+// A password the settings store refused keeps the one stored before; the user must know.
+constexpr const char* kPasswordNotStoredMessage = "The password could not be stored.";
 
 // The phone channel's default ring count, shown until the phone settings come with it.
 constexpr int kDefaultRings = 3;
@@ -60,11 +65,22 @@ void AddRow(QGridLayout* grid, int row, QWidget* left, QWidget* right = nullptr)
   if (right != nullptr) grid->addWidget(right, row, 1, Qt::AlignRight);
 }
 
+// A note in a smaller type under the box it speaks of; shown only while it applies.
+QLabel* MakeNote(QWidget* parent, const char* text) {
+  auto* note = new QLabel(QString::fromStdString(Translate(text)), parent);
+  note->setWordWrap(true);
+  note->setContentsMargins(20, 0, 0, 0);
+  QFont font = note->font();
+  font.setPointSizeF(font.pointSizeF() * 0.9);
+  note->setFont(font);
+  return note;
+}
+
 }  // namespace
 
-CPreferencesDlg::CPreferencesDlg(const Preferences& prefs, PreferencesDialogHooks hooks,
-                                 QWidget* parent)
-    : QDialog(parent), prefs_(prefs), hooks_(std::move(hooks)) {
+CPreferencesDlg::CPreferencesDlg(const Preferences& prefs, StationPasswords passwords,
+                                 PreferencesDialogHooks hooks, QWidget* parent)
+    : QDialog(parent), prefs_(prefs), passwords_(std::move(passwords)), hooks_(std::move(hooks)) {
   ClampPreferences(prefs_);
   setWindowTitle(QStringLiteral("Preferences"));
   setProperty("helpTopic", kHelpTopic);
@@ -110,23 +126,27 @@ CPreferencesDlg::CPreferencesDlg(const Preferences& prefs, PreferencesDialogHook
   webServer_ = MakeCheck(network, "Web server", 1127, prefs_.webServer);
   auto* httpSettings = MakeButton(network, "Settings", 1118, static_cast<bool>(hooks_.httpSettings));
   networkControl_ = MakeCheck(network, "Network control", 1129, prefs_.networkControl);
-  auto* networkPassword = MakeButton(network, "Change pswd", 1109, false);
+  auto* networkPassword = MakeButton(network, "Change pswd", 1109, true);
   networkSecurity_ = MakeCheck(network, "Password for images", 1106, prefs_.networkSecurity);
-  auto* imagePassword = MakeButton(network, "Change pswd", 1112, false);
+  auto* imagePassword = MakeButton(network, "Change pswd", 1112, true);
   polling_ = MakeCheck(network, "Polling port:", 1128, prefs_.polling);
   pollingPort_ = MakeNumber(network, 1131, 0, static_cast<int>(kMaxPollingPort),
                             static_cast<int>(prefs_.pollingPort), false);
+  networkNote_ = MakeNote(network, kNoNetworkPasswordNote);
+  imageNote_ = MakeNote(network, kNoImagePasswordNote);
   AddRow(networkGrid, 0, webServer_, httpSettings);
   AddRow(networkGrid, 1, networkControl_, networkPassword);
-  AddRow(networkGrid, 2, networkSecurity_, imagePassword);
-  AddRow(networkGrid, 3, polling_, pollingPort_);
+  networkGrid->addWidget(networkNote_, 2, 0, 1, 2);
+  AddRow(networkGrid, 3, networkSecurity_, imagePassword);
+  networkGrid->addWidget(imageNote_, 4, 0, 1, 2);
+  AddRow(networkGrid, 5, polling_, pollingPort_);
   networkGrid->setColumnStretch(0, 1);
 
   // Local shell protection.
   auto* security = new QGroupBox(QStringLiteral("Security"), this);
   auto* securityGrid = new QGridLayout(security);
   shellSecurity_ = MakeCheck(security, "Shell security", 1105, prefs_.shellSecurity);
-  auto* shellPassword = MakeButton(security, "Change pswd", 1108, false);
+  auto* shellPassword = MakeButton(security, "Change pswd", 1108, true);
   AddRow(securityGrid, 0, shellSecurity_, shellPassword);
   securityGrid->setColumnStretch(0, 1);
 
@@ -134,7 +154,8 @@ CPreferencesDlg::CPreferencesDlg(const Preferences& prefs, PreferencesDialogHook
   auto* phone = new QGroupBox(QStringLiteral("Phone"), this);
   auto* phoneGrid = new QGridLayout(phone);
   phoneControl_ = MakeCheck(phone, "Phone control", 1130, false);
-  auto* dtmfPassword = MakeButton(phone, "Change pswd", 1120, false);
+  // The DTMF password only means something with phone control, which this station lacks yet.
+  dtmfPassword_ = MakeButton(phone, "Change pswd", 1120, false);
   rings_ = MakeNumber(phone, 1132, kMinRings, kMaxRings, kDefaultRings, true);
   auto* ringsRow = new QHBoxLayout;
   ringsRow->setContentsMargins(20, 0, 0, 0);
@@ -144,7 +165,7 @@ CPreferencesDlg::CPreferencesDlg(const Preferences& prefs, PreferencesDialogHook
   ringsRow->addWidget(rings_);
   ringsRow->addWidget(new QLabel(QStringLiteral("rings."), phone));
   ringsRow->addStretch(1);
-  AddRow(phoneGrid, 0, phoneControl_, dtmfPassword);
+  AddRow(phoneGrid, 0, phoneControl_, dtmfPassword_);
   phoneGrid->addLayout(ringsRow, 1, 0, 1, 2);
   phoneGrid->setColumnStretch(0, 1);
 
@@ -174,13 +195,22 @@ CPreferencesDlg::CPreferencesDlg(const Preferences& prefs, PreferencesDialogHook
                       autoHide_,       autoAlarming_,   shellSecurity_,   shellPassword,
                       restartComputer_, restartSettings, webServer_,      httpSettings,
                       networkControl_, networkPassword, networkSecurity_, imagePassword,
-                      polling_,        pollingPort_,    phoneControl_,    dtmfPassword,
+                      polling_,        pollingPort_,    phoneControl_,    dtmfPassword_,
                       rings_,          buttons.ok,      buttons.cancel};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
   name_->setFocus();
 
   connect(webServer_, &QCheckBox::toggled, this, [this] { UpdateEnabling(); });
   connect(polling_, &QCheckBox::toggled, this, [this] { UpdateEnabling(); });
+  connect(networkSecurity_, &QCheckBox::toggled, this, [this] { UpdateEnabling(); });
+  connect(shellPassword, &QPushButton::clicked, this,
+          [this] { ChangePassword(PasswordKind::kShell, kShellCaption); });
+  connect(imagePassword, &QPushButton::clicked, this,
+          [this] { ChangePassword(PasswordKind::kImage, kImageCaption); });
+  connect(networkPassword, &QPushButton::clicked, this,
+          [this] { ChangePassword(PasswordKind::kNetwork, kNetworkCaption); });
+  connect(dtmfPassword_, &QPushButton::clicked, this,
+          [this] { ChangePassword(PasswordKind::kDtmf, kDtmfCaption); });
   connect(httpSettings, &QPushButton::clicked, this, [this] {
     if (hooks_.httpSettings && hooks_.httpSettings(this)) webSettingsChanged_ = true;
   });
@@ -196,6 +226,20 @@ CPreferencesDlg::CPreferencesDlg(const Preferences& prefs, PreferencesDialogHook
 void CPreferencesDlg::UpdateEnabling() {
   networkControl_->setEnabled(webServer_->isChecked());
   pollingPort_->setEnabled(polling_->isChecked());
+  networkNote_->setVisible(passwords_.network.empty());
+  imageNote_->setVisible(networkSecurity_->isChecked() && passwords_.image.empty());
+}
+
+void CPreferencesDlg::ChangePassword(PasswordKind kind, const char* caption) {
+  std::string password = passwords_.Of(kind);
+  if (!CChangePasswordDlg::Run(password, caption, kind == PasswordKind::kDtmf, this)) return;
+  if (!SavePassword(kind, password)) {
+    ShowMessage(kPasswordNotStoredMessage, kMbOk | kMbIconError, true);
+    return;
+  }
+  passwords_.Of(kind) = password;
+  passwordsChanged_ = true;
+  UpdateEnabling();
 }
 
 Preferences CPreferencesDlg::EditedPreferences() const {
@@ -217,12 +261,14 @@ Preferences CPreferencesDlg::EditedPreferences() const {
   return edited;
 }
 
-PreferencesDialogResult CPreferencesDlg::Run(Preferences& prefs, QWidget* parent,
-                                             PreferencesDialogHooks hooks) {
-  CPreferencesDlg dialog(prefs, std::move(hooks), parent);
+PreferencesDialogResult CPreferencesDlg::Run(Preferences& prefs, StationPasswords& passwords,
+                                             QWidget* parent, PreferencesDialogHooks hooks) {
+  CPreferencesDlg dialog(prefs, passwords, std::move(hooks), parent);
   PreferencesDialogResult result;
   const bool accepted = dialog.exec() == QDialog::Accepted;
   result.webSettingsChanged = dialog.WebSettingsChanged();
+  result.passwordsChanged = dialog.PasswordsChanged();
+  passwords = dialog.Passwords();
   if (!accepted) return result;
   const Preferences edited = dialog.EditedPreferences();
   result.accepted = true;

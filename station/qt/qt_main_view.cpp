@@ -19,6 +19,7 @@
 #include "notify/dialogs/mail_settings_dialog.h"
 #include "notify/dialogs/upload_settings_dialog.h"
 #include "station/dialogs/preferences_dialog.h"
+#include "station/dialogs/shell_protection_dialog.h"
 #include "station/dialogs/tray_notice_dialog.h"
 #include "station/station_controller.h"
 #include "station/qt/live_window.h"
@@ -26,6 +27,8 @@
 #include "station/qt/skin_window.h"
 #include "station/qt/tray_icon.h"
 #include "support/qt/localise_dialog.h"
+#include "web/dialogs/http_server_settings_dialog.h"
+#include "web/dialogs/web_events_dialog.h"
 
 namespace korvan {
 
@@ -75,7 +78,10 @@ void CQtMainView::Attach(CStationController& dlg) {
 
   tray_ = std::make_unique<CTrayIcon>(
       [&dlg] { return CTrayIcon::LiveState{dlg.LiveShown(), dlg.Running()}; },
-      [] { return true; });  // the shell password arrives with the password settings
+      [this, &dlg] {
+        if (!dlg.Prefs().shellSecurity) return true;
+        return CShellProtectionDlg::Ask(dlg.Passwords().shell, window_.get());
+      });
   connect(tray_.get(), &CTrayIcon::showRequested, this, [this] { BackFromTray(); });
   connect(tray_.get(), &CTrayIcon::liveToggleRequested, this, [this] { dlg_->ToggleLive(); });
   connect(tray_.get(), &CTrayIcon::exitRequested, this, [this] { Q_EMIT exitRequested(); });
@@ -166,8 +172,27 @@ void CQtMainView::ShowAlarmSettings() {
   alarmSettings_->raise();
 }
 
-bool CQtMainView::RunPreferences() {
-  return CPreferencesDlg::Run(dlg_->Prefs(), window_.get()).changed;
+PreferencesOutcome CQtMainView::RunPreferences() {
+  PreferencesDialogHooks hooks;
+  hooks.httpSettings = [this](QWidget* parent) {
+    CStationController& dlg = *dlg_;
+    HttpServerSettingsHooks httpHooks;
+    httpHooks.configureLogging = [&dlg](QWidget* owner) {
+      WebAccessLogSettings log = dlg.WebStation().AccessLog().Settings();
+      if (RunWebEventsDialog(owner, log)) dlg.WebStation().SetAccessLogSettings(log);
+    };
+    WebServerSettings settings = dlg.Web();
+    const bool changed = CHttpServerSettingsDlg::Run(settings, parent, std::move(httpHooks));
+    if (changed) dlg.ReloadWebSettings();
+    return changed;
+  };
+  const PreferencesDialogResult result =
+      CPreferencesDlg::Run(dlg_->Prefs(), dlg_->Passwords(), window_.get(), std::move(hooks));
+  PreferencesOutcome outcome;
+  outcome.accepted = result.accepted;
+  outcome.webSettingsChanged = result.webSettingsChanged;
+  outcome.passwordsChanged = result.passwordsChanged;
+  return outcome;
 }
 
 void CQtMainView::RunDevices() {
@@ -200,7 +225,10 @@ void CQtMainView::ShowLogMenu() {
   }
 }
 
-void CQtMainView::OpenMainPage() {}
+void CQtMainView::OpenMainPage(const std::string& url) {
+  // The desktop's opener starts the browser with the address as one argument, no shell between.
+  QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
 
 void CQtMainView::Notify(const std::string& text) { ShowMessage(text, kMbOk | kMbIconWarning, true); }
 

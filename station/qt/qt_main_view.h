@@ -51,10 +51,10 @@ class CQtMainView final : public QObject, public IMainView {
   void GoToTray() override;
   bool InTray() const override { return inTray_; }
   void ShowAlarmSettings() override;
-  bool RunPreferences() override;
+  PreferencesOutcome RunPreferences() override;
   void RunDevices() override;
   void ShowLogMenu() override;
-  void OpenMainPage() override;
+  void OpenMainPage(const std::string& url) override;
   void Notify(const std::string& text) override;
 
  Q_SIGNALS:

@@ -35,8 +35,9 @@ std::string PictureFileCameraSettings(bool deleteFile, std::uint32_t refreshMs, 
                 "\"FILEImage\"=\"camera.jpg\"\n\"FILEDelFile\"=dword:%08x\n\"FILERefresh\"=dword:%08x\n"
                 "\"FILEType\"=dword:%08x\n\"FILESizeX\"=dword:00000140\n\"FILESizeY\"=dword:000000f0\n\n",
                 deleteFile ? 1u : 0u, refreshMs, static_cast<unsigned>(type));
+  // The web server takes a port the system picks: a test station never holds the machine's port 80.
   return std::string("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0]\n\"Version\"=\"V3.0_S\"\n\n") +
-         capture;
+         capture + "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\HttpServer]\n\"Port\"=dword:00000000\n\n";
 }
 
 }  // namespace korvan::test

@@ -21,7 +21,8 @@ struct StationSandbox {
 };
 
 // A settings export text for a station whose picture-file camera watches "camera.jpg" in its
-// directory at 320x240, every `refreshMs` (`type` 0) or at times (`type` 1); other sections follow.
+// directory at 320x240, every `refreshMs` (`type` 0) or at times (`type` 1), with its web server on a
+// port the system picks; other sections follow.
 std::string PictureFileCameraSettings(bool deleteFile, std::uint32_t refreshMs, int type);
 
 }  // namespace korvan::test

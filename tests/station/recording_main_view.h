@@ -20,10 +20,10 @@ class CRecordingMainView : public IMainView {
   void GoToTray() override { inTray = true; }
   bool InTray() const override { return inTray; }
   void ShowAlarmSettings() override { ++alarmSettingsShown; }
-  bool RunPreferences() override { return false; }
+  PreferencesOutcome RunPreferences() override { return {}; }
   void RunDevices() override {}
   void ShowLogMenu() override {}
-  void OpenMainPage() override {}
+  void OpenMainPage(const std::string& url) override { openedPages.push_back(url); }
   void Notify(const std::string& text) override { notices.push_back(text); }
 
   bool skinLoads = true;
@@ -36,6 +36,7 @@ class CRecordingMainView : public IMainView {
   bool inTray = false;
   int alarmSettingsShown = 0;
   std::vector<std::string> notices;
+  std::vector<std::string> openedPages;
 };
 
 }  // namespace korvan::test

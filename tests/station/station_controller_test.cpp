@@ -46,6 +46,8 @@ class StationControllerTest : public ::testing::Test {
     SaveDword(key, "DeviceType", kScriptedType);
     SaveDword(key, "SelectedDevice", 0);
     prefs_.autoStart = false;
+    // The web side has tests of its own; these never take the machine's port 80.
+    prefs_.webServer = false;
     alarm_.downcount = false;
     archive_.jpgEnable = false;
     archive_.aviEnable = false;

@@ -11,8 +11,14 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "common/dialog_controls.h"
 #include "common/private_text_table.h"
+#include "platform/machine_key.h"
+#include "station/dialogs/change_password_dialog.h"
 
 namespace korvan {
 namespace {
@@ -21,16 +27,17 @@ using test::Control;
 
 class PreferencesDialogTest : public ::testing::Test {
  protected:
-  static PreferencesDialogResult RunAndAnswer(Preferences& prefs,
-                                              const std::function<void(CPreferencesDlg&)>& answer,
-                                              PreferencesDialogHooks hooks = {}) {
+  PreferencesDialogResult RunAndAnswer(Preferences& prefs, const std::function<void(CPreferencesDlg&)>& answer,
+                                       PreferencesDialogHooks hooks = {}) {
     QTimer::singleShot(0, [&] {
       if (auto* dialog = qobject_cast<CPreferencesDlg*>(QApplication::activeModalWidget())) {
         answer(*dialog);
       }
     });
-    return CPreferencesDlg::Run(prefs, nullptr, std::move(hooks));
+    return CPreferencesDlg::Run(prefs, passwords_, nullptr, std::move(hooks));
   }
+
+  StationPasswords passwords_;
 
   test::CTempEnvDir settingsDir_{"KORVAN_SETTINGS_DIR"};
   test::CPrivateTextTable texts_;
@@ -40,7 +47,7 @@ TEST_F(PreferencesDialogTest, ShowsEveryControlWithItsTextRangeAndEnabling) {
   Preferences prefs;
   prefs.pcName = "Gate";
   prefs.webServer = false;
-  CPreferencesDlg dialog(prefs);
+  CPreferencesDlg dialog(prefs, {});
   EXPECT_EQ(dialog.windowTitle(), "Preferences");
   EXPECT_EQ(dialog.property("helpTopic").toInt(), 620);
   struct Check {
@@ -63,7 +70,8 @@ TEST_F(PreferencesDialogTest, ShowsEveryControlWithItsTextRangeAndEnabling) {
   }
   for (int id : {1108, 1112, 1109, 1120}) {
     EXPECT_EQ(Control<QPushButton>(dialog, id)->text(), "Change pswd");
-    EXPECT_FALSE(Control<QPushButton>(dialog, id)->isEnabledTo(&dialog));
+    // The DTMF password waits for phone control, which this station does not offer yet.
+    EXPECT_EQ(Control<QPushButton>(dialog, id)->isEnabledTo(&dialog), id != 1120) << id;
   }
   // Without the settings dialogs to open, their buttons cannot be pressed.
   EXPECT_FALSE(Control<QPushButton>(dialog, 1118)->isEnabled());
@@ -152,6 +160,74 @@ TEST_F(PreferencesDialogTest, SettingsButtonsOpenTheirDialogsAndReportWebChanges
   EXPECT_FALSE(result.accepted);
   EXPECT_TRUE(result.webSettingsChanged);
   EXPECT_EQ(restartOpened, 1);
+}
+
+// Every file of the settings store, as one text.
+std::string StoreText(const std::string& dir) {
+  std::string text;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream file(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    text += bytes.str();
+  }
+  return text;
+}
+
+bool NoteShown(const CPreferencesDlg& dialog, const char* note) {
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+    if (label->text() == note) return label->isVisibleTo(&dialog);
+  }
+  ADD_FAILURE() << "no note " << note;
+  return false;
+}
+
+TEST_F(PreferencesDialogTest, ChangedPasswordIsStoredEncryptedAtOnceAndKeptOnCancel) {
+  const std::string savedKey = App().machineKey;
+  App().machineKey = MachineKeyFromIdentity("uuid:preferences-test");
+  Preferences prefs;
+  bool changeAnswered = false;
+  const auto answerChange = [&changeAnswered] {
+    auto* dialog = qobject_cast<CChangePasswordDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Change Network Password.");
+    EXPECT_FALSE(Control<QLineEdit>(*dialog, 1063)->isEnabled());
+    Control<QLineEdit>(*dialog, 1065)->setText("s3cret gate");
+    Control<QLineEdit>(*dialog, 1066)->setText("s3cret gate");
+    Control<QPushButton>(*dialog, 1)->click();
+    changeAnswered = true;
+  };
+  const PreferencesDialogResult result = RunAndAnswer(prefs, [&answerChange](CPreferencesDlg& dialog) {
+    // Empty passwords refuse what they guard, and the dialog says so beside the boxes.
+    EXPECT_TRUE(NoteShown(dialog, CPreferencesDlg::kNoNetworkPasswordNote));
+    EXPECT_FALSE(NoteShown(dialog, CPreferencesDlg::kNoImagePasswordNote));
+    Control<QCheckBox>(dialog, 1106)->setChecked(true);
+    EXPECT_TRUE(NoteShown(dialog, CPreferencesDlg::kNoImagePasswordNote));
+    QTimer::singleShot(0, answerChange);
+    Control<QPushButton>(dialog, 1109)->click();
+    EXPECT_FALSE(NoteShown(dialog, CPreferencesDlg::kNoNetworkPasswordNote));
+    dialog.reject();
+  });
+  EXPECT_TRUE(changeAnswered);
+  EXPECT_FALSE(result.accepted);
+  EXPECT_TRUE(result.passwordsChanged);
+  EXPECT_EQ(passwords_.network, "s3cret gate");
+  EXPECT_FALSE(prefs.networkSecurity);  // the cancelled box is not taken
+
+  StationPasswords loaded;
+  LoadPasswords(loaded);
+  EXPECT_EQ(loaded.network, "s3cret gate");
+  EXPECT_EQ(loaded.shell, "");
+  const std::string store = StoreText(settingsDir_.Path());
+  EXPECT_NE(store.find("\"NetworkPswd\"=\""), std::string::npos);
+  EXPECT_EQ(store.find("s3cret"), std::string::npos);
+
+  // Under another machine's key the stored password reads as empty.
+  App().machineKey = MachineKeyFromIdentity("uuid:another-machine");
+  LoadPasswords(loaded);
+  EXPECT_EQ(loaded.network, "");
+  App().machineKey = savedKey;
 }
 
 }  // namespace

@@ -1,0 +1,304 @@
+#include "station/web_station.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/local_address.h"
+#include "station/station_controller.h"
+#include "support/korvan_app.h"
+#include "support/messages.h"
+
+namespace korvan {
+namespace {
+
+// Room beside the live streams for the ordinary requests.
+constexpr int kOrdinaryConnections = 32;
+constexpr const char* kUnprivilegedPortFile = "/proc/sys/net/ipv4/ip_unprivileged_port_start";
+constexpr std::uint32_t kDefaultFirstUnprivilegedPort = 1024;
+
+std::uint32_t FirstUnprivilegedPort() {
+  std::ifstream file(kUnprivilegedPortFile);
+  std::uint32_t port = kDefaultFirstUnprivilegedPort;
+  if (!(file >> port)) port = kDefaultFirstUnprivilegedPort;
+  return port;
+}
+
+}  // namespace
+
+bool PortNeedsPrivilege(std::uint32_t port, std::uint32_t firstUnprivileged, bool privileged) {
+  return !privileged && port != 0 && port < firstUnprivileged;
+}
+
+CWebStation::CWebStation(ITimerHost& timers, CStationController& station, Options options)
+    : timers_(timers),
+      station_(station),
+      options_(std::move(options)),
+      logins_(timers.Clock()),
+      log_(timers.Clock()),
+      producer_(station.Pipeline().Still(), station.Stamp()),
+      broadcaster_(station.Web().streamMaxFps, timers.Clock()),
+      feed_(broadcaster_, PipelineStreamSource(station.Pipeline(), station.Stamp()),
+            static_cast<int>(station.Web().jpegQuality)),
+      dispatcher_(station.Web().webRoot, *this, log_, logins_, PageSources(), timers.Clock()) {}
+
+CWebStation::~CWebStation() { Stop(); }
+
+WebPageSources CWebStation::PageSources() {
+  WebPageSources sources;
+  sources.copyLiveImage = [this](std::vector<std::uint8_t>& out) { return liveImage_.CopyTo(out); };
+  sources.currentEventsPage = [this] { return station_.EventsPages().CurrentPage(); };
+  // The archive directories are read on the connection's thread from the settings copy the
+  // dispatcher was given, so these take them as arguments of their own.
+  sources.jpgListing = [this](const std::string& folder) {
+    std::lock_guard lock(statusMutex_);
+    return BuildJpgArchivePage(jpgRoot_, folder, makerUrl_);
+  };
+  sources.aviListing = [this] {
+    std::lock_guard lock(statusMutex_);
+    return BuildAviArchivePage(aviDirectory_, makerUrl_);
+  };
+  sources.openStream = [this](const HttpRequest& request) { return broadcaster_.OpenStream(request); };
+  return sources;
+}
+
+WebAccessSettings CWebStation::AccessSettings() const {
+  const Preferences& prefs = station_.Prefs();
+  const StationPasswords& passwords = station_.Passwords();
+  const WebServerSettings& web = station_.Web();
+  WebAccessSettings settings;
+  settings.webCam = web.webCam;
+  settings.pubArchived = web.pubArchived;
+  settings.networkSecurity = prefs.networkSecurity;
+  settings.networkControl = prefs.networkControl;
+  settings.networkPassword = passwords.network;
+  settings.imagePassword = passwords.image;
+  settings.pcName = prefs.pcName;
+  settings.pcDescription = prefs.pcDescription;
+  settings.refreshMs = web.refreshMs;
+  settings.jpgArchiveRoot = station_.JpgArchive().dir;
+  settings.aviDirectory = station_.VideoLog().Directory();
+  return settings;
+}
+
+void CWebStation::RefreshSettings() {
+  const WebAccessSettings settings = AccessSettings();
+  {
+    std::lock_guard lock(statusMutex_);
+    jpgRoot_ = settings.jpgArchiveRoot;
+    aviDirectory_ = settings.aviDirectory;
+    makerUrl_ = LoadMakerUrl();
+  }
+  dispatcher_.SetSettings(settings);
+  broadcaster_.SetMaxFps(station_.Web().streamMaxFps);
+  feed_.SetQuality(static_cast<int>(station_.Web().jpegQuality));
+}
+
+void CWebStation::Start() {
+  if (started_) return;
+  started_ = true;
+  RefreshSettings();
+  if (station_.Prefs().polling) StartPolling(station_.Prefs().pollingPort);
+  WebAccessLogSettings logSettings;
+  LoadWebAccessLogSettings(logSettings);
+  SetAccessLogSettings(logSettings);
+  liveImage_.Lock().Reserve(kLiveImageInitialCapacity, false);
+  feed_.Start();
+  if (station_.Prefs().webServer) StartServer();
+  PublishStatus();
+  timers_.SetTimer(kLoginPurgeTimer, kLoginPurgeMs, [this] { logins_.PurgeExpired(); });
+  timers_.SetTimer(kAccessLogTimer, kAccessLogFlushMs, [this] { log_.Flush(); });
+  timers_.SetTimer(kWebStatusTimer, kWebStatusMs, [this] { PublishStatus(); });
+}
+
+void CWebStation::SetAccessLogSettings(const WebAccessLogSettings& settings) {
+  // The day files go into the directory; a directory that cannot be made keeps the lines pending.
+  if (settings.enabled) {
+    std::error_code error;
+    std::filesystem::create_directories(settings.directory, error);
+  }
+  log_.SetSettings(settings);
+}
+
+void CWebStation::Stop() {
+  if (!started_) return;
+  started_ = false;
+  for (int id : {kLoginPurgeTimer, kAccessLogTimer, kWebImageTimer, kWebStatusTimer}) timers_.KillTimer(id);
+  StopPolling();
+  StopServer();
+  feed_.Stop();
+  broadcaster_.Close();
+  log_.EndSession();
+  log_.Flush();
+}
+
+bool CWebStation::StartServer() {
+  StopServer();
+  const WebServerSettings& web = station_.Web();
+  HttpServerOptions options;
+  options.listen.port = static_cast<std::uint16_t>(web.port);
+  options.listen.bindAddress = web.bindAddress;
+  options.listen.maxConnections = kOrdinaryConnections + kMaxStreamClients;
+  options.webRoot = web.webRoot;
+  options.defaultDocument = web.defaultDocument;
+  options.chunkSize = web.chunkSize;
+  listener_ = std::make_unique<CHttpListener>(options, dispatcher_);
+  listener_->SetMessageSink([this](const std::string& text, const std::string& caption, int seconds) {
+    ReportPortError(text, caption, seconds);
+  });
+  // A listener that failed stays until the next start, as the server's state says so.
+  const bool listening = listener_->Start();
+  if (options_.serverChanged) options_.serverChanged(listening);
+  return listening;
+}
+
+void CWebStation::ReportPortError(const std::string& text, const std::string& caption, int seconds) const {
+  const std::uint32_t port = station_.Web().port;
+  std::string shown = text;
+  if (PortNeedsPrivilege(port, FirstUnprivilegedPort(), ::geteuid() == 0)) {
+    char line[512];
+    std::snprintf(line, sizeof line, TranslateFormat(kPrivilegedPortMessage).c_str(), static_cast<int>(port));
+    shown = line;
+  }
+  if (options_.portMessage) {
+    options_.portMessage(shown, caption, seconds);
+  } else {
+    ShowMessage(caption + ": " + shown, kMbOk | kMbIconWarning, false);
+  }
+}
+
+void CWebStation::StopServer() {
+  if (!listener_) return;
+  listener_->Stop();
+  listener_.reset();
+  if (options_.serverChanged) options_.serverChanged(false);
+}
+
+bool CWebStation::ServerRunning() const { return listener_ != nullptr && listener_->IsListening(); }
+
+std::uint16_t CWebStation::ServerPort() const { return ServerRunning() ? listener_->BoundPort() : 0; }
+
+std::string CWebStation::MainPageUrl() const {
+  const WebServerSettings& web = station_.Web();
+  // A server kept to one address is reached there.
+  const std::string address = web.bindAddress.empty() || web.bindAddress == "0.0.0.0" ? GetLocalAddress()
+                                                                                         : web.bindAddress;
+  return "http://" + address + ":" + std::to_string(ServerPort()) + "/" + web.defaultDocument;
+}
+
+void CWebStation::StartPolling(std::uint32_t port) {
+  ListenOptions options;
+  options.port = static_cast<std::uint16_t>(port);
+  polling_ = std::make_unique<CPollListener>(options, [this] { return alarmRunning_.load(); });
+  polling_->SetMessageSink([this](const std::string& text, const std::string& caption, int seconds) {
+    if (options_.portMessage) {
+      options_.portMessage(text, caption, seconds);
+    } else {
+      ShowMessage(caption + ": " + text, kMbOk | kMbIconWarning, false);
+    }
+  });
+  polling_->Start();
+}
+
+void CWebStation::StopPolling() {
+  if (!polling_) return;
+  polling_->Stop();
+  polling_.reset();
+}
+
+void CWebStation::RunStarted() {
+  const std::uint32_t period = station_.Web().refreshMs;
+  timers_.SetTimer(kWebImageTimer, period, [this] { ProduceLiveImage(); });
+}
+
+void CWebStation::RunStopped() { timers_.KillTimer(kWebImageTimer); }
+
+void CWebStation::ProduceLiveImage() {
+  const WebServerSettings& web = station_.Web();
+  WebImageTargets targets;
+  targets.toMemory = ServerRunning() && web.webCam;
+  targets.toFile = web.saveFile;
+  targets.filePath = web.livePath;
+  targets.quality = static_cast<int>(web.jpegQuality);
+  producer_.ProduceWebImage(liveImage_, targets);
+}
+
+void CWebStation::AfterPreferences(const Preferences& before, const PreferencesOutcome& outcome) {
+  RefreshSettings();
+  if (!outcome.accepted) {
+    // New HTTP settings were stored all the same; a running server takes them up.
+    if (outcome.webSettingsChanged && ServerRunning()) StartServer();
+    return;
+  }
+  const Preferences& now = station_.Prefs();
+  if (before.polling && !now.polling) StopPolling();
+  // A port changed while polling stays on waits for the next start.
+  if (!before.polling && now.polling) StartPolling(before.pollingPort);
+  StopServer();
+  if (now.webServer) StartServer();
+}
+
+void CWebStation::PublishStatus() {
+  RemoteStatus status;
+  status.running = station_.Running();
+  status.alarmOn = station_.AlarmOn();
+  status.onlyOnceUsed = station_.Alarm().alarmOnce && station_.Sequencer().OnceLatched() && station_.Running();
+  // This station has no dial-up channel: the line is never up.
+  status.dialUpConnected = false;
+  CFramePipeline& pipeline = station_.Pipeline();
+  status.detecting = pipeline.ThreadsStarted() && pipeline.Proc().motionEnabled.load() &&
+                     pipeline.Proc().detecting.load();
+  const auto& records = station_.Events().Records();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (records[i].Empty()) continue;
+    status.eventImages[i] = records[i].Image();
+    status.eventStamps[i] = records[i].Stamp();
+  }
+  alarmRunning_.store(station_.Sequencer().IsRunning() ? 1 : 0);
+  std::lock_guard lock(statusMutex_);
+  status_ = std::move(status);
+}
+
+RemoteStatus CWebStation::Status() const {
+  std::lock_guard lock(statusMutex_);
+  return status_;
+}
+
+void CWebStation::Run(RemoteCommand command) {
+  // The connection thread only queues the command: its reply goes out first, and the station's
+  // state is touched on the main thread alone.
+  timers_.Post([self = std::weak_ptr<CWebStation*>(self_), command] {
+    if (const auto web = self.lock()) (*web)->Carry(command);
+  });
+}
+
+void CWebStation::Carry(RemoteCommand command) {
+  if (!started_) return;
+  switch (command) {
+    case RemoteCommand::kDisconnectDialUp:
+      // No dial-up line and no phone line to hang up or re-arm in this station.
+      break;
+    case RemoteCommand::kClearAlarm: station_.EndAlarm(false, true); break;
+    case RemoteCommand::kClearOnceStatus: station_.Sequencer().ClearOnceLatch(); break;
+    case RemoteCommand::kEnableDetection: station_.SetMotionDetection(true); break;
+    case RemoteCommand::kDisableDetection: station_.SetMotionDetection(false); break;
+    case RemoteCommand::kStartAlarm:
+      if (station_.Running()) station_.RequestAlarm();
+      break;
+    case RemoteCommand::kStartMonitoring:
+      station_.SetQuietStart();
+      station_.StartMonitoring(false);
+      break;
+    case RemoteCommand::kStopWebServer:
+      if (ServerRunning()) {
+        StopServer();
+        station_.Prefs().webServer = false;  // in memory only: the next start runs it again
+      }
+      break;
+  }
+  PublishStatus();
+}
+
+}  // namespace korvan

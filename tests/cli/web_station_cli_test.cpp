@@ -1,0 +1,253 @@
+// A headless station with its web side, driven by curl as a remote client and by a plain socket
+// on the polling port: the start page, a login with challenge and response, the live picture,
+// the remote commands seen in the status text, the access log, and a prompt stop with clients
+// still connected.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "common/child_process.h"
+#include "common/station_sandbox.h"
+#include "common/temp_dir.h"
+#include "image/frame_image.h"
+#include "image/frame_jpeg.h"
+#include "platform/machine_key.h"
+#include "platform/password_cipher.h"
+#include "web/login_response.h"
+
+namespace korvan {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kKey = "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0";
+constexpr const char* kNetworkPassword = "gate 7";
+constexpr const char* kClient = "0123456789";
+// curl's status when the server closed the connection without a reply.
+constexpr int kCurlEmptyReply = 52;
+
+// The settings: a picture-file camera, both servers on ports the system picks, the access log on.
+std::string Settings(const std::string& stationDir, bool withPassword) {
+  std::string text = test::PictureFileCameraSettings(false, 100, 0);
+  text += std::string(kKey) + "\\Preferences]\n\"Polling\"=dword:00000001\n\"PollingPort\"=dword:00000000\n"
+          "\"AutoLive\"=dword:00000000\n";
+  if (withPassword) {
+    text += "\"NetworkPswd\"=\"" + EncryptPassword(kNetworkPassword, BuildMachineKey(stationDir + "/")) + "\"\n";
+  }
+  text += "\n" + std::string(kKey) + "\\HttpServer]\n\"Port\"=dword:00000000\n\"WebRefreshSpeed\"=dword:000000c8\n"
+          "\"WWWEventEnable\"=dword:00000001\n\"WWWEventLogHtml\"=dword:00000001\n"
+          "\"WWWEventLogJPG\"=dword:00000001\n\"WWWEventLogSys\"=dword:00000001\n"
+          "\"WWWEventLogError\"=dword:00000001\n\n" +
+          std::string(kKey) + "\\Alarm]\n\"Downcount\"=dword:00000000\n\"AlarmMarginType\"=dword:00000001\n";
+  return text;
+}
+
+// The number after `prefix` in the station's standard error; 0 when it is not there.
+int PortAfter(const std::string& err, const std::string& prefix) {
+  const std::size_t at = err.find(prefix);
+  return at == std::string::npos ? 0 : std::atoi(err.c_str() + at + prefix.size());
+}
+
+// The four bytes the polling server sends, as a number; -1 when it did not send exactly four.
+int Poll(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string bytes;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    char buffer[16];
+    for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  if (bytes.size() != 4) return -1;
+  return static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1]) << 8 |
+         static_cast<unsigned char>(bytes[2]) << 16 | static_cast<unsigned char>(bytes[3]) << 24;
+}
+
+class WebStationCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy(std::string(KORVAN_SOURCE_DIR) + "/resources/station/web", station_ + "/web", fs::copy_options::recursive);
+    CFrameImage frame;
+    frame.Allocate(320, 240);
+    for (int y = 0; y < 240; ++y) {
+      for (int x = 0; x < 960; ++x) frame.Row(y)[x] = static_cast<std::uint8_t>((x * 7 + y * 13) % 200);
+    }
+    ASSERT_TRUE(EncodeToFile(frame, station_ + "/camera.jpg", 80));
+  }
+
+  void StartStation(bool withPassword) {
+    std::string err;
+    ASSERT_EQ(sandbox_.Import(KORVAN_BINARY, Settings(station_, withPassword), &err), 0) << err;
+    station_process_ = std::make_unique<test::ChildProcess>(KORVAN_BINARY, std::vector<std::string>{"--headless"},
+                                                            sandbox_.env, station_);
+    killTimer_ = std::make_unique<test::CKillTimer>(station_process_->Pid(), std::chrono::seconds(120));
+    ASSERT_TRUE(station_process_->WaitForStderrLine("running in")) << station_process_->Stderr();
+    webPort_ = PortAfter(station_process_->Stderr(), "web server on port ");
+    pollPort_ = PortAfter(station_process_->Stderr(), "polling server on port ");
+    ASSERT_GT(webPort_, 0) << station_process_->Stderr();
+    ASSERT_GT(pollPort_, 0) << station_process_->Stderr();
+  }
+
+  // curl's exit status; the body in `body`.
+  int Fetch(const std::string& target, std::string* body = nullptr) {
+    std::string out;
+    std::string err;
+    const int status = test::RunToEnd("/usr/bin/curl", {"-s", "--max-time", "20", "-o", "-", Url(target)},
+                                      sandbox_.env, station_, &out, &err);
+    if (body != nullptr) *body = out;
+    return status;
+  }
+  std::string Url(const std::string& target) const {
+    return "http://127.0.0.1:" + std::to_string(webPort_) + target;
+  }
+  // Runs admin.sys command `letter` with a fresh login response for the network password.
+  int Command(char letter, std::string* body = nullptr, const std::string& password = kNetworkPassword) {
+    std::string challenge;
+    if (Fetch(std::string("/admin.sys?r_") + kClient, &challenge) != 0 || challenge.size() != 10) return -1;
+    return Fetch(std::string("/admin.sys?") + letter + "_" + kClient + "_" + LoginResponseFor(password, challenge),
+                 body);
+  }
+  // Line `number` (from 1) of the status text.
+  std::string StatusLine(int number) {
+    std::string status;
+    if (Command('a', &status) != 0) return "(no status)";
+    std::istringstream lines(status);
+    std::string line;
+    for (int i = 0; i < number && std::getline(lines, line);) ++i;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  }
+  // Waits until status line `number` reads `expected`; the commands act on the station's main
+  // thread after their reply.
+  bool StatusBecomes(int number, const std::string& expected) {
+    for (int i = 0; i < 400; ++i) {
+      if (StatusLine(number) == expected) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  std::string AccessLogText() const {
+    std::string text;
+    if (!fs::exists(station_ + "/web/logs")) return text;
+    for (const auto& entry : fs::directory_iterator(station_ + "/web/logs")) {
+      std::ifstream file(entry.path());
+      std::ostringstream bytes;
+      bytes << file.rdbuf();
+      text += bytes.str();
+    }
+    return text;
+  }
+
+  test::CTempDir temp_;
+  test::StationSandbox sandbox_{temp_.Path()};
+  const std::string station_ = sandbox_.station;
+  std::unique_ptr<test::ChildProcess> station_process_;
+  std::unique_ptr<test::CKillTimer> killTimer_;
+  int webPort_ = 0;
+  int pollPort_ = 0;
+};
+
+TEST_F(WebStationCli, ClientLogsInSeesThePictureAndDrivesTheStation) {
+  ASSERT_NO_FATAL_FAILURE(StartStation(true));
+  std::string page;
+  ASSERT_EQ(Fetch("/", &page), 0);
+  EXPECT_NE(page.find("<html"), std::string::npos) << page.substr(0, 200);
+
+  // A wrong response is refused, and the challenge is used up by it.
+  EXPECT_EQ(Command('a', nullptr, "not the password"), kCurlEmptyReply);
+  EXPECT_TRUE(StatusBecomes(11, "YES"));  // monitoring runs (AutoStart)
+
+  // The live picture after a login: a JPEG made from the camera's picture.
+  std::string challenge;
+  ASSERT_EQ(Fetch(std::string("/admin.sys?r_") + kClient, &challenge), 0);
+  std::string ok;
+  ASSERT_EQ(Fetch(std::string("/admin.sys?b_") + kClient + "_" + LoginResponseFor(kNetworkPassword, challenge), &ok), 0);
+  EXPECT_EQ(ok, "OK");
+  std::string picture;
+  for (int i = 0; i < 200 && picture.compare(0, 2, "\xFF\xD8") != 0; ++i) {
+    std::this_thread::sleep_for(50ms);
+    Fetch(std::string("/kv.jpg?") + kClient, &picture);
+  }
+  EXPECT_EQ(picture.compare(0, 2, "\xFF\xD8"), 0) << "no live picture";
+
+  // Detection off and on again, an alarm, its end: each seen in the status text.
+  ASSERT_EQ(Command('n', &ok), 0);
+  EXPECT_EQ(ok, "OK");
+  EXPECT_TRUE(StatusBecomes(10, "NO"));
+  EXPECT_EQ(Poll(pollPort_), 0);
+  ASSERT_EQ(Command('o'), 0);
+  EXPECT_TRUE(StatusBecomes(9, "YES"));
+  EXPECT_EQ(StatusLine(12).rfind("event_", 0), 0u) << "the alarm's event is listed";
+  ASSERT_EQ(Command('f'), 0);
+  EXPECT_TRUE(StatusBecomes(9, "NO"));
+  EXPECT_EQ(Poll(pollPort_), 0);
+  ASSERT_EQ(Command('m'), 0);
+  EXPECT_TRUE(StatusBecomes(10, "YES"));
+
+  // "w" switches the web server off; the polling server stays.
+  ASSERT_EQ(Command('w'), 0);
+  for (int i = 0; i < 200 && Fetch("/") == 0; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_NE(Fetch("/"), 0);
+  EXPECT_EQ(Poll(pollPort_), 0);
+
+  station_process_->Signal(SIGTERM);
+  EXPECT_EQ(station_process_->Wait(), 0) << station_process_->Stderr();
+  // The access log was written at exit, with the commands and the login.
+  const std::string log = AccessLogText();
+  EXPECT_NE(log.find("Login"), std::string::npos) << log;
+  EXPECT_NE(log.find("Clear alarm"), std::string::npos) << log;
+}
+
+TEST_F(WebStationCli, EmptyNetworkPasswordRefusesEveryCommand) {
+  ASSERT_NO_FATAL_FAILURE(StartStation(false));
+  for (const std::string& password : {std::string(), std::string(kNetworkPassword)}) {
+    EXPECT_EQ(Command('a', nullptr, password), kCurlEmptyReply);
+    EXPECT_EQ(Command('s', nullptr, password), kCurlEmptyReply);
+  }
+  // What needs no password still answers.
+  std::string answer;
+  ASSERT_EQ(Fetch("/admin.sys?q_0123456789", &answer), 0);
+  EXPECT_EQ(answer.substr(0, 1), "N");
+  station_process_->Signal(SIGTERM);
+  EXPECT_EQ(station_process_->Wait(), 0) << station_process_->Stderr();
+}
+
+TEST_F(WebStationCli, StopsPromptlyWithClientsConnected) {
+  ASSERT_NO_FATAL_FAILURE(StartStation(true));
+  // A client that sends nothing, and a live stream that is being watched.
+  const int idle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(webPort_));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(idle, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  test::ChildProcess stream("/usr/bin/curl", {"-s", "-N", "-o", "/dev/null", Url("/stream.mjpg")}, sandbox_.env,
+                            station_);
+  std::this_thread::sleep_for(500ms);
+
+  // A station whose stop overran its bound would exit with the stuck status instead.
+  station_process_->Signal(SIGTERM);
+  EXPECT_EQ(station_process_->Wait(), 0) << station_process_->Stderr();
+  stream.Signal(SIGTERM);
+  stream.Wait();
+  ::close(idle);
+}
+
+}  // namespace
+}  // namespace korvan

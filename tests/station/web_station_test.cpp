@@ -1,0 +1,100 @@
+// The station's web side as the main window drives it: the web server follows its switch and
+// the "View main page" button follows the server, and remote commands wait for the main thread.
+#include "station/web_station.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "alarm/archive_test_support.h"
+#include "capture/headless_capture_ui.h"
+#include "common/private_text_table.h"
+#include "common/temp_dir.h"
+#include "platform/manual_timer_host.h"
+#include "settings/settings_section.h"
+#include "station/recording_main_view.h"
+#include "station/scripted_device.h"
+#include "station/station_controller.h"
+#include "support/korvan_app.h"
+
+namespace korvan {
+namespace {
+
+constexpr int kScriptedType = 99;
+
+std::unique_ptr<CCaptureDevice> MakeDevice() { return std::make_unique<test::CScriptedDevice>(64, 48); }
+constexpr DeviceKind kKinds[] = {{kScriptedType, MakeDevice}};
+
+TEST(WebPort, NeedsPrivilegeOnlyBelowTheSystemsFirstFreePortForOrdinaryUsers) {
+  struct Case {
+    std::uint32_t port, firstUnprivileged;
+    bool privileged, expected;
+  };
+  for (const Case& c : {Case{80, 1024, false, true}, Case{1023, 1024, false, true}, Case{1024, 1024, false, false},
+                        Case{8080, 1024, false, false}, Case{80, 1024, true, false}, Case{80, 0, false, false},
+                        Case{0, 1024, false, false}}) {
+    EXPECT_EQ(PortNeedsPrivilege(c.port, c.firstUnprivileged, c.privileged), c.expected) << c.port;
+  }
+}
+
+TEST(WebStation, ServerAndMainPageFollowTheSwitchAndRemoteStopWaitsForTheMainThread) {
+  test::CPrivateTextTable texts;
+  test::CTempEnvDir settings("KORVAN_SETTINGS_DIR");
+  test::CTempDir station;
+  test::CScopedStation scoped(station.Path() + "/", kNoCamera);
+  std::filesystem::create_directories(station.File("web"));
+  CSettingsKey key;
+  ASSERT_EQ(CreateSettingsSection(key, App().appTitle, "Capture"), kSettingsOk);
+  SaveDword(key, "DeviceType", kScriptedType);
+  Preferences prefs;
+  prefs.autoStart = false;
+  ASSERT_TRUE(SavePreferences(prefs));
+  WebServerSettings web;
+  web.port = 0;  // any free port
+  web.bindAddress = "127.0.0.1";
+  ASSERT_TRUE(SaveWebServerSettings(web));
+
+  CManualTimerHost timers;
+  test::CRecordingMainView view;
+  CHeadlessCaptureUi ui;
+  CMessageBus bus;
+  StationControllerOptions options;
+  options.captureUi = &ui;
+  options.bus = &bus;
+  options.deviceKinds = kKinds;
+  CStationController dlg(timers, view, options);
+  ASSERT_TRUE(dlg.Initialise());
+  CWebStation& webStation = dlg.WebStation();
+  ASSERT_TRUE(webStation.ServerRunning());
+  EXPECT_FALSE(view.inactive[kButtonMainPage]);
+  EXPECT_TRUE(timers.HasTimer(kAccessLogTimer));
+  EXPECT_TRUE(timers.HasTimer(kLoginPurgeTimer));
+  dlg.OnCommand(kButtonMainPage);
+  ASSERT_EQ(view.openedPages.size(), 1u);
+  EXPECT_EQ(view.openedPages[0],
+            "http://127.0.0.1:" + std::to_string(webStation.ServerPort()) + "/index.html");
+
+  // The command is only queued on the connection's thread; the main thread stops the server.
+  webStation.Run(RemoteCommand::kStopWebServer);
+  EXPECT_TRUE(webStation.ServerRunning());
+  timers.RunPosted();
+  EXPECT_FALSE(webStation.ServerRunning());
+  EXPECT_TRUE(view.inactive[kButtonMainPage]);
+  EXPECT_FALSE(dlg.Prefs().webServer);
+  dlg.OnCommand(kButtonMainPage);
+  EXPECT_EQ(view.openedPages.size(), 1u);  // nothing to open
+
+  // Preferences OK with the box ticked again starts it anew.
+  const Preferences before = dlg.Prefs();
+  dlg.Prefs().webServer = true;
+  webStation.AfterPreferences(before, PreferencesOutcome{true, false, false});
+  EXPECT_TRUE(webStation.ServerRunning());
+  EXPECT_FALSE(view.inactive[kButtonMainPage]);
+
+  dlg.Close();
+  EXPECT_FALSE(webStation.ServerRunning());
+  EXPECT_FALSE(timers.HasTimer(kAccessLogTimer));
+}
+
+}  // namespace
+}  // namespace korvan

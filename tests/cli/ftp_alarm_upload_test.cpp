@@ -66,7 +66,8 @@ class FtpAlarmUpload : public ::testing::Test {
 
   void Configure(const std::string& password) {
     fs::create_directories(root_);
-    fs::create_directories(station_ + "/web");  // where the event pictures go
+    // The web root as the station ships it: the upload's web files include its "noimage.gif".
+    fs::copy(fs::path(KORVAN_SOURCE_DIR) / "resources/station/web", station_ + "/web", fs::copy_options::recursive);
     server_ = std::make_unique<test::ChildProcess>(
         "/usr/bin/python3",
         std::vector<std::string>{kServerScript, std::to_string(port_), root_, "camera", kPassword, temp_.File("ftp.log")});
@@ -171,14 +172,14 @@ TEST_F(FtpAlarmUpload, AlarmPicturesEventPictureAndNewestPicturesReachTheServer)
     EXPECT_TRUE(Bytes(entry.path()) == Bytes(alarm / name)) << name;
   }
   EXPECT_FALSE(uploaded.empty());
-  // The event picture with the web files.
-  std::size_t events = 0;
+  // The web files: the empty-slot picture, the events page's copy and the event picture.
+  std::set<std::string> site;
   for (const auto& entry : fs::directory_iterator(root_ + "/site")) {
-    ++events;
+    site.insert(entry.path().filename().string());
     EXPECT_TRUE(Bytes(entry.path()) == Bytes(fs::path(station_) / "web" / entry.path().filename()))
         << entry.path().filename();
   }
-  EXPECT_EQ(events, 1u);
+  EXPECT_EQ(site, (std::set<std::string>{"noimage.gif", "events.html", "event_1.jpg"}));
   // The fixed name holds a picture saved after the list went up.
   const std::string live = Bytes(root_ + "/alarms/cam/live.jpg");
   ASSERT_FALSE(live.empty());

@@ -20,10 +20,26 @@ StationSandbox::StationSandbox(const std::string& rootDir)
   fs::permissions(root + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
 }
 
+namespace {
+
+// A test station's web server takes a port the system picks unless the test names one, so a test
+// never holds the machine's port 80: the settings gain that value for the text's application key.
+std::string WithSystemPickedWebPort(const std::string& settings) {
+  if (settings.find("\\HttpServer]") != std::string::npos) return settings;
+  const std::string prefix = "[HKEY_CURRENT_USER\\Software\\Quendra\\";
+  const std::size_t at = settings.find(prefix);
+  if (at == std::string::npos) return settings;
+  const std::size_t end = settings.find_first_of("]\\", at + prefix.size());
+  if (end == std::string::npos) return settings;
+  return settings + "\n[" + settings.substr(at + 1, end - at - 1) + "\\HttpServer]\n\"Port\"=dword:00000000\n";
+}
+
+}  // namespace
+
 int StationSandbox::Import(const std::string& program, const std::string& settings,
                            std::string* err) const {
   const std::string file = root + "/settings.reg";
-  std::ofstream(file) << settings;
+  std::ofstream(file) << WithSystemPickedWebPort(settings);
   return RunToEnd(program, {"--settings-import", file}, env, station, nullptr, err);
 }
 
@@ -35,9 +51,8 @@ std::string PictureFileCameraSettings(bool deleteFile, std::uint32_t refreshMs, 
                 "\"FILEImage\"=\"camera.jpg\"\n\"FILEDelFile\"=dword:%08x\n\"FILERefresh\"=dword:%08x\n"
                 "\"FILEType\"=dword:%08x\n\"FILESizeX\"=dword:00000140\n\"FILESizeY\"=dword:000000f0\n\n",
                 deleteFile ? 1u : 0u, refreshMs, static_cast<unsigned>(type));
-  // The web server takes a port the system picks: a test station never holds the machine's port 80.
   return std::string("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0]\n\"Version\"=\"V3.0_S\"\n\n") +
-         capture + "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\HttpServer]\n\"Port\"=dword:00000000\n\n";
+         capture;
 }
 
 }  // namespace korvan::test

@@ -12,7 +12,8 @@ struct StationSandbox {
   explicit StationSandbox(const std::string& root);
 
   // Merges `settings` (a settings export text) into the sandbox's store with `program`
-  // --settings-import; its exit status, with its standard error in `err`.
+  // --settings-import; its exit status, with its standard error in `err`. A text without an
+  // "HttpServer" section gets "Port" 0 there: the test station never holds the machine's port 80.
   int Import(const std::string& program, const std::string& settings, std::string* err) const;
 
   std::string root;

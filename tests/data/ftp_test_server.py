@@ -6,10 +6,12 @@ Serves ROOT to USER with PASSWORD (full rights) and appends one line per event t
 "connect", "login USER", "sent PATH", "logout USER" (on QUIT, before its reply). Prints "ready" on standard error once it
 listens; runs until it is terminated.
 """
+import logging
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.log import config_logging
 from pyftpdlib.servers import FTPServer
 
 
@@ -34,6 +36,9 @@ def main():
     authorizer.add_user(user, password, root, perm="elradfmw")
     Handler.authorizer = authorizer
     Handler.permit_foreign_addresses = True
+    # Nothing but "ready" goes to standard error: a test reads it once, and a server logging every
+    # command there would stop once the unread pipe is full.
+    config_logging(level=logging.WARNING)
     server = FTPServer(("127.0.0.1", int(port)), Handler)
     print("ready", file=sys.stderr, flush=True)
     server.serve_forever(handle_exit=True)

@@ -16,6 +16,7 @@
 
 #include "capture/capture_test_env.h"
 #include "capture/ftp_image_device.h"
+#include "common/free_port.h"
 #include "common/child_process.h"
 #include "image/frame_image.h"
 #include "platform/machine_key.h"
@@ -33,18 +34,6 @@ using test::Near;
 constexpr Bgr kRed{0, 0, 255};
 constexpr Bgr kGreen{0, 255, 0};
 const std::string kServerScript = std::string(KORVAN_TEST_DATA_DIR) + "/ftp_test_server.py";
-
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 class FtpImageDeviceTest : public ::testing::Test {
  protected:
@@ -110,7 +99,7 @@ class FtpImageDeviceTest : public ::testing::Test {
   const std::string root_ = env_.Files().Path() + "/ftp";
   const std::string picture_ = root_ + "/cam/image.jpg";
   const std::string log_ = env_.Files().Path() + "/ftp.log";
-  const int port_ = FreePort();
+  const int port_ = test::FreePort();
   std::unique_ptr<test::ChildProcess> server_;
   FtpImageSettings settings_;
   CFtpImageDevice device_;

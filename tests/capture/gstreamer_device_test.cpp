@@ -15,6 +15,7 @@
 #include "capture/capture_test_env.h"
 #include "capture/device_kinds.h"
 #include "capture/gstreamer_device.h"
+#include "common/free_port.h"
 #include "common/child_process.h"
 #include "image/frame_image.h"
 #include "platform/machine_key.h"
@@ -178,21 +179,8 @@ TEST_F(GStreamerDeviceTest, WakeEndsAWaitingGrabOrStart) {
   device_.Stop();
 }
 
-// A loopback port nobody uses at the moment.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
 TEST_F(GStreamerDeviceTest, RtspCameraThatGoesAwayIsLostAndStartsAgainWhenBack) {
-  const std::string port = std::to_string(FreePort());
+  const std::string port = std::to_string(test::FreePort());
   const std::vector<std::string> args{std::string(KORVAN_TEST_DATA_DIR) + "/rtsp_test_server.py", port, "176", "144", "10"};
   auto server = std::make_unique<test::ChildProcess>("/usr/bin/python3", args);
   ASSERT_TRUE(server->WaitForStderrLine("ready")) << server->Stderr();

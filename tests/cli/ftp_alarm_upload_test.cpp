@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/free_port.h"
 #include "common/child_process.h"
 #include "common/station_sandbox.h"
 #include "common/temp_dir.h"
@@ -33,18 +34,6 @@ using namespace std::chrono_literals;
 
 const std::string kServerScript = std::string(KORVAN_TEST_DATA_DIR) + "/ftp_upload_server.py";
 constexpr const char* kPassword = "up load 7";
-
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 std::string Bytes(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -149,7 +138,7 @@ class FtpAlarmUpload : public ::testing::Test {
   const std::string station_ = sandbox_.station;
   const std::map<std::string, std::string> env_ = sandbox_.env;
   const std::string root_ = temp_.File("ftp");
-  const int port_ = FreePort();
+  const int port_ = test::FreePort();
   std::unique_ptr<test::ChildProcess> server_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> walking_{false};

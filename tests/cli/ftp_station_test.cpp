@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/free_port.h"
 #include "common/child_process.h"
 #include "common/station_sandbox.h"
 #include "common/temp_dir.h"
@@ -30,18 +31,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 const std::string kFtpServer = std::string(KORVAN_TEST_DATA_DIR) + "/ftp_test_server.py";
-
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 // The FTP camera at 320 x 240 with a password stored in the clear, as earlier installations did.
 std::string FtpCameraSettings(int port) {
@@ -108,7 +97,7 @@ class FtpStation : public ::testing::Test {
   test::CTempDir temp_;
   test::StationSandbox sandbox_{temp_.Path()};
   const std::string root_ = temp_.Path() + "/ftp";
-  const int port_ = FreePort();
+  const int port_ = test::FreePort();
   std::atomic<bool> stop_{false};
   std::atomic<bool> walking_{false};
   std::thread camera_;

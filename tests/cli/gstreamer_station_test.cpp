@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/free_port.h"
 #include "common/child_process.h"
 #include "common/station_sandbox.h"
 #include "common/temp_dir.h"
@@ -39,19 +40,6 @@ std::string PipelineCameraSettings(const std::string& values) {
          values +
          "\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Alarm]\n"
          "\"Downcount\"=dword:00000000\n\"AlarmMarginTime\"=dword:00000002\n";
-}
-
-// A loopback port nobody uses at the moment.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
 }
 
 int Count(const std::string& text, const std::string& part) {
@@ -96,7 +84,7 @@ TEST_F(GStreamerStation, MovingBallOnATestSourceRaisesAnAlarm) {
 // The station tells the loss and the return once each, and the moving ball alarms again after
 // the camera came back, without a restart.
 TEST_F(GStreamerStation, RtspCameraAlarmsAndIsFollowedThroughAnOutage) {
-  const std::string port = std::to_string(FreePort());
+  const std::string port = std::to_string(test::FreePort());
   const std::vector<std::string> serve{kRtspServer, port, "320", "240", "10", "ball", kGrey};
   auto server = std::make_unique<test::ChildProcess>(kPython, serve);
   ASSERT_TRUE(server->WaitForStderrLine("ready")) << server->Stderr();

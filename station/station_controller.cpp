@@ -62,9 +62,12 @@ CStationController::CStationController(ITimerHost& timers, IMainView& view, Stat
   channels.notificationMail = &dialUpMail_;
   channels.ftp = &ftpUpload_;
   sequencer_.SetChannels(channels);
-  // The station has no web server running yet, so the mails say so.
-  sequencer_.SetStationInfoSource(
-      [this] { return AlarmStationInfo{false, prefs_.pcName, GetLocalAddress(), static_cast<int>(web_.port)}; });
+  // The alarm mail names the station and, while the web server runs, where to watch it.
+  sequencer_.SetStationInfoSource([this] {
+    const bool serving = webStation_.ServerRunning();
+    return AlarmStationInfo{serving, prefs_.pcName, GetLocalAddress(),
+                            serving ? static_cast<int>(webStation_.ServerPort()) : static_cast<int>(web_.port)};
+  });
 }
 
 std::vector<std::string> CStationController::ArchivesInUse() const {

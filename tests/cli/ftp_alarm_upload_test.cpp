@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "common/free_port.h"
+#include "common/walking_camera.h"
 #include "common/child_process.h"
 #include "common/station_sandbox.h"
 #include "common/temp_dir.h"
@@ -45,8 +46,7 @@ std::string Bytes(const fs::path& path) {
 class FtpAlarmUpload : public ::testing::Test {
  protected:
   void TearDown() override {
-    stop_ = true;
-    if (camera_.joinable()) camera_.join();
+    camera_.reset();
     if (server_) {
       server_->Signal(SIGTERM);
       server_->Wait();
@@ -85,28 +85,8 @@ class FtpAlarmUpload : public ::testing::Test {
     return text;
   }
 
-  // The camera: a textured room, rewritten every 100 ms; while `walking` a bright figure moves.
-  void StartCamera() {
-    camera_ = std::thread([this] {
-      CFrameImage frame;
-      frame.Allocate(320, 240);
-      for (int tick = 0; !stop_; ++tick) {
-        const int figure = walking_ ? 40 + (tick * 12) % 200 : -1000;
-        for (int y = 0; y < 240; ++y) {
-          std::uint8_t* row = frame.Row(y);
-          for (int x = 0; x < 320; ++x) {
-            const bool inside = x >= figure && x < figure + 50 && y >= 60 && y < 200;
-            const auto value =
-                static_cast<std::uint8_t>(inside ? ((x / 4 + y / 4) % 2 ? 235 : 30) : 60 + (x * 7 + y * 13) % 81);
-            row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = value;
-          }
-        }
-        EncodeToFile(frame, station_ + "/camera.jpg", 80);
-        std::this_thread::sleep_for(100ms);
-      }
-    });
-    while (!fs::exists(station_ + "/camera.jpg")) std::this_thread::yield();
-  }
+  // The camera: a textured room, rewritten every 100 ms; a figure crosses it while walking.
+  void StartCamera() { camera_ = std::make_unique<test::CWalkingCamera>(station_ + "/camera.jpg"); }
 
   // Runs the station through one alarm until `outcome` is logged and the alarm has ended; its
   // standard error.
@@ -115,11 +95,11 @@ class FtpAlarmUpload : public ::testing::Test {
     const test::CKillTimer killTimer(station.Pid(), std::chrono::seconds(120));
     EXPECT_TRUE(station.WaitForStderrLine("running in")) << station.Stderr();
     std::this_thread::sleep_for(2s);
-    walking_ = true;
+    camera_->SetWalking(true);
     EXPECT_TRUE(station.WaitForStderrLine("Start FTP uploading...")) << station.Stderr();
     EXPECT_TRUE(station.WaitForStderrLine(outcome)) << station.Stderr();
     std::this_thread::sleep_for(1500ms);
-    walking_ = false;
+    camera_->SetWalking(false);
     EXPECT_TRUE(station.WaitForStderrLine("alarm ended")) << station.Stderr();
     station.Signal(SIGTERM);
     EXPECT_EQ(station.Wait(), 0) << station.Stderr();
@@ -140,9 +120,7 @@ class FtpAlarmUpload : public ::testing::Test {
   const std::string root_ = temp_.File("ftp");
   const int port_ = test::FreePort();
   std::unique_ptr<test::ChildProcess> server_;
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> walking_{false};
-  std::thread camera_;
+  std::unique_ptr<test::CWalkingCamera> camera_;
 };
 
 TEST_F(FtpAlarmUpload, AlarmPicturesEventPictureAndNewestPicturesReachTheServer) {

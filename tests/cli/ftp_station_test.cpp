@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "common/free_port.h"
+#include "common/walking_camera.h"
 #include "common/child_process.h"
 #include "common/station_sandbox.h"
 #include "common/temp_dir.h"
@@ -56,8 +57,7 @@ class FtpStation : public ::testing::Test {
     ASSERT_EQ(sandbox_.Import(KORVAN_BINARY, FtpCameraSettings(port_), &err), 0) << err;
   }
   void TearDown() override {
-    stop_ = true;
-    if (camera_.joinable()) camera_.join();
+    camera_.reset();
   }
   std::unique_ptr<test::ChildProcess> StartServer() {
     auto server = std::make_unique<test::ChildProcess>(
@@ -66,27 +66,8 @@ class FtpStation : public ::testing::Test {
     EXPECT_TRUE(server->WaitForStderrLine("ready")) << server->Stderr();
     return server;
   }
-  // The camera uploads a textured room every 100 ms; while `walking_` a bright figure crosses it.
-  void StartCamera() {
-    camera_ = std::thread([this] {
-      CFrameImage frame;
-      frame.Allocate(320, 240);
-      for (int tick = 0; !stop_; ++tick) {
-        const int figure = walking_ ? 40 + (tick * 12) % 200 : -1000;
-        for (int y = 0; y < 240; ++y) {
-          std::uint8_t* row = frame.Row(y);
-          for (int x = 0; x < 320; ++x) {
-            const bool inside = x >= figure && x < figure + 50 && y >= 60 && y < 200;
-            const auto value =
-                static_cast<std::uint8_t>(inside ? ((x / 4 + y / 4) % 2 ? 235 : 30) : 60 + (x * 7 + y * 13) % 81);
-            row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = value;
-          }
-        }
-        EncodeToFile(frame, root_ + "/camera.jpg", 80);
-        std::this_thread::sleep_for(100ms);
-      }
-    });
-  }
+  // The camera: a textured room, rewritten every 100 ms; a figure crosses it while walking.
+  void StartCamera() { camera_ = std::make_unique<test::CWalkingCamera>(root_ + "/camera.jpg"); }
 
   // What the server saw, for a failure's message.
   std::string ServerLog() const {
@@ -98,9 +79,7 @@ class FtpStation : public ::testing::Test {
   test::StationSandbox sandbox_{temp_.Path()};
   const std::string root_ = temp_.Path() + "/ftp";
   const int port_ = test::FreePort();
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> walking_{false};
-  std::thread camera_;
+  std::unique_ptr<test::CWalkingCamera> camera_;
 };
 
 TEST_F(FtpStation, WalkThroughAlarmsAndAServerOutageIsFollowed) {
@@ -110,9 +89,9 @@ TEST_F(FtpStation, WalkThroughAlarmsAndAServerOutageIsFollowed) {
   const test::CKillTimer killTimer(station.Pid(), std::chrono::seconds(90));
   ASSERT_TRUE(station.WaitForStderrLine("running in")) << station.Stderr();
   std::this_thread::sleep_for(2s);
-  walking_ = true;
+  camera_->SetWalking(true);
   ASSERT_TRUE(station.WaitForStderrLine("alarm began")) << station.Stderr() << ServerLog();
-  walking_ = false;
+  camera_->SetWalking(false);
 
   // The server goes away: the station tells it once and keeps running.
   server->Signal(SIGTERM);

@@ -106,8 +106,12 @@ void CSpaceGuard::Check() {
     if (jpgDevice && videoDevice && *jpgDevice == *videoDevice) {
       enough = MakeRoom(jpgRoot_, {jpgRoot_, videoDir_}, failed);
     } else {
+      // The video disk is kept free as well, but only the JPG archive's own disk decides whether
+      // alarm pictures can be saved: the video log pauses on a full disk by itself.
       enough = MakeRoom(jpgRoot_, {jpgRoot_}, failed);
-      enough = MakeRoom(videoDir_, {videoDir_}, failed) && enough;
+      const std::string jpgReason = stopReason_;
+      MakeRoom(videoDir_, {videoDir_}, failed);
+      stopReason_ = jpgReason;
     }
   }
   if (enough) stopReason_.clear();

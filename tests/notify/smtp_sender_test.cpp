@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "common/free_port.h"
 #include "common/temp_dir.h"
 #include "notify/smtp_test_peers.h"
 
@@ -109,7 +110,7 @@ TEST_F(SmtpSenderTest, PicturesBeyondTheSizeLimitAreLeftOut) {
 TEST_F(SmtpSenderTest, NextServerIsTriedOnlyUntilTheMailIsAccepted) {
   CSmtpTestServer server("plain");
   // Nothing listens on the first; the second is found by name.
-  SmtpConfig config = Config({"127.0.0.1:" + std::to_string(test::FreeLoopbackPort()),
+  SmtpConfig config = Config({"127.0.0.1:" + std::to_string(test::FreePort()),
                               "localhost:" + std::to_string(server.Port()), server.Entry()});
   CSmtpSender sender;
   ASSERT_TRUE(Deliver(sender, config)) << sender.LastFailure();

@@ -1,5 +1,7 @@
 #include "notify/smtp_test_peers.h"
 
+#include "common/free_port.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -44,18 +46,6 @@ std::string ReadAll(const std::string& path) {
 
 }  // namespace
 
-int FreeLoopbackPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
 TestCertificate MakeCertificate(const std::string& dir, const std::string& name, const std::string& subjectAltName) {
   TestCertificate certificate{dir + "/" + name + ".crt", dir + "/" + name + ".key"};
   std::string err;
@@ -73,7 +63,7 @@ std::string ParsedMail::Header(const std::string& name) const {
 
 CSmtpTestServer::CSmtpTestServer(const std::string& mode, const TestCertificate& certificate,
                                  const std::string& login, const std::string& password)
-    : port_(FreeLoopbackPort()) {
+    : port_(FreePort()) {
   std::vector<std::string> args{kScript, std::to_string(port_), mode, dir_.Path()};
   if (mode != "plain") {
     args.push_back(certificate.cert);

@@ -14,8 +14,6 @@
 
 namespace korvan::test {
 
-int FreeLoopbackPort();
-
 // A self-signed certificate and key in `dir` naming `subjectAltName` (e.g. "IP:127.0.0.1").
 struct TestCertificate {
   std::string cert;

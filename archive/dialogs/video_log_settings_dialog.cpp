@@ -21,6 +21,7 @@
 #include "support/korvan_app.h"
 #include "support/messages.h"
 #include "support/qt/dialog_buttons.h"
+#include "support/qt/directory_row.h"
 #include "support/qt/localise_dialog.h"
 
 namespace korvan {
@@ -67,19 +68,11 @@ CVideoLogSettingsDialog::CVideoLogSettingsDialog(const VideoLogSettings& setting
   auto* layout = new QVBoxLayout(this);
 
   layout->addWidget(new QLabel(QStringLiteral("Directory for AVI files:"), this));
-  dir_ = new QLineEdit(QString::fromStdString(settings.path), this);
-  dir_->setObjectName(QStringLiteral("ctl1025"));
+  const DirectoryRow dirRow = MakeDirectoryRow(this, settings.path, kBrowseTitle);
+  dir_ = dirRow.edit;
+  browse_ = dirRow.browse;
   dir_->setReadOnly(true);
-  dir_->setMinimumWidth(320);
-  browse_ = new QPushButton(this);
-  browse_->setObjectName(QStringLiteral("ctl1024"));
-  browse_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-  browse_->setToolTip(QString::fromLatin1(kBrowseTitle));
-  browse_->setFixedSize(28, dir_->sizeHint().height() + 2);
-  auto* dirRow = new QHBoxLayout;
-  dirRow->addWidget(dir_, 1);
-  dirRow->addWidget(browse_);
-  layout->addLayout(dirRow);
+  layout->addLayout(dirRow.row);
 
   auto* sizeRow = new QHBoxLayout;
   maxFrames_ = MakeNumber(this, "ctl1027", "MaxVidFrames", settings.maxVidFrames);

@@ -12,6 +12,7 @@
 #include "support/korvan_app.h"
 #include "support/messages.h"
 #include "support/qt/dialog_buttons.h"
+#include "support/qt/directory_row.h"
 #include "support/qt/localise_dialog.h"
 
 namespace korvan {
@@ -41,22 +42,14 @@ CWebEventsDialog::CWebEventsDialog(const WebAccessLogSettings& settings, QWidget
 
   auto* layout = new QVBoxLayout(this);
   auto* dirLabel = new QLabel(QStringLiteral("Directory for HTTP Log files:"), this);
-  dir_ = new QLineEdit(QString::fromStdString(settings.directory), this);
-  dir_->setObjectName(QStringLiteral("ctl1025"));
+  const DirectoryRow dirRow = MakeDirectoryRow(this, settings.directory, kBrowseTitle);
+  dir_ = dirRow.edit;
+  browse_ = dirRow.browse;
   dir_->setReadOnly(true);
   dir_->setMaxLength(static_cast<int>(kMaxWebLogDirectoryLength + 1));
-  dir_->setMinimumWidth(320);
   dirLabel->setBuddy(dir_);
-  browse_ = new QPushButton(this);
-  browse_->setObjectName(QStringLiteral("ctl1024"));
-  browse_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-  browse_->setToolTip(QString::fromLatin1(kBrowseTitle));
-  browse_->setFixedSize(28, dir_->sizeHint().height() + 2);
-  auto* dirRow = new QHBoxLayout;
-  dirRow->addWidget(dir_, 1);
-  dirRow->addWidget(browse_);
   layout->addWidget(dirLabel);
-  layout->addLayout(dirRow);
+  layout->addLayout(dirRow.row);
   layout->addSpacing(6);
 
   enabled_ = MakeCheck(this, "ctl1192", "Enable events logging", settings.enabled);

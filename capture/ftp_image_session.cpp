@@ -3,7 +3,7 @@
 #include <curl/curl.h>
 #include <sys/socket.h>
 
-#include <mutex>
+#include "platform/curl_support.h"
 
 namespace korvan {
 namespace {
@@ -30,36 +30,6 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
   if (sink->bytes->size() + length > kMaxPictureBytes) return 0;  // ends the transfer as failed
   sink->bytes->insert(sink->bytes->end(), data, data + length);
   return length;
-}
-
-// Called by curl while it waits: a set wake flag ends the request.
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
-}
-
-// Each path segment escaped for the URL; a leading '/' makes the path absolute on the server.
-std::string EscapePath(CURL* curl, const std::string& path) {
-  std::string escaped = !path.empty() && path.front() == '/' ? "%2F" : "";
-  std::size_t begin = 0;
-  while (begin <= path.size()) {
-    std::size_t end = path.find('/', begin);
-    if (end == std::string::npos) end = path.size();
-    if (end > begin) {
-      char* part = curl_easy_escape(curl, path.data() + begin, static_cast<int>(end - begin));
-      if (!escaped.empty() && escaped != "%2F") escaped += '/';
-      escaped += part;
-      curl_free(part);
-    }
-    begin = end + 1;
-  }
-  return escaped;
-}
-
-bool EnsureCurl() {
-  static std::once_flag once;
-  static bool usable = false;
-  std::call_once(once, [] { usable = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-  return usable;
 }
 
 }  // namespace
@@ -95,7 +65,7 @@ CFtpImageSession::Result CFtpImageSession::Connect(const FtpImageSettings& setti
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kTransferTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortWhenFlagSet);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &wake_);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
   curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
@@ -120,13 +90,13 @@ CFtpImageSession::Result CFtpImageSession::Connect(const FtpImageSettings& setti
 }
 
 std::string CFtpImageSession::DirectoryPath() const {
-  return inLoginDir_ || settings_.remoteDir.empty() ? std::string() : EscapePath(Handle(curl_), settings_.remoteDir) + "/";
+  return inLoginDir_ || settings_.remoteDir.empty() ? std::string() : EscapeFtpPath(Handle(curl_), settings_.remoteDir) + "/";
 }
 
 CFtpImageSession::Result CFtpImageSession::Download(std::vector<std::uint8_t>& bytes) {
   bytes.clear();
   if (curl_ == nullptr) return Result::kNoConnection;
-  return Perform(DirectoryPath() + EscapePath(Handle(curl_), settings_.remoteFile), &bytes, {});
+  return Perform(DirectoryPath() + EscapeFtpPath(Handle(curl_), settings_.remoteFile), &bytes, {});
 }
 
 CFtpImageSession::Result CFtpImageSession::Delete() {

@@ -5,7 +5,8 @@
 
 #include <cstdio>
 #include <memory>
-#include <mutex>
+
+#include "platform/curl_support.h"
 
 namespace korvan {
 namespace {
@@ -23,18 +24,6 @@ constexpr std::size_t kMaxListingBytes = 4 * 1024 * 1024;
 
 CURL* Handle(void* curl) { return static_cast<CURL*>(curl); }
 
-bool EnsureCurl() {
-  static std::once_flag once;
-  static bool usable = false;
-  std::call_once(once, [] { usable = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-  return usable;
-}
-
-// Called by curl at least once a second while it waits: a set abort flag ends the request.
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
-}
-
 std::size_t ReadFile(char* buffer, std::size_t size, std::size_t count, void* user) {
   std::FILE* file = static_cast<std::FILE*>(user);
   const std::size_t read = std::fread(buffer, 1, size * count, file);
@@ -49,26 +38,6 @@ std::size_t WriteListing(char* data, std::size_t size, std::size_t count, void* 
   if (listing->size() + length > kMaxListingBytes) return 0;  // ends the transfer as failed
   listing->append(data, length);
   return length;
-}
-
-// Each segment escaped for the URL; a leading '/' becomes "%2F", a path from the server's root.
-std::string EscapePath(CURL* curl, const std::string& path) {
-  std::string escaped = !path.empty() && path.front() == '/' ? "%2F" : "";
-  std::size_t begin = 0;
-  bool first = true;
-  while (begin <= path.size()) {
-    std::size_t end = path.find('/', begin);
-    if (end == std::string::npos) end = path.size();
-    if (end > begin) {
-      char* part = curl_easy_escape(curl, path.data() + begin, static_cast<int>(end - begin));
-      if (!first) escaped += '/';
-      escaped += part;
-      curl_free(part);
-      first = false;
-    }
-    begin = end + 1;
-  }
-  return escaped;
 }
 
 struct SlistDeleter {
@@ -120,7 +89,7 @@ bool CFtpUploadSession::Connect(const FtpUploadSettings& settings) {
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kTransferTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortWhenFlagSet);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &abort_);
   curl_easy_setopt(curl, CURLOPT_READFUNCTION, &ReadFile);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteListing);
@@ -157,7 +126,7 @@ std::string CFtpUploadSession::Url(const std::string& remoteDir, const std::stri
   // The host goes into the URL bracketed when it is an IPv6 address.
   const std::string host = settings_.host.find(':') != std::string::npos ? "[" + settings_.host + "]" : settings_.host;
   std::string url = "ftp://" + host + "/";
-  if (!remoteDir.empty()) url += EscapePath(curl, remoteDir) + "/";
+  if (!remoteDir.empty()) url += EscapeFtpPath(curl, remoteDir) + "/";
   if (!remoteName.empty()) {
     char* name = curl_easy_escape(curl, remoteName.data(), static_cast<int>(remoteName.size()));
     url += name;

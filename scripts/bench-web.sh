@@ -1,75 +1,100 @@
 #!/usr/bin/env bash
-# Load benchmarks of the web serving, side by side with Motion's stream in one run:
-#  1. wrk -t2 -c50 on the live picture served from memory: requests/s, latency, errors, and
-#     the server's memory before and after.
+# Load benchmarks of a running station's web server, side by side with Motion's stream in one run:
+#  1. wrk -t2 -c50 on the live picture (served from memory), twice: requests/s, latency, errors,
+#     and the station's memory before, between and after (flat memory: the second run adds
+#     nothing).
 #  2. 100 stream clients on loopback: the frames per second each client gets, and the CPU the
-#     clients cost (the server's CPU with 100 clients minus its CPU with none).
-# Korvan's side is benchmarks/web/web_bench_server (the station's listener, live picture and
-# live stream with its feed, fed by replayed footage); Motion's side is Debian's motion reading
-# the same footage at the same rate as an MJPEG stream and serving it on its stream_port.
+#     clients cost (the process's CPU with 100 clients beside its CPU with none).
+# Korvan's side is a headless Release station whose picture-file source gets the footage; its
+# live picture is refreshed at the footage's rate and its stream capped at it. Motion's side is
+# Debian's motion reading the same footage at the same rate as an MJPEG stream and serving it on
+# its stream_port. Both detect motion and raise alarms on the footage as they would at home.
 # The footage is vtest.avi of Debian's opencv-doc, cut once into 640x480 JPEG pictures.
-# BENCH_RATE (default 10), BENCH_WINDOW (seconds, default 20) and BENCH_CLIENTS (100) adjust it.
+# BENCH_RATE (default 10), BENCH_WINDOW (seconds, default 20), BENCH_CLIENTS (100), BENCH_WRK
+# (seconds per wrk run, 30) and BENCH_WARMUP (10) adjust it. Everything lives in a temporary
+# directory removed at the end; the user's own settings are untouched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 rate=${BENCH_RATE:-10}
 window=${BENCH_WINDOW:-20}
 clients=${BENCH_CLIENTS:-100}
-warmup=${BENCH_WARMUP:-5}
+warmup=${BENCH_WARMUP:-10}
+wrk_seconds=${BENCH_WRK:-30}
 
-fail() { echo "bench-web: $*" >&2; exit 1; }
-for tool in ffmpeg motion wrk python3 cmake; do
-  command -v "$tool" >/dev/null || fail "'$tool' not found: install Debian's $tool package"
-done
-clip=/usr/share/doc/opencv-doc/examples/data/vtest.avi
-[ -f "$clip" ] || fail "no $clip: install Debian's opencv-doc package"
-
-echo "Building the Release harness (build-release/) ..." >&2
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVAN_TESTS=OFF >/dev/null
-cmake --build build-release -j2 --target korvan_web_bench_server >/dev/null
-server_bin=$PWD/build-release/benchmarks/korvan_web_bench_server
-
+bench_name=bench-web
 work=$(mktemp -d)
 pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
+declare -A names logs
+source scripts/bench-lib.sh
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-mkdir -p "$work/frames" "$work/motion/out"
-ffmpeg -nostdin -hide_banner -loglevel error -i "$clip" -vf scale=640:480 -q:v 5 \
-  "$work/frames/%04d.jpg" || fail "ffmpeg could not cut $clip into pictures"
+for tool in motion wrk python3 cmake curl; do require "$tool" "$tool"; done
 
-# --- Motion's camera: the pictures as an MJPEG stream on loopback, paced on an absolute schedule.
-cat >"$work/feeder.py" <<'PY'
-import glob, os, socket, sys, threading, time
-frames_dir, port, fps = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
-frames = [open(p, "rb").read() for p in sorted(glob.glob(os.path.join(frames_dir, "*.jpg")))]
-server = socket.create_server(("127.0.0.1", port))
-def serve(conn):
-    try:
-        conn.recv(4096)
-        conn.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=frame\r\n\r\n")
-        start, i = time.monotonic(), 0
-        while True:
-            data = frames[i % len(frames)]
-            conn.sendall(b"--frame\r\nContent-Type: image/jpeg\r\nContent-Length: %d\r\n\r\n" % len(data) + data + b"\r\n")
-            i += 1
-            delay = start + i / fps - time.monotonic()
-            if delay > 0:
-                time.sleep(delay)
-    except OSError:
-        pass
-    finally:
-        conn.close()
-while True:
-    conn, _ = server.accept()
-    threading.Thread(target=serve, args=(conn,), daemon=True).start()
-PY
+echo "Building the Release station (build-release/) ..." >&2
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVAN_TESTS=OFF >/dev/null
+cmake --build build-release -j2 --target korvan >/dev/null
+korvan=$PWD/build-release/korvan
+
+mkdir -p "$work/station" "$work/motion/out"
+cp -r resources/station/web "$work/station/web"
+cut_footage
+write_feeder
+
+base=$(( 20000 + RANDOM % 20000 ))
+korvan_port=$base; feeder_port=$(( base + 1 )); motion_port=$(( base + 2 ))
+refresh_ms=$(( 1000 / rate ))
+configure_station "$korvan" <<REG
+
+[APPKEY\\HttpServer]
+"Port"=dword:$(printf '%08x' "$korvan_port")
+"BindAddress"="127.0.0.1"
+"WebRefreshSpeed"=dword:$(printf '%08x' "$refresh_ms")
+"WebJpegQuality"=dword:00000032
+"StreamMaxFps"=dword:$(printf '%08x' "$rate")
+
+[APPKEY\\Preferences]
+"Polling"=dword:00000000
+REG
+
+# The station in its own directory, which holds the web root it serves.
+start "the Korvan station" "$work/station.log" \
+  bash -c 'cd "$1" && exec "$2" --headless /c 0' station "$work/station" "$korvan"
+station=$started_pid
+start "the station's feeder" "$work/feed-file.log" \
+  python3 "$work/feeder.py" file "$work/frames" "$work/watch/frame.jpg" "$rate" "$work/fed-file"
+file_feeder=$started_pid
+start "Motion's feeder" "$work/feed-http.log" \
+  python3 "$work/feeder.py" http "$work/frames" "127.0.0.1:$feeder_port" "$rate" "$work/fed-http"
+http_feeder=$started_pid
+sleep 0.5
+cat >"$work/motion/motion.conf" <<CONF
+daemon off
+setup_mode off
+log_level 4
+log_file $work/motion/motion.log
+target_dir $work/motion/out
+netcam_url http://127.0.0.1:$feeder_port/
+width 640
+height 480
+framerate $rate
+emulate_motion off
+picture_output off
+movie_output off
+snapshot_interval 0
+webcontrol_port 0
+stream_port $motion_port
+stream_localhost on
+stream_quality 50
+stream_maxrate $rate
+CONF
+start "motion" "$work/motion/stdout.log" motion -n -c "$work/motion/motion.conf"
+motion_pid=$started_pid
+sleep "$warmup"
+alive "$station" "$file_feeder" "$http_feeder" "$motion_pid"
+curl -sf -m 5 -o /dev/null "http://127.0.0.1:$korvan_port/kv.jpg" ||
+  fail "the station serves no live picture on port $korvan_port; its log: $(tail -n 5 "$work/station.log")"
 
 # --- The stream watchers: N clients on one thread, counting whole parts per client.
 cat >"$work/watchers.py" <<'PY'
@@ -121,23 +146,9 @@ rates = sorted(st["frames"] / elapsed for st in state)
 print("%.2f %.2f %.2f %d" % (rates[0], sum(rates) / len(rates), rates[-1], sum(1 for r in rates if r == 0)))
 PY
 
-clk_tck=$(getconf CLK_TCK)
-cpu_ticks() {
-  local stat fields
-  stat=$(<"/proc/$1/stat")
-  read -r -a fields <<<"${stat##*) }"
-  echo $(( fields[11] + fields[12] ))
-}
-rss_kib() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
-share() { awk -v a="$1" -v b="$2" -v s="$3" -v t="$clk_tck" 'BEGIN { printf "%.1f", 100 * (b - a) / t / s }'; }
-cpu_over() {  # pid, seconds: CPU share of one core over the next `seconds`
-  local a b
-  a=$(cpu_ticks "$1"); sleep "$2"; b=$(cpu_ticks "$1")
-  share "$a" "$b" "$2"
-}
 # wrk's summary: requests/s, mean latency, 99th percentile, errors
 wrk_run() {  # url
-  wrk -t2 -c50 -d"${BENCH_WRK:-30}s" --latency "$1" 2>&1 | awk '
+  wrk -t2 -c50 -d"${wrk_seconds}s" --latency "$1" 2>&1 | awk '
     /Requests\/sec/ { rps = $2 }
     /^    Latency/ { mean = $2 }
     /^ +99%/ { p99 = $2 }
@@ -146,69 +157,48 @@ wrk_run() {  # url
     END { printf "%s req/s, latency mean %s p99 %s, errors: %s%s\n", rps, mean, p99,
           (err == "" ? "none" : err), (non2xx == "" ? "" : ", non-2xx " non2xx) }'
 }
+cpu_over() {  # pid, seconds: CPU share of one core over the next `seconds`
+  local a b
+  a=$(cpu_ticks "$1"); sleep "$2"; b=$(cpu_ticks "$1")
+  share "$a" "$b" "$2"
+}
 
-base=$(( 20000 + RANDOM % 20000 ))
-korvan_port=$base; feeder_port=$(( base + 1 )); motion_port=$(( base + 2 ))
-
-"$server_bin" "$work/frames" "$rate" "$korvan_port" >"$work/korvan.log" 2>&1 &
-korvan=$!; pids+=("$korvan")
-python3 "$work/feeder.py" "$work/frames" "$feeder_port" "$rate" >"$work/feeder.log" 2>&1 &
-pids+=("$!")
-sleep 0.5
-cat >"$work/motion/motion.conf" <<CONF
-daemon off
-setup_mode off
-log_level 4
-log_file $work/motion/motion.log
-target_dir $work/motion/out
-netcam_url http://127.0.0.1:$feeder_port/
-width 640
-height 480
-framerate $rate
-emulate_motion off
-picture_output off
-movie_output off
-snapshot_interval 0
-webcontrol_port 0
-stream_port $motion_port
-stream_localhost on
-stream_quality 50
-stream_maxrate $rate
-CONF
-motion -n -c "$work/motion/motion.conf" >"$work/motion/stdout.log" 2>&1 &
-motion_pid=$!; pids+=("$motion_pid")
-sleep "$warmup"
-kill -0 "$korvan" 2>/dev/null || { cat "$work/korvan.log"; fail "the harness died"; }
-kill -0 "$motion_pid" 2>/dev/null || { tail "$work/motion/motion.log"; fail "motion died"; }
-
-echo "Footage: $(ls "$work/frames" | wc -l) pictures of $clip at 640x480, $rate frames/s, quality 50."
+echo "Footage: $(ls "$work/frames" | wc -l) pictures of $clip at 640x480, $rate frames/s;"
+echo "live picture and stream at quality 50, both sides on loopback."
 echo
-echo "== wrk -t2 -c50 on the live picture"
-before=$(rss_kib "$korvan")
-echo "Korvan /kv.jpg:            $(wrk_run "http://127.0.0.1:$korvan_port/kv.jpg")"
-after=$(rss_kib "$korvan")
-echo "Korvan memory (RSS):       ${before} KiB before, ${after} KiB after"
+echo "== wrk -t2 -c50 -d${wrk_seconds}s on the live picture, twice"
+rss0=$(rss_kib "$station")
+echo "Korvan /kv.jpg, run 1:     $(wrk_run "http://127.0.0.1:$korvan_port/kv.jpg")"
+rss1=$(rss_kib "$station")
+echo "Korvan /kv.jpg, run 2:     $(wrk_run "http://127.0.0.1:$korvan_port/kv.jpg")"
+rss2=$(rss_kib "$station")
+echo "Korvan memory (RSS):       ${rss0} KiB before, ${rss1} KiB after run 1, ${rss2} KiB after run 2"
+alive "$station" "$motion_pid"
 # Motion answers a single picture on its stream port at /current.
 if curl -s -m 5 -o "$work/current.jpg" -w '%{content_type}' "http://127.0.0.1:$motion_port/current" | grep -q jpeg; then
-  mbefore=$(rss_kib "$motion_pid")
-  echo "Motion /current:           $(wrk_run "http://127.0.0.1:$motion_port/current")"
-  echo "Motion memory (RSS):       ${mbefore} KiB before, $(rss_kib "$motion_pid") KiB after"
+  m0=$(rss_kib "$motion_pid")
+  echo "Motion /current, run 1:    $(wrk_run "http://127.0.0.1:$motion_port/current")"
+  m1=$(rss_kib "$motion_pid")
+  echo "Motion /current, run 2:    $(wrk_run "http://127.0.0.1:$motion_port/current")"
+  echo "Motion memory (RSS):       ${m0} KiB before, ${m1} KiB after run 1, $(rss_kib "$motion_pid") KiB after run 2"
 else
   echo "Motion: its stream port gave no single picture at /current; not measured."
 fi
+alive "$station" "$motion_pid"
 
 echo
 echo "== $clients stream clients for ${window} s (frames/s per client: min mean max, clients with none)"
-k_idle=$(cpu_over "$korvan" 5); m_idle=$(cpu_over "$motion_pid" 5)
-k0=$(cpu_ticks "$korvan"); t0=$(date +%s.%N)
+k_idle=$(cpu_over "$station" 5); m_idle=$(cpu_over "$motion_pid" 5)
+k0=$(cpu_ticks "$station"); t0=$(now)
 k_rates=$(python3 "$work/watchers.py" "$korvan_port" /stream.mjpg "$clients" "$window")
-k1=$(cpu_ticks "$korvan"); t1=$(date +%s.%N)
-m0=$(cpu_ticks "$motion_pid"); t2=$(date +%s.%N)
+k1=$(cpu_ticks "$station"); t1=$(now)
+m0=$(cpu_ticks "$motion_pid"); t2=$(now)
 m_rates=$(python3 "$work/watchers.py" "$motion_port" / "$clients" "$window")
-m1=$(cpu_ticks "$motion_pid"); t3=$(date +%s.%N)
+m1=$(cpu_ticks "$motion_pid"); t3=$(now)
+alive "$station" "$motion_pid"
 k_busy=$(share "$k0" "$k1" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')")
 m_busy=$(share "$m0" "$m1" "$(awk -v a="$t2" -v b="$t3" 'BEGIN { print b - a }')")
 printf '%-8s frames/s per client %-28s CPU %5s%% of a core with the clients, %5s%% without\n' \
   Korvan "$k_rates" "$k_busy" "$k_idle" Motion "$m_rates" "$m_busy" "$m_idle"
-echo "(Motion's CPU includes its own decoding and motion detection of every frame; Korvan's"
-echo " harness includes decoding every replayed frame. Compare the rise that the clients cause.)"
+echo "(Both CPU figures include each side's own decoding and motion detection of every frame;"
+echo " compare the rise that the clients cause.)"

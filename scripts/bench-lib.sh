@@ -1,0 +1,175 @@
+# Shared by the side-by-side benchmarks (bench-station.sh, bench-web.sh); sourced, not run.
+# The caller sets `bench_name` (for messages), `work` (its temporary directory) and the arrays
+# `pids`, `names` and `logs` (declare -A) before using the process helpers.
+
+fail() { echo "$bench_name: $*" >&2; exit 1; }
+
+require() {  # command, Debian package
+  command -v "$1" >/dev/null || fail "'$1' not found: install Debian's $2 package (sudo apt-get install $2)"
+}
+
+# The footage: vtest.avi of Debian's opencv-doc, scaled to 640x480 and cut once into JPEG
+# pictures in $work/frames that both sides get byte for byte. Sets `clip`.
+cut_footage() {
+  require ffmpeg ffmpeg
+  require dpkg-query dpkg
+  dpkg-query -W -f='${Status}' opencv-doc 2>/dev/null | grep -q 'ok installed' ||
+    fail "the footage comes from Debian's opencv-doc package: sudo apt-get install opencv-doc"
+  clip=$(dpkg -L opencv-doc | grep -m1 -E '/vtest\.avi(\.gz)?$' || true)
+  if [ -z "$clip" ] || [ ! -f "$clip" ]; then fail "opencv-doc holds no vtest.avi; reinstall opencv-doc"; fi
+  local source_clip=$clip
+  mkdir -p "$work/frames" "$work/staging"
+  if [[ $clip == *.gz ]]; then
+    zcat "$clip" >"$work/vtest.avi"
+    source_clip=$work/vtest.avi
+  fi
+  ffmpeg -nostdin -hide_banner -loglevel error -i "$source_clip" -vf scale=640:480 -q:v 5 \
+    "$work/frames/%04d.jpg" || fail "ffmpeg could not cut $clip into pictures"
+}
+
+# The feeder ($work/feeder.py): paces the pictures on an absolute schedule (a sleep per frame
+# would drift) and keeps its frame count in a file, from which the rate it achieved is read.
+#   feeder.py file <frames> <watched picture> <fps> <count file>   renames each picture into place
+#   feeder.py http <frames> <host:port> <fps> <count file>         serves them as an MJPEG stream
+write_feeder() {
+  cat >"$work/feeder.py" <<'PY'
+import glob, os, socket, sys, threading, time
+
+mode, frames_dir, target, fps, count_path = sys.argv[1:6]
+period = 1.0 / float(fps)
+frames = [open(p, "rb").read() for p in sorted(glob.glob(os.path.join(frames_dir, "*.jpg")))]
+count_fd = os.open(count_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+count = 0
+lock = threading.Lock()
+
+def counted():
+    global count
+    with lock:
+        count += 1
+        os.pwrite(count_fd, b"%-20d\n" % count, 0)
+
+def paced(send):
+    start = time.monotonic()
+    i = 0
+    while True:
+        send(frames[i % len(frames)])
+        counted()
+        i += 1
+        delay = start + i * period - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
+        elif delay < -1.0:  # far behind (machine stalled): start a new schedule, no burst
+            start, i = time.monotonic(), 0
+
+if mode == "file":
+    # Written beside, renamed into place: the watched directory sees one finished picture.
+    staging = os.path.join(os.path.dirname(count_path), "staging", os.path.basename(target))
+    def write(data):
+        with open(staging, "wb") as f:
+            f.write(data)
+        os.replace(staging, target)
+    paced(write)
+else:
+    host, port = target.rsplit(":", 1)
+    server = socket.create_server((host, int(port)))
+    def serve(conn):
+        try:
+            conn.sendall(b"HTTP/1.0 200 OK\r\nCache-Control: no-cache\r\n"
+                         b"Content-Type: multipart/x-mixed-replace; boundary=frame\r\n\r\n")
+            paced(lambda data: conn.sendall(
+                b"--frame\r\nContent-Type: image/jpeg\r\nContent-Length: %d\r\n\r\n" % len(data)
+                + data + b"\r\n"))
+        except OSError:
+            pass
+        finally:
+            conn.close()
+    while True:
+        conn, _ = server.accept()
+        conn.recv(4096)  # the request; every path gets the stream
+        threading.Thread(target=serve, args=(conn,), daemon=True).start()
+PY
+}
+
+# A fresh settings store in $work/settings whose camera 0 watches $work/watch/frame.jpg with the
+# picture-file source; further registry lines (sections of the station's key, written with
+# "APPKEY" for the key) may follow on standard input. Exports KORVAN_SETTINGS_DIR and
+# XDG_RUNTIME_DIR for every station started afterwards.
+configure_station() {  # korvan binary
+  mkdir -p "$work/watch" "$work/runtime"
+  chmod 700 "$work/runtime"
+  export KORVAN_SETTINGS_DIR=$work/settings XDG_RUNTIME_DIR=$work/runtime
+  local app_key extra
+  app_key=$("$1" --settings-export /c 0 | grep -m1 '^\[' || true)
+  [ -n "$app_key" ] || fail "korvan --settings-export printed no settings"
+  app_key=${app_key#[}
+  app_key=${app_key%]}
+  extra=$(cat)
+  {
+    cat <<REG
+REGEDIT4
+
+[$app_key\\Capture]
+"DeviceType"=dword:0000000b
+"FILEImage"="$work/watch/frame.jpg"
+"FILEType"=dword:00000000
+"FILEDelFile"=dword:00000000
+"FILESizeX"=dword:00000280
+"FILESizeY"=dword:000001e0
+REG
+    printf '%s\n' "${extra//APPKEY/$app_key}"
+  } >"$work/station.reg"
+  "$1" --settings-import "$work/station.reg" /c 0 >/dev/null ||
+    fail "korvan --settings-import refused the station's settings"
+}
+
+started_pid=
+start() {  # name, log file, command...
+  local name=$1 log=$2
+  shift 2
+  "$@" >"$log" 2>&1 &
+  started_pid=$!
+  pids+=("$started_pid")
+  names[$started_pid]=$name
+  logs[$started_pid]=$log
+}
+
+alive() {  # pid...: fails with the process's log when one has died
+  local pid
+  for pid in "$@"; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "$bench_name: ${names[$pid]} (pid $pid) has died; the end of its log:" >&2
+      tail -n 15 "${logs[$pid]}" >&2 || true
+      exit 1
+    fi
+  done
+}
+
+stop() {  # pid
+  kill -TERM "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+  local kept=() pid
+  for pid in "${pids[@]}"; do [ "$pid" = "$1" ] || kept+=("$pid"); done
+  pids=("${kept[@]}")
+}
+
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+
+clk_tck=$(getconf CLK_TCK)
+now() { date +%s.%N; }
+# User plus system CPU ticks of a whole process (all threads); the name field may hold spaces.
+cpu_ticks() {
+  local stat fields
+  stat=$(<"/proc/$1/stat")
+  read -r -a fields <<<"${stat##*) }"  # from the state on: utime and stime are the 12th and 13th
+  echo $(( fields[11] + fields[12] ))
+}
+rss_kib() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
+fed() { tr -d ' \n' <"$1"; }
+ratio() { awk -v a="$1" -v b="$2" -v s="$3" 'BEGIN { printf "%.2f", (b - a) / s }'; }
+# CPU ticks a..b over s seconds as a percentage of one core.
+share() { awk -v a="$1" -v b="$2" -v s="$3" -v t="$clk_tck" 'BEGIN { printf "%.1f", 100 * (b - a) / t / s }'; }

@@ -180,12 +180,19 @@ bool CWebStation::ServerRunning() const { return listener_ != nullptr && listene
 
 std::uint16_t CWebStation::ServerPort() const { return ServerRunning() ? listener_->BoundPort() : 0; }
 
-std::string CWebStation::MainPageUrl() const {
+std::string CWebStation::PageUrl(const std::string& page) const {
   const WebServerSettings& web = station_.Web();
   // A server kept to one address is reached there.
   const std::string address = web.bindAddress.empty() || web.bindAddress == "0.0.0.0" ? GetLocalAddress()
                                                                                          : web.bindAddress;
-  return "http://" + address + ":" + std::to_string(ServerPort()) + "/" + web.defaultDocument;
+  return "http://" + address + ":" + std::to_string(ServerPort()) + "/" + page;
+}
+
+std::string CWebStation::MainPageUrl() const { return PageUrl(station_.Web().defaultDocument); }
+
+std::string CWebStation::ImagesPageUrl() const {
+  if (!ServerRunning() || !station_.Web().pubArchived) return {};
+  return PageUrl("archivedjpgs.html");
 }
 
 void CWebStation::StartPolling(std::uint32_t port) {

@@ -96,6 +96,9 @@ class CWebStation final : public IRemoteStation {
   }
   // "http://<address>:<port>/index.html" of the running web server.
   std::string MainPageUrl() const;
+  // The JPG archive's listing page on the running web server when the archives are published
+  // ("PubArchived"); empty otherwise (the main window then opens the archive's directory).
+  std::string ImagesPageUrl() const;
 
   CWebAccessLog& AccessLog() { return log_; }
   // Puts new access log settings in force, making the log's directory when logging is on.
@@ -106,6 +109,8 @@ class CWebStation final : public IRemoteStation {
   void Run(RemoteCommand command) override;
 
  private:
+  // "http://<address>:<port>/<page>" of the running web server.
+  std::string PageUrl(const std::string& page) const;
   void StartPolling(std::uint32_t port);
   void StopPolling();
   void ProduceLiveImage();

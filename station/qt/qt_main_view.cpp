@@ -219,7 +219,12 @@ void CQtMainView::ShowLogMenu() {
   const QPoint below = logs != nullptr ? logs->mapToGlobal(QPoint(0, logs->height())) : QCursor::pos();
   QAction* chosen = menu.exec(below);
   if (chosen == images) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(dlg_->JpgArchive().dir)));
+    const std::string page = dlg_->WebStation().ImagesPageUrl();
+    if (!page.empty()) {
+      OpenMainPage(page);
+    } else {
+      QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(dlg_->JpgArchive().dir)));
+    }
   } else if (chosen == video) {
     CVideoLogDialog::Run(dlg_->VideoLog(), window_.get());
   }

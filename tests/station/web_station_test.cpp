@@ -73,6 +73,16 @@ TEST(WebStation, ServerAndMainPageFollowTheSwitchAndRemoteStopWaitsForTheMainThr
   ASSERT_EQ(view.openedPages.size(), 1u);
   EXPECT_EQ(view.openedPages[0],
             "http://127.0.0.1:" + std::to_string(webStation.ServerPort()) + "/index.html");
+  // "Logs" → "Images" opens the published JPG archive page, or the directory when there is none.
+  EXPECT_EQ(webStation.ImagesPageUrl(),
+            "http://127.0.0.1:" + std::to_string(webStation.ServerPort()) + "/archivedjpgs.html");
+  web.pubArchived = false;
+  ASSERT_TRUE(SaveWebServerSettings(web));
+  dlg.ReloadWebSettings();
+  EXPECT_EQ(webStation.ImagesPageUrl(), "");
+  web.pubArchived = true;
+  ASSERT_TRUE(SaveWebServerSettings(web));
+  dlg.ReloadWebSettings();
 
   // The command is only queued on the connection's thread; the main thread stops the server.
   webStation.Run(RemoteCommand::kStopWebServer);
@@ -83,6 +93,7 @@ TEST(WebStation, ServerAndMainPageFollowTheSwitchAndRemoteStopWaitsForTheMainThr
   EXPECT_FALSE(dlg.Prefs().webServer);
   dlg.OnCommand(kButtonMainPage);
   EXPECT_EQ(view.openedPages.size(), 1u);  // nothing to open
+  EXPECT_EQ(webStation.ImagesPageUrl(), "");
 
   // Preferences OK with the box ticked again starts it anew.
   const Preferences before = dlg.Prefs();

@@ -14,7 +14,8 @@ struct ListenOptions {
   // Empty listens on every IPv4 address; "127.0.0.1" keeps the server to this computer, for
   // example behind a reverse proxy.
   std::string bindAddress;
-  // Connections served at once; one over the limit is closed as soon as it is accepted.
+  // Connections served at once; one over the limit waits in the listening socket's queue
+  // until a place frees.
   int maxConnections = 32;
   // A client that cannot take a single byte for this long is dropped.
   int sendTimeoutMs = 30000;

@@ -121,12 +121,19 @@ bool CListenSocket::WaitForWake(int ms) const {
 
 void CListenSocket::AcceptLoop() {
   while (true) {
-    pollfd fds[2] = {{socket_.Get(), POLLIN, 0}, {wake_.Get(), POLLIN, 0}};
+    // While every place is taken, new clients wait in the system's queue of the listening
+    // socket instead of being accepted and dropped: a burst is served once places free.
+    const bool full = !pool_.HasRoom();
+    pollfd fds[2] = {{full ? pool_.RoomFd() : socket_.Get(), POLLIN, 0}, {wake_.Get(), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (fds[1].revents != 0) return;
+    if (full) {
+      pool_.ClearRoomSignal();
+      continue;
+    }
     sockaddr_in address{};
     socklen_t length = sizeof address;
     COwnedFd accepted(::accept4(socket_.Get(), reinterpret_cast<sockaddr*>(&address), &length,

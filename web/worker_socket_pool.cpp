@@ -1,12 +1,16 @@
 #include "web/worker_socket_pool.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <system_error>
 
 namespace korvan {
 
 CWorkerSocketPool::CWorkerSocketPool(int maxConnections)
-    : maxConnections_(std::max(maxConnections, 1)) {}
+    : maxConnections_(std::max(maxConnections, 1)), room_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 CWorkerSocketPool::~CWorkerSocketPool() { StopAndJoin(); }
 
@@ -32,6 +36,13 @@ bool CWorkerSocketPool::TryServe(std::unique_ptr<CWorkerSocket>& connection) {
 int CWorkerSocketPool::Active() const {
   std::lock_guard lock(mutex_);
   return static_cast<int>(waiting_.size()) + running_;
+}
+
+bool CWorkerSocketPool::HasRoom() const { return Active() < maxConnections_; }
+
+void CWorkerSocketPool::ClearRoomSignal() {
+  std::uint64_t count = 0;
+  [[maybe_unused]] const ssize_t got = ::read(room_.Get(), &count, sizeof count);
 }
 
 void CWorkerSocketPool::StopAndJoin() {
@@ -67,6 +78,10 @@ void CWorkerSocketPool::ThreadLoop() {
     connection.reset();
     lock.lock();
     --running_;
+    if (static_cast<int>(waiting_.size()) + running_ + 1 == maxConnections_) {
+      const std::uint64_t one = 1;
+      [[maybe_unused]] const ssize_t written = ::write(room_.Get(), &one, sizeof one);
+    }
   }
 }
 

@@ -300,21 +300,33 @@ TEST_F(HttpServerTest, AClientThatStopsReadingIsDropped) {
   EXPECT_LT(stalled.ReadToEnd().size(), 8u * 1024 * 1024);
 }
 
-TEST_F(HttpServerTest, TheConnectionLimitHolds) {
+TEST_F(HttpServerTest, AClientOverTheLimitWaitsForAPlaceAndABurstIsServedWhole) {
   StartServer([](HttpServerOptions& options) { options.listen.maxConnections = 2; });
-  auto first = std::make_unique<CLoopbackClient>(port_);
-  CLoopbackClient second(port_);
-  ASSERT_TRUE(EventuallyTrue([&] { return server_->ActiveConnections() == 2; }));
+  const std::string headReply = std::string(kOk) + "Content-type: text/html\r\nContent-length: 17\r\n\r\n";
+  {
+    auto first = std::make_unique<CLoopbackClient>(port_);
+    CLoopbackClient second(port_);
+    ASSERT_TRUE(EventuallyTrue([&] { return server_->ActiveConnections() == 2; }));
 
-  CLoopbackClient overLimit(port_);
-  EXPECT_TRUE(overLimit.SeesEnd());
-  EXPECT_EQ(server_->ActiveConnections(), 2);
+    // The third waits in the listening queue, neither served nor dropped, until a place frees.
+    CLoopbackClient overLimit(port_);
+    ASSERT_TRUE(overLimit.Connected());
+    ASSERT_TRUE(overLimit.Send("HEAD / HTTP/1.0\r\n\r\n"));
+    EXPECT_EQ(server_->ActiveConnections(), 2);
+    first.reset();
+    EXPECT_EQ(overLimit.ReadToEnd(), headReply);
+  }
 
-  // A freed place serves the next client.
-  first.reset();
-  ASSERT_TRUE(EventuallyTrue([&] { return server_->ActiveConnections() == 1; }));
-  EXPECT_EQ(Exchange(port_, "HEAD / HTTP/1.0\r\n\r\n"),
-            std::string(kOk) + "Content-type: text/html\r\nContent-length: 17\r\n\r\n");
+  // Six times as many clients as places, all asking at once: every one gets its whole reply.
+  std::vector<std::unique_ptr<CLoopbackClient>> burst;
+  for (int i = 0; i < 12; ++i) {
+    burst.push_back(std::make_unique<CLoopbackClient>(port_));
+    ASSERT_TRUE(burst.back()->Send("HEAD / HTTP/1.0\r\n\r\n"));
+  }
+  for (auto& client : burst) {
+    EXPECT_EQ(client->ReadToEnd(), headReply);
+    client.reset();
+  }
 }
 
 TEST_F(HttpServerTest, StopEndsEveryConnectionAndTheServerStartsAgain) {

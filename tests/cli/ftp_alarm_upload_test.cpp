@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -88,9 +89,9 @@ class FtpAlarmUpload : public ::testing::Test {
   // The camera: a textured room, rewritten every 100 ms; a figure crosses it while walking.
   void StartCamera() { camera_ = std::make_unique<test::CWalkingCamera>(station_ + "/camera.jpg"); }
 
-  // Runs the station through one alarm until `outcome` is logged and the alarm has ended; its
-  // standard error.
-  std::string RunAlarm(const char* outcome) {
+  // Runs the station through one alarm until `outcome` is logged, the figure walks on until
+  // `walkedEnough` holds (at most a minute), and the alarm has ended; its standard error.
+  std::string RunAlarm(const char* outcome, const std::function<bool()>& walkedEnough = {}) {
     test::ChildProcess station(KORVAN_BINARY, {"--headless"}, env_, station_);
     const test::CKillTimer killTimer(station.Pid(), std::chrono::seconds(120));
     EXPECT_TRUE(station.WaitForStderrLine("running in")) << station.Stderr();
@@ -98,7 +99,10 @@ class FtpAlarmUpload : public ::testing::Test {
     camera_->SetWalking(true);
     EXPECT_TRUE(station.WaitForStderrLine("Start FTP uploading...")) << station.Stderr();
     EXPECT_TRUE(station.WaitForStderrLine(outcome)) << station.Stderr();
-    std::this_thread::sleep_for(1500ms);
+    if (walkedEnough) {
+      const auto deadline = std::chrono::steady_clock::now() + 60s;
+      while (!walkedEnough() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100ms);
+    }
     camera_->SetWalking(false);
     EXPECT_TRUE(station.WaitForStderrLine("alarm ended")) << station.Stderr();
     station.Signal(SIGTERM);
@@ -126,7 +130,17 @@ class FtpAlarmUpload : public ::testing::Test {
 TEST_F(FtpAlarmUpload, AlarmPicturesEventPictureAndNewestPicturesReachTheServer) {
   Configure(kPassword);
   StartCamera();
-  const std::string err = RunAlarm("Uploading completed.");
+  // The alarm lasts until the fixed name holds a picture that is not one of the listed ones.
+  const std::string err = RunAlarm("Uploading completed.", [this] {
+    const std::string live = Bytes(root_ + "/alarms/cam/live.jpg");
+    if (live.empty()) return false;
+    for (const auto& entry : fs::directory_iterator(root_ + "/alarms/cam")) {
+      if (entry.path().extension() == ".jpg" && entry.path().filename() != "live.jpg" && Bytes(entry.path()) == live) {
+        return false;
+      }
+    }
+    return true;
+  });
   EXPECT_EQ(err.find(kPassword), std::string::npos);
 
   // Every picture of the alarm directory at the upload's start, byte for byte.
@@ -134,7 +148,8 @@ TEST_F(FtpAlarmUpload, AlarmPicturesEventPictureAndNewestPicturesReachTheServer)
   std::set<std::string> uploaded;
   for (const auto& entry : fs::directory_iterator(root_ + "/alarms/cam")) {
     const std::string name = entry.path().filename().string();
-    if (name == "live.jpg") continue;
+    // The fixed name, and its temporary name when the alarm ended during a continuous upload.
+    if (name == "live.jpg" || name.ends_with(".tmp")) continue;
     uploaded.insert(name);
     EXPECT_TRUE(Bytes(entry.path()) == Bytes(alarm / name)) << name;
   }

@@ -1,6 +1,12 @@
-# Shared by the side-by-side benchmarks (bench-station.sh, bench-web.sh); sourced, not run.
-# The caller sets `bench_name` (for messages), `work` (its temporary directory) and the arrays
-# `pids`, `names` and `logs` (declare -A) before using the process helpers.
+# Shared by the side-by-side benchmarks (bench-station.sh, bench-web.sh); sourced, not run,
+# after the caller has set `bench_name` (for messages). Makes the temporary directory `work`,
+# removed with every process started here when the script ends.
+
+work=$(mktemp -d)
+pids=()
+declare -A names logs
+trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 fail() { echo "$bench_name: $*" >&2; exit 1; }
 
@@ -120,6 +126,34 @@ REG
   } >"$work/station.reg"
   "$1" --settings-import "$work/station.reg" /c 0 >/dev/null ||
     fail "korvan --settings-import refused the station's settings"
+}
+
+# Motion's configuration: one camera reading the feeder's MJPEG stream on `port` at `rate`,
+# every output off; further lines (its stream port, for example) follow on standard input.
+write_motion_conf() {  # port, rate
+  mkdir -p "$work/motion/out"
+  {
+    cat <<CONF
+daemon off
+setup_mode off
+log_level 4
+log_file $work/motion/motion.log
+target_dir $work/motion/out
+netcam_url http://127.0.0.1:$1/
+width 640
+height 480
+framerate $2
+emulate_motion off
+picture_output off
+picture_output_motion off
+movie_output off
+movie_output_motion off
+snapshot_interval 0
+timelapse_interval 0
+webcontrol_port 0
+CONF
+    cat
+  } >"$work/motion/motion.conf"
 }
 
 started_pid=

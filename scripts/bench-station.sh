@@ -22,12 +22,7 @@ idle_window=${BENCH_IDLE:-20}
 rates=${BENCH_RATES:-"5 30"}
 
 bench_name=bench-station
-work=$(mktemp -d)
-pids=()
-declare -A names logs
 source scripts/bench-lib.sh
-trap cleanup EXIT
-trap 'exit 130' INT TERM
 
 require motion motion
 require python3 python3
@@ -38,35 +33,12 @@ cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVAN_TESTS=O
 cmake --build build-release -j2 --target korvan >/dev/null
 korvan=$PWD/build-release/korvan
 
-mkdir -p "$work/station" "$work/motion"
+mkdir -p "$work/station"
 cut_footage
 write_feeder
 # Camera 0 watches the feeder's file; every output stays as a fresh station has it.
 configure_station "$korvan" </dev/null
 
-# --- Motion: one camera reading the MJPEG stream, every output off, no ports opened.
-write_motion_conf() {  # port, rate
-  cat >"$work/motion/motion.conf" <<CONF
-daemon off
-setup_mode off
-log_level 4
-log_file $work/motion/motion.log
-target_dir $work/motion/out
-netcam_url http://127.0.0.1:$1/
-width 640
-height 480
-framerate $2
-emulate_motion off
-picture_output off
-picture_output_motion off
-movie_output off
-movie_output_motion off
-snapshot_interval 0
-timelapse_interval 0
-webcontrol_port 0
-stream_port 0
-CONF
-}
 
 # Context switches of all the process's threads: each one is a wake-up.
 switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }'; }
@@ -99,7 +71,7 @@ for rate in $rates; do
   http_feeder=$started_pid
   sleep 0.5
   alive "$http_feeder"
-  write_motion_conf "$port" "$rate"
+  echo "stream_port 0" | write_motion_conf "$port" "$rate"
   start "motion" "$work/motion/stdout.log" motion -n -c "$work/motion/motion.conf"
   motion_pid=$started_pid
   sleep "$warmup"

@@ -8,7 +8,8 @@
 # Korvan's side is a headless Release station whose picture-file source gets the footage; its
 # live picture is refreshed at the footage's rate and its stream capped at it. Motion's side is
 # Debian's motion reading the same footage at the same rate as an MJPEG stream and serving it on
-# its stream_port. Both detect motion and raise alarms on the footage as they would at home.
+# its stream_port. Both look for motion in every frame; the station keeps its own alarm outputs
+# as a fresh station has them, Motion has every output off.
 # The footage is vtest.avi of Debian's opencv-doc, cut once into 640x480 JPEG pictures.
 # BENCH_RATE (default 10), BENCH_WINDOW (seconds, default 20), BENCH_CLIENTS (100), BENCH_WRK
 # (seconds per wrk run, 30) and BENCH_WARMUP (10) adjust it. Everything lives in a temporary
@@ -23,12 +24,7 @@ warmup=${BENCH_WARMUP:-10}
 wrk_seconds=${BENCH_WRK:-30}
 
 bench_name=bench-web
-work=$(mktemp -d)
-pids=()
-declare -A names logs
 source scripts/bench-lib.sh
-trap cleanup EXIT
-trap 'exit 130' INT TERM
 
 for tool in motion wrk python3 cmake curl; do require "$tool" "$tool"; done
 
@@ -37,7 +33,7 @@ cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVAN_TESTS=O
 cmake --build build-release -j2 --target korvan >/dev/null
 korvan=$PWD/build-release/korvan
 
-mkdir -p "$work/station" "$work/motion/out"
+mkdir -p "$work/station"
 cp -r resources/station/web "$work/station/web"
 cut_footage
 write_feeder
@@ -69,21 +65,7 @@ start "Motion's feeder" "$work/feed-http.log" \
   python3 "$work/feeder.py" http "$work/frames" "127.0.0.1:$feeder_port" "$rate" "$work/fed-http"
 http_feeder=$started_pid
 sleep 0.5
-cat >"$work/motion/motion.conf" <<CONF
-daemon off
-setup_mode off
-log_level 4
-log_file $work/motion/motion.log
-target_dir $work/motion/out
-netcam_url http://127.0.0.1:$feeder_port/
-width 640
-height 480
-framerate $rate
-emulate_motion off
-picture_output off
-movie_output off
-snapshot_interval 0
-webcontrol_port 0
+write_motion_conf "$feeder_port" "$rate" <<CONF
 stream_port $motion_port
 stream_localhost on
 stream_quality 50

@@ -125,7 +125,9 @@ void CListenSocket::AcceptLoop() {
     // socket instead of being accepted and dropped: a burst is served once places free.
     const bool full = !pool_.HasRoom();
     pollfd fds[2] = {{full ? pool_.RoomFd() : socket_.Get(), POLLIN, 0}, {wake_.Get(), POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    // Without its descriptor (none could be made) the pool is looked at again now and then.
+    const int timeout = full && pool_.RoomFd() < 0 ? kResourcePauseMs : -1;
+    if (::poll(fds, 2, timeout) < 0) {
       if (errno == EINTR) continue;
       break;
     }

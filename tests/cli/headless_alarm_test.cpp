@@ -3,20 +3,21 @@
 // one alarm directory, ends the alarm after the margin and closes cleanly.
 #include <signal.h>
 
-#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "image/frame_jpeg.h"
 #include "common/child_process.h"
 #include "common/station_sandbox.h"
 #include "common/temp_dir.h"
+#include "common/walking_camera.h"
 #include "image/frame_image.h"
+#include "image/frame_jpeg.h"
 
 namespace korvan {
 namespace {
@@ -51,44 +52,18 @@ class HeadlessAlarm : public ::testing::Test {
     std::string err;
     ASSERT_EQ(sandbox_.Import(KORVAN_BINARY, kSettings, &err), 0) << err;
   }
-  void TearDown() override {
-    stop_ = true;
-    if (camera_.joinable()) camera_.join();
-  }
-
-  // The camera: a textured room, rewritten every 100 ms; while `walking` a bright figure moves.
-  void StartCamera() {
-    camera_ = std::thread([this] {
-      CFrameImage frame;
-      frame.Allocate(320, 240);
-      for (int tick = 0; !stop_; ++tick) {
-        const int figure = walking_ ? 40 + (tick * 12) % 200 : -1000;
-        for (int y = 0; y < 240; ++y) {
-          std::uint8_t* row = frame.Row(y);
-          for (int x = 0; x < 320; ++x) {
-            const bool inside = x >= figure && x < figure + 50 && y >= 60 && y < 200;
-            const auto value = static_cast<std::uint8_t>(inside ? ((x / 4 + y / 4) % 2 ? 235 : 30) : 60 + (x * 7 + y * 13) % 81);
-            row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = value;
-          }
-        }
-        EncodeToFile(frame, station_ + "/camera.jpg", 80);
-        std::this_thread::sleep_for(100ms);
-      }
-    });
-  }
+  // The camera: a textured room, rewritten every 100 ms; while walking a bright figure moves.
+  void StartCamera() { camera_ = std::make_unique<test::CWalkingCamera>(station_ + "/camera.jpg"); }
 
   test::CTempDir temp_;
   test::StationSandbox sandbox_{temp_.Path()};
   const std::string station_ = sandbox_.station;
   const std::map<std::string, std::string> env_ = sandbox_.env;
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> walking_{false};
-  std::thread camera_;
+  std::unique_ptr<test::CWalkingCamera> camera_;
 };
 
 TEST_F(HeadlessAlarm, WalkThroughRaisesOneAlarmWithPicturesAndEndsAfterTheMargin) {
   StartCamera();
-  while (!fs::exists(station_ + "/camera.jpg")) std::this_thread::yield();
   test::ChildProcess station(KORVAN_BINARY, {"--headless"}, env_, station_);
   // Waits below end at the latest when the station is gone: never let it run for ever.
   const test::CKillTimer killTimer(station.Pid(), std::chrono::seconds(120));
@@ -99,12 +74,12 @@ TEST_F(HeadlessAlarm, WalkThroughRaisesOneAlarmWithPicturesAndEndsAfterTheMargin
   EXPECT_EQ(station.Stderr().find("alarm began"), std::string::npos) << station.Stderr();
 
   const auto walkStart = std::chrono::system_clock::now();
-  walking_ = true;
+  camera_->SetWalking(true);
   ASSERT_TRUE(station.WaitForStderrLine("alarm began, pictures in ")) << station.Stderr();
   ASSERT_TRUE(station.WaitForStderrLine("Start alarming...")) << station.Stderr();
   ASSERT_TRUE(station.WaitForStderrLine("Alarming finished!")) << station.Stderr();
   std::this_thread::sleep_for(1500ms);
-  walking_ = false;
+  camera_->SetWalking(false);
   EXPECT_EQ(station.Stderr().find("alarm ended"), std::string::npos) << "not while the walk goes on";
   ASSERT_TRUE(station.WaitForStderrLine("alarm ended")) << station.Stderr();
 
@@ -150,17 +125,16 @@ TEST_F(HeadlessAlarm, FullArchiveDiskIsReportedWithTheReason) {
     GTEST_SKIP() << "no mount namespace with a tmpfs here";
   }
   StartCamera();
-  while (!fs::exists(station_ + "/camera.jpg")) std::this_thread::yield();
   // Mount, fill the file system to the last byte, then become the station (same process).
   const std::string script = mount + " && (cat /dev/zero > '" + archive + "/filler' 2>/dev/null; true) && exec \"$0\" --headless";
   test::ChildProcess station(unshare, {"-rm", "/bin/sh", "-c", script, KORVAN_BINARY}, env_, station_);
   const test::CKillTimer killTimer(station.Pid(), std::chrono::seconds(120));
   ASSERT_TRUE(station.WaitForStderrLine("running in")) << station.Stderr();
   std::this_thread::sleep_for(2s);
-  walking_ = true;
+  camera_->SetWalking(true);
   ASSERT_TRUE(station.WaitForStderrLine("alarm began")) << station.Stderr();
   ASSERT_TRUE(station.WaitForStderrLine("The alarm pictures cannot be saved: ")) << station.Stderr();
-  walking_ = false;
+  camera_->SetWalking(false);
   station.Signal(SIGTERM);
   EXPECT_EQ(station.Wait(), 0) << station.Stderr();
   // Said once for the alarm, not once per picture, with the system's reason.

@@ -130,8 +130,12 @@ void CCaptureThread::CaptureLoop() {
         // the picture the processing thread has finished with.
         captureBuffer_.SwapPixels(grabBuffer_);
         frames_.fetch_add(1, std::memory_order_relaxed);
+        grabResult_ = result;
+      } else if (!newFrame_ || grabResult_ != kGrabFrame) {
+        // A frame not yet processed stays waiting: a slow source's one picture, followed by
+        // grabs that find nothing new, must still reach detection and the pictures.
+        grabResult_ = result;
       }
-      grabResult_ = result;
       newFrame_ = true;
       grabs_.store(i + 1, std::memory_order_relaxed);
     }

@@ -120,6 +120,22 @@ TEST_F(FramePipelineTest, FirstTwoGrabsDoNotWakeTheProcessingThread) {
   EXPECT_FALSE(Proc().FramesFlowing().IsSet()) << "reset when the capture loop ends";
 }
 
+TEST_F(FramePipelineTest, ASlowSourcesOnlyPictureIsProcessedThoughLaterGrabsFindNothing) {
+  // Its one picture comes with the first grab; the grabs that wake processing find nothing new.
+  ASSERT_TRUE(pipeline_.BeginPipeline(device_, PipelineRun{}));
+  device_.PushUniform(9);
+  device_.Push(kGrabNoFrameYet, {});
+  device_.Push(kGrabNoFrameYet, {});
+  ASSERT_TRUE(Proc().WaitProcessed(1, kPatience));
+  EXPECT_EQ(Proc().DetectedFrames(), 1);
+  EXPECT_EQ(StillValue(), 9);
+  // Once processed it is not handed on again.
+  device_.Push(kGrabNoFrameYet, {});
+  ASSERT_TRUE(Proc().WaitProcessed(2, kPatience));
+  EXPECT_EQ(Proc().DetectedFrames(), 1);
+  EXPECT_FALSE(pipeline_.Still().HasNew(StillConsumer::kWeb));
+}
+
 TEST_F(FramePipelineTest, SlowConsumerMissesFramesWhileDetectionGoesOn) {
   Begin();
   DeliverUniform(5);

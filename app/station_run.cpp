@@ -1,6 +1,7 @@
 #include "app/station_run.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -36,6 +37,15 @@ void AnnounceWebServers(CStationController& station) {
   if (web.ServerRunning()) {
     std::fprintf(stderr, "korvan: web server on port %u: %s\n", static_cast<unsigned>(web.ServerPort()),
                  web.MainPageUrl().c_str());
+    // A station started in a directory of its own has no pages until the shipped ones are there.
+    const WebServerSettings& settings = station.Web();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(settings.webRoot + settings.defaultDocument, error)) {
+      std::fprintf(stderr,
+                   "korvan: no start page %s%s: the web server serves the live picture and stream only "
+                   "(the shipped web pages belong in %s)\n",
+                   settings.webRoot.c_str(), settings.defaultDocument.c_str(), settings.webRoot.c_str());
+    }
   }
   if (web.PollingPort() != 0) {
     std::fprintf(stderr, "korvan: polling server on port %u\n", static_cast<unsigned>(web.PollingPort()));

@@ -142,6 +142,15 @@ class WebStationCli : public ::testing::Test {
     }
     return false;
   }
+  // True once "kv.jpg" with `query` answers with a JPEG, within 10 s.
+  bool LivePictureComes(const std::string& query = "") {
+    std::string picture;
+    for (int i = 0; i < 200; ++i) {
+      if (Fetch("/kv.jpg" + query, &picture) == 0 && picture.starts_with("\xFF\xD8")) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
   std::string AccessLogText() const {
     std::string text;
     if (!fs::exists(station_ + "/web/logs")) return text;
@@ -168,6 +177,7 @@ TEST_F(WebStationCli, ClientLogsInSeesThePictureAndDrivesTheStation) {
   std::string page;
   ASSERT_EQ(Fetch("/", &page), 0);
   EXPECT_NE(page.find("<html"), std::string::npos) << page.substr(0, 200);
+  EXPECT_EQ(station_process_->Stderr().find("no start page"), std::string::npos);
 
   // A wrong response is refused, and the challenge is used up by it.
   EXPECT_EQ(Command('a', nullptr, "not the password"), kCurlEmptyReply);
@@ -179,12 +189,7 @@ TEST_F(WebStationCli, ClientLogsInSeesThePictureAndDrivesTheStation) {
   std::string ok;
   ASSERT_EQ(Fetch(std::string("/admin.sys?b_") + kClient + "_" + LoginResponseFor(kNetworkPassword, challenge), &ok), 0);
   EXPECT_EQ(ok, "OK");
-  std::string picture;
-  for (int i = 0; i < 200 && picture.compare(0, 2, "\xFF\xD8") != 0; ++i) {
-    std::this_thread::sleep_for(50ms);
-    Fetch(std::string("/kv.jpg?") + kClient, &picture);
-  }
-  EXPECT_EQ(picture.compare(0, 2, "\xFF\xD8"), 0) << "no live picture";
+  EXPECT_TRUE(LivePictureComes(std::string("?") + kClient)) << "no live picture";
 
   // Detection off and on again, an alarm, its end: each seen in the status text.
   ASSERT_EQ(Command('n', &ok), 0);
@@ -224,6 +229,17 @@ TEST_F(WebStationCli, EmptyNetworkPasswordRefusesEveryCommand) {
   std::string answer;
   ASSERT_EQ(Fetch("/admin.sys?q_0123456789", &answer), 0);
   EXPECT_EQ(answer.substr(0, 1), "N");
+  station_process_->Signal(SIGTERM);
+  EXPECT_EQ(station_process_->Wait(), 0) << station_process_->Stderr();
+}
+
+TEST_F(WebStationCli, AStationDirectoryWithoutTheWebPagesSaysSoAndServesTheLivePicture) {
+  fs::remove_all(station_ + "/web");
+  ASSERT_NO_FATAL_FAILURE(StartStation(false));
+  EXPECT_NE(station_process_->Stderr().find("korvan: no start page " + station_ + "/web/index.html"),
+            std::string::npos)
+      << station_process_->Stderr();
+  EXPECT_TRUE(LivePictureComes());
   station_process_->Signal(SIGTERM);
   EXPECT_EQ(station_process_->Wait(), 0) << station_process_->Stderr();
 }

@@ -111,6 +111,7 @@ void CCaptureThread::CaptureLoop() {
   {
     std::lock_guard guard(frameLock_);
     newFrame_ = false;
+    frameWaiting_ = false;
     grabResult_ = kGrabFault;
     if (captureBuffer_.Width() != width || captureBuffer_.Height() != height) {
       captureBuffer_.Allocate(width, height);
@@ -130,12 +131,9 @@ void CCaptureThread::CaptureLoop() {
         // the picture the processing thread has finished with.
         captureBuffer_.SwapPixels(grabBuffer_);
         frames_.fetch_add(1, std::memory_order_relaxed);
-        grabResult_ = result;
-      } else if (!newFrame_ || grabResult_ != kGrabFrame) {
-        // A frame not yet processed stays waiting: a slow source's one picture, followed by
-        // grabs that find nothing new, must still reach detection and the pictures.
-        grabResult_ = result;
+        frameWaiting_ = true;
       }
+      grabResult_ = result;
       newFrame_ = true;
       grabs_.store(i + 1, std::memory_order_relaxed);
     }

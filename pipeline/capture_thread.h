@@ -73,12 +73,20 @@ class CCaptureThread {
   std::mutex& FrameLock() { return frameLock_; }
   // Notified after every grab, under FrameLock.
   std::condition_variable& FrameGrabbed() { return frameGrabbed_; }
-  // The three below only while FrameLock is held. The capture buffer's pixels are the newest
+  // The ones below only while FrameLock is held. The capture buffer's pixels are the newest
   // frame only until it has been processed: its consumers may trade them for older ones.
   CFrameImage& CaptureBuffer() { return captureBuffer_; }
   bool NewFrame() const { return newFrame_; }
-  void ClearNewFrame() { newFrame_ = false; }
+  // Taking the grab also takes a frame waiting in the capture buffer.
+  void ClearNewFrame() {
+    newFrame_ = false;
+    frameWaiting_ = false;
+  }
+  // The outcome of the last grab.
   GrabOutcome GrabResult() const { return grabResult_; }
+  // What the processing thread acts on: a frame it has not taken yet, though later grabs found
+  // nothing new (a slow source's picture, the first picture of a run), else the last outcome.
+  GrabOutcome PendingResult() const { return frameWaiting_ ? kGrabFrame : grabResult_; }
 
   // Starts of the device tried in the current or last run, the first one included, each
   // counted once it is dealt with (a failed one with its next pause set).
@@ -112,6 +120,7 @@ class CCaptureThread {
   CFrameImage grabBuffer_;  // written by the device, this thread only
   CFrameImage captureBuffer_;
   bool newFrame_ = false;
+  bool frameWaiting_ = false;
   GrabOutcome grabResult_ = kGrabFault;
   std::atomic<long long> grabs_{0};
   std::atomic<long long> frames_{0};

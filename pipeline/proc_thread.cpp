@@ -46,9 +46,10 @@ void CProcThread::ProcessingLoop() {
     capture_->FrameGrabbed().wait(frameLock,
                                   [this] { return capture_->NewFrame() || loop_.StopRequested(); });
     if (!capture_->NewFrame()) break;
+    const GrabOutcome outcome = capture_->PendingResult();
     capture_->ClearNewFrame();
     // The lock stays held while the frame is processed, so the next grab cannot overwrite it.
-    ProcessFrame(capture_->CaptureBuffer(), capture_->GrabResult());
+    ProcessFrame(capture_->CaptureBuffer(), outcome);
   }
   parts_.detector.Stop();
   detecting.store(false);

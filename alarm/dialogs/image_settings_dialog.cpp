@@ -20,6 +20,7 @@
 #include "alarm/logo_bitmap.h"
 #include "support/korvan_app.h"
 #include "support/qt/dialog_buttons.h"
+#include "support/qt/dialog_controls.h"
 #include "support/qt/localise_dialog.h"
 
 namespace korvan {
@@ -34,13 +35,6 @@ QColor FromStored(std::uint32_t colour) {
 std::uint32_t ToStored(const QColor& colour) {
   return static_cast<std::uint32_t>(colour.red()) | static_cast<std::uint32_t>(colour.green()) << 8 |
          static_cast<std::uint32_t>(colour.blue()) << 16;
-}
-
-QCheckBox* MakeCheck(QWidget* parent, const char* text, const char* objectName, bool checked) {
-  auto* check = new QCheckBox(QString::fromUtf8(text), parent);
-  check->setObjectName(QString::fromLatin1(objectName));
-  check->setChecked(checked);
-  return check;
 }
 
 struct Choice {
@@ -92,8 +86,8 @@ CImageSettingsDialog::CImageSettingsDialog(const ImageSettings& settings, QWidge
   auto* stamp = new QGroupBox(QStringLiteral("Timestamp"), this);
   auto* stampGrid = new QGridLayout(stamp);
   stampGrid->setHorizontalSpacing(24);
-  stampEnable_ = MakeCheck(stamp, "Enable", "ctl1080", settings.stampEnable);
-  stampTransparent_ = MakeCheck(stamp, "Transparent", "ctl1085", settings.stampTransparent);
+  stampEnable_ = MakeCheckBox(stamp, 1080, "Enable", settings.stampEnable);
+  stampTransparent_ = MakeCheckBox(stamp, 1085, "Transparent", settings.stampTransparent);
   stampGrid->addWidget(stampEnable_, 0, 0);
   stampGrid->addWidget(stampTransparent_, 0, 1);
   dateOrder_ = MakeChoice(stamp, {{"dd/mm/yyyy", "ctl1081"}, {"mm/dd/yyyy", "ctl1082"}},
@@ -132,8 +126,8 @@ CImageSettingsDialog::CImageSettingsDialog(const ImageSettings& settings, QWidge
   auto* overlay = new QGroupBox(QStringLiteral("Overlay"), this);
   auto* overlayLayout = new QVBoxLayout(overlay);
   auto* switches = new QHBoxLayout;
-  overlayEnable_ = MakeCheck(overlay, "Enable", "ctl1086", settings.overlayEnable);
-  overlayTransparent_ = MakeCheck(overlay, "Transparent", "ctl1087", settings.overlayTransparent);
+  overlayEnable_ = MakeCheckBox(overlay, 1086, "Enable", settings.overlayEnable);
+  overlayTransparent_ = MakeCheckBox(overlay, 1087, "Transparent", settings.overlayTransparent);
   switches->addWidget(overlayEnable_);
   switches->addSpacing(24);
   switches->addWidget(overlayTransparent_);

@@ -23,6 +23,7 @@
 #include "support/messages.h"
 #include "support/qt/control_name.h"
 #include "support/qt/dialog_buttons.h"
+#include "support/qt/dialog_controls.h"
 #include "support/qt/localise_dialog.h"
 
 namespace korvan {
@@ -39,13 +40,6 @@ QPushButton* MakeButton(QWidget* parent, const char* text, int id, bool enabled 
   button->setAutoDefault(false);
   button->setEnabled(enabled);
   return button;
-}
-
-QCheckBox* MakeCheck(QWidget* parent, const char* text, int id, bool checked) {
-  auto* box = new QCheckBox(QString::fromLatin1(text), parent);
-  box->setObjectName(ControlName(id));
-  box->setChecked(checked);
-  return box;
 }
 
 QLineEdit* MakeFigure(QWidget* parent, int id) {
@@ -91,11 +85,11 @@ CDevicesDialog::CDevicesDialog(DevicesDialogParts parts, const ArchiveSwitches& 
   auto* archiving = new QGroupBox(QStringLiteral("Archiving"), this);
   auto* archiveGrid = new QGridLayout(archiving);
   archiveGrid->setColumnStretch(0, 1);
-  saveAvi_ = MakeCheck(archiving, "Save AVIs", 1099, switches.aviEnable);
+  saveAvi_ = MakeCheckBox(archiving, 1099, "Save AVIs", switches.aviEnable);
   auto* configureAvi = MakeButton(archiving, "Configure", 1100, static_cast<bool>(hooks_.configureVideoLog));
-  saveJpg_ = MakeCheck(archiving, "Save JPGs", 1101, switches.jpgEnable);
+  saveJpg_ = MakeCheckBox(archiving, 1101, "Save JPGs", switches.jpgEnable);
   auto* configureJpg = MakeButton(archiving, "Configure", 1102);
-  remote_ = MakeCheck(archiving, "Remote", 1129, switches.remoteEnable);
+  remote_ = MakeCheckBox(archiving, 1129, "Remote", switches.remoteEnable);
   // The remote archive is not part of this station yet: its switch is kept as stored.
   remote_->setEnabled(false);
   auto* configureRemote = MakeButton(archiving, "Configure", 1104, false);

@@ -12,35 +12,13 @@
 #include "support/korvan_app.h"
 #include "support/messages.h"
 #include "support/qt/dialog_buttons.h"
+#include "support/qt/dialog_controls.h"
 #include "support/qt/localise_dialog.h"
 
 namespace korvan {
 namespace {
 
 constexpr int kMaxSeconds = 4000;
-
-QLineEdit* MakeEdit(QWidget* parent, const char* objectName, const std::string& text, std::size_t maxLength) {
-  auto* edit = new QLineEdit(QString::fromStdString(text), parent);
-  edit->setObjectName(QString::fromLatin1(objectName));
-  edit->setMaxLength(static_cast<int>(maxLength));
-  return edit;
-}
-
-QCheckBox* MakeCheck(QWidget* parent, const char* objectName, const char* text, bool checked) {
-  auto* check = new QCheckBox(QString::fromLatin1(text), parent);
-  check->setObjectName(QString::fromLatin1(objectName));
-  check->setChecked(checked);
-  return check;
-}
-
-QSpinBox* MakeSpin(QWidget* parent, const char* objectName, int maximum, int value) {
-  auto* spin = new QSpinBox(parent);
-  spin->setObjectName(QString::fromLatin1(objectName));
-  spin->setRange(0, maximum);
-  spin->setValue(std::clamp(value, 0, maximum));
-  spin->setAlignment(Qt::AlignRight);
-  return spin;
-}
 
 }  // namespace
 
@@ -51,28 +29,28 @@ CFtpCaptureDialog::CFtpCaptureDialog(const FtpImageSettings& settings, QWidget* 
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
 
-  host_ = MakeEdit(this, "ctl1000", settings.host, kMaxFtpHost);
+  host_ = MakeLineEdit(this, 1000, settings.host, kMaxFtpHost);
   host_->setMinimumWidth(260);
   form->addRow(QStringLiteral("Host:"), host_);
-  port_ = MakeSpin(this, "ctl1007", 65535, static_cast<int>(settings.port));
+  port_ = MakeSpinBox(this, 1007, 65535, static_cast<int>(settings.port));
   form->addRow(QStringLiteral("Port:"), port_);
-  user_ = MakeEdit(this, "ctl1001", settings.user, kMaxFtpUser);
+  user_ = MakeLineEdit(this, 1001, settings.user, kMaxFtpUser);
   form->addRow(QStringLiteral("User:"), user_);
-  password_ = MakeEdit(this, "ctl1063", settings.password, kMaxFtpPassword);
+  password_ = MakeLineEdit(this, 1063, settings.password, kMaxFtpPassword);
   password_->setEchoMode(QLineEdit::Password);
   form->addRow(QStringLiteral("Password:"), password_);
-  useFirewall_ = MakeCheck(this, "ctl1015", "Use firewall:", settings.useFirewall);
-  firewallHost_ = MakeEdit(this, "ctl1173", settings.firewallHost, kMaxFtpHost);
+  useFirewall_ = MakeCheckBox(this, 1015, "Use firewall:", settings.useFirewall);
+  firewallHost_ = MakeLineEdit(this, 1173, settings.firewallHost, kMaxFtpHost);
   form->addRow(useFirewall_, firewallHost_);
-  passive_ = MakeCheck(this, "ctl1008", "Passive mode", settings.passive);
+  passive_ = MakeCheckBox(this, 1008, "Passive mode", settings.passive);
   form->addRow(passive_);
-  disconnectAfter_ = MakeCheck(this, "ctl1177", "Disconnect after downloaded", settings.disconnectAfter);
+  disconnectAfter_ = MakeCheckBox(this, 1177, "Disconnect after downloaded", settings.disconnectAfter);
   form->addRow(disconnectAfter_);
-  remoteDir_ = MakeEdit(this, "ctl1005", settings.remoteDir, kMaxFtpDir);
+  remoteDir_ = MakeLineEdit(this, 1005, settings.remoteDir, kMaxFtpDir);
   form->addRow(QStringLiteral("Remote path:"), remoteDir_);
-  remoteFile_ = MakeEdit(this, "ctl1126", settings.remoteFile, kMaxFtpFile);
+  remoteFile_ = MakeLineEdit(this, 1126, settings.remoteFile, kMaxFtpFile);
   form->addRow(QStringLiteral("Image file name:"), remoteFile_);
-  deleteAfterLoad_ = MakeCheck(this, "ctl1172", "Delete file after it was donwloaded", settings.deleteAfterLoad);
+  deleteAfterLoad_ = MakeCheckBox(this, 1172, "Delete file after it was donwloaded", settings.deleteAfterLoad);
   form->addRow(deleteAfterLoad_);
   layout->addLayout(form);
 

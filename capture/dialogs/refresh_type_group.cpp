@@ -7,19 +7,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "support/qt/dialog_controls.h"
+
 namespace korvan {
 namespace {
 
 constexpr int kMaxMilliseconds = 1000;
-
-QSpinBox* MakeSpin(QWidget* parent, const char* objectName, int maximum, int value) {
-  auto* spin = new QSpinBox(parent);
-  spin->setObjectName(QString::fromLatin1(objectName));
-  spin->setRange(0, maximum);
-  spin->setValue(std::clamp(value, 0, maximum));
-  spin->setAlignment(Qt::AlignRight);
-  return spin;
-}
 
 }  // namespace
 
@@ -37,8 +30,8 @@ CRefreshTypeGroup::CRefreshTypeGroup(bool atTimes, std::uint32_t intervalMs, int
   layout->addLayout(choices);
   layout->addSpacing(12);
 
-  seconds_ = MakeSpin(this, "ctl1175", maxSeconds, static_cast<int>(std::min<std::uint32_t>(intervalMs / 1000, 1u << 30)));
-  milliseconds_ = MakeSpin(this, "ctl1174", kMaxMilliseconds, static_cast<int>(intervalMs % 1000));
+  seconds_ = MakeSpinBox(this, 1175, maxSeconds, static_cast<int>(std::min<std::uint32_t>(intervalMs / 1000, 1u << 30)));
+  milliseconds_ = MakeSpinBox(this, 1174, kMaxMilliseconds, static_cast<int>(intervalMs % 1000));
   auto* interval = new QHBoxLayout;
   interval->addWidget(seconds_);
   interval->addWidget(new QLabel(QStringLiteral("sec"), this));

@@ -19,6 +19,7 @@
 #include "support/messages.h"
 #include "support/qt/control_name.h"
 #include "support/qt/dialog_buttons.h"
+#include "support/qt/dialog_controls.h"
 #include "support/qt/localise_dialog.h"
 
 namespace korvan {
@@ -31,12 +32,6 @@ constexpr const char* kSecurityTexts[] = {"None (port 25)", "STARTTLS (port 587)
 QString Text(const char* text) { return QString::fromStdString(Translate(text, CMailSettingsDialog::kTitle)); }
 
 QLabel* MakeLabel(const char* text, QWidget* parent) { return new QLabel(Text(text), parent); }
-
-QLineEdit* MakeEdit(const std::string& text, std::size_t maxLength, int id, QWidget* parent) {
-  auto* edit = Named(new QLineEdit(QString::fromStdString(text), parent), id);
-  edit->setMaxLength(static_cast<int>(maxLength));
-  return edit;
-}
 
 QSpinBox* MakeNumber(std::string_view valueName, std::uint32_t value, int id, QWidget* parent) {
   const SettingsField<MailSettings>& field = FieldNamed(MailSettingsFields(), valueName);
@@ -96,9 +91,9 @@ CMailSettingsDialog::CMailSettingsDialog(const MailSettings& settings, QWidget* 
   layout->addLayout(lists);
 
   auto* message = new QGridLayout;
-  subject_ = MakeEdit(settings.subject, kMaxMailSubject, 1009, this);
-  nick_ = MakeEdit(settings.nick, kMaxMailNick, 1010, this);
-  ownAddress_ = MakeEdit(settings.ownAddress, kMaxMailNick, 1011, this);
+  subject_ = MakeLineEdit(this, 1009, settings.subject, kMaxMailSubject);
+  nick_ = MakeLineEdit(this, 1010, settings.nick, kMaxMailNick);
+  ownAddress_ = MakeLineEdit(this, 1011, settings.ownAddress, kMaxMailNick);
   int row = 0;
   for (const auto& [caption, edit] : {std::pair{"Subject:", subject_}, std::pair{"Sender's address:", ownAddress_},
                                       std::pair{"Sender's nick:", nick_}}) {
@@ -140,10 +135,10 @@ CMailSettingsDialog::CMailSettingsDialog(const MailSettings& settings, QWidget* 
   security_ = Named(new QComboBox(connection), 1201);
   for (const char* text : kSecurityTexts) security_->addItem(Text(text));
   security_->setCurrentIndex(static_cast<int>(settings.security));
-  login_ = MakeEdit(settings.login, kMaxMailEntry, 1202, connection);
-  password_ = MakeEdit(settings.password, kMaxMailEntry, 1203, connection);
+  login_ = MakeLineEdit(connection, 1202, settings.login, kMaxMailEntry);
+  password_ = MakeLineEdit(connection, 1203, settings.password, kMaxMailEntry);
   password_->setEchoMode(QLineEdit::Password);
-  caFile_ = MakeEdit(settings.caFile, 1023, 1204, connection);
+  caFile_ = MakeLineEdit(connection, 1204, settings.caFile, 1023);
   row = 0;
   for (const auto& [caption, widget] :
        {std::pair<const char*, QWidget*>{"Encryption:", security_}, std::pair<const char*, QWidget*>{"Login:", login_},
@@ -178,7 +173,7 @@ CMailSettingsDialog::ListControls CMailSettingsDialog::MakeList(const std::vecto
   ListControls controls;
   controls.list = Named(new QListWidget(this), listId);
   for (const std::string& entry : entries) controls.list->addItem(QString::fromStdString(entry));
-  controls.edit = MakeEdit({}, kMaxMailEntry, editId, this);
+  controls.edit = MakeLineEdit(this, editId, {}, kMaxMailEntry);
   controls.add = Named(new QPushButton(QStringLiteral("+"), this), addId);
   controls.remove = Named(new QPushButton(QStringLiteral("-"), this), removeId);
   for (QPushButton* button : {controls.add, controls.remove}) button->setFixedWidth(28);

@@ -14,6 +14,7 @@
 #include "support/korvan_app.h"
 #include "support/messages.h"
 #include "support/qt/dialog_buttons.h"
+#include "support/qt/dialog_controls.h"
 #include "support/qt/localise_dialog.h"
 #include "support/qt/control_name.h"
 
@@ -26,26 +27,12 @@ constexpr const char* kPasswordNotStoredMessage = "The password could not be sto
 // The phone channel's default ring count, shown until the phone settings come with it.
 constexpr int kDefaultRings = 3;
 
-QCheckBox* MakeCheck(QWidget* parent, const char* text, int id, bool checked) {
-  auto* box = new QCheckBox(QString::fromLatin1(text), parent);
-  box->setObjectName(ControlName(id));
-  box->setChecked(checked);
-  return box;
-}
-
 QPushButton* MakeButton(QWidget* parent, const char* text, int id, bool enabled) {
   auto* button = new QPushButton(QString::fromLatin1(text), parent);
   button->setObjectName(ControlName(id));
   button->setAutoDefault(false);
   button->setEnabled(enabled);
   return button;
-}
-
-QLineEdit* MakeEdit(QWidget* parent, int id, const std::string& text, std::size_t maxLength) {
-  auto* edit = new QLineEdit(QString::fromStdString(text), parent);
-  edit->setObjectName(ControlName(id));
-  edit->setMaxLength(static_cast<int>(maxLength));
-  return edit;
 }
 
 QSpinBox* MakeNumber(QWidget* parent, int id, int low, int high, int value, bool arrows) {
@@ -88,8 +75,8 @@ CPreferencesDlg::CPreferencesDlg(const Preferences& prefs, StationPasswords pass
   // Identification.
   auto* identity = new QGroupBox(QStringLiteral("Identification"), this);
   auto* identityGrid = new QGridLayout(identity);
-  name_ = MakeEdit(identity, 1063, prefs_.pcName, kMaxPcNameLength);
-  description_ = MakeEdit(identity, 1064, prefs_.pcDescription, kMaxPcDescriptionLength);
+  name_ = MakeLineEdit(identity, 1063, prefs_.pcName, kMaxPcNameLength);
+  description_ = MakeLineEdit(identity, 1064, prefs_.pcDescription, kMaxPcDescriptionLength);
   auto* nameLabel = new QLabel(QStringLiteral("Name:"), identity);
   nameLabel->setBuddy(name_);
   auto* descriptionLabel = new QLabel(QStringLiteral("Description:"), identity);
@@ -103,10 +90,10 @@ CPreferencesDlg::CPreferencesDlg(const Preferences& prefs, StationPasswords pass
   // What happens when the program starts.
   auto* startup = new QGroupBox(QStringLiteral("At program start"), this);
   auto* startupBox = new QVBoxLayout(startup);
-  autoStart_ = MakeCheck(startup, "Start", 1110, prefs_.autoStart);
-  autoLive_ = MakeCheck(startup, "Image on screen", 1111, prefs_.autoLive);
-  autoHide_ = MakeCheck(startup, "Hide application", 1113, prefs_.autoHide);
-  autoAlarming_ = MakeCheck(startup, "Alarming", 1114, prefs_.autoAlarming);
+  autoStart_ = MakeCheckBox(startup, 1110, "Start", prefs_.autoStart);
+  autoLive_ = MakeCheckBox(startup, 1111, "Image on screen", prefs_.autoLive);
+  autoHide_ = MakeCheckBox(startup, 1113, "Hide application", prefs_.autoHide);
+  autoAlarming_ = MakeCheckBox(startup, 1114, "Alarming", prefs_.autoAlarming);
   for (QWidget* box : {static_cast<QWidget*>(autoStart_), static_cast<QWidget*>(autoLive_),
                        static_cast<QWidget*>(autoHide_), static_cast<QWidget*>(autoAlarming_)}) {
     startupBox->addWidget(box);
@@ -115,7 +102,7 @@ CPreferencesDlg::CPreferencesDlg(const Preferences& prefs, StationPasswords pass
   // Computer restart.
   auto* restart = new QGroupBox(QStringLiteral("Maintenance"), this);
   auto* restartGrid = new QGridLayout(restart);
-  restartComputer_ = MakeCheck(restart, "Computer restart", 1134, prefs_.restartComputer);
+  restartComputer_ = MakeCheckBox(restart, 1134, "Computer restart", prefs_.restartComputer);
   auto* restartSettings =
       MakeButton(restart, "Settings", 1119, static_cast<bool>(hooks_.restartSettings));
   AddRow(restartGrid, 0, restartComputer_, restartSettings);
@@ -123,13 +110,13 @@ CPreferencesDlg::CPreferencesDlg(const Preferences& prefs, StationPasswords pass
   // Servers and remote access.
   auto* network = new QGroupBox(QStringLiteral("Network"), this);
   auto* networkGrid = new QGridLayout(network);
-  webServer_ = MakeCheck(network, "Web server", 1127, prefs_.webServer);
+  webServer_ = MakeCheckBox(network, 1127, "Web server", prefs_.webServer);
   auto* httpSettings = MakeButton(network, "Settings", 1118, static_cast<bool>(hooks_.httpSettings));
-  networkControl_ = MakeCheck(network, "Network control", 1129, prefs_.networkControl);
+  networkControl_ = MakeCheckBox(network, 1129, "Network control", prefs_.networkControl);
   auto* networkPassword = MakeButton(network, "Change pswd", 1109, true);
-  networkSecurity_ = MakeCheck(network, "Password for images", 1106, prefs_.networkSecurity);
+  networkSecurity_ = MakeCheckBox(network, 1106, "Password for images", prefs_.networkSecurity);
   auto* imagePassword = MakeButton(network, "Change pswd", 1112, true);
-  polling_ = MakeCheck(network, "Polling port:", 1128, prefs_.polling);
+  polling_ = MakeCheckBox(network, 1128, "Polling port:", prefs_.polling);
   pollingPort_ = MakeNumber(network, 1131, 0, static_cast<int>(kMaxPollingPort),
                             static_cast<int>(prefs_.pollingPort), false);
   networkNote_ = MakeNote(network, kNoNetworkPasswordNote);
@@ -145,7 +132,7 @@ CPreferencesDlg::CPreferencesDlg(const Preferences& prefs, StationPasswords pass
   // Local shell protection.
   auto* security = new QGroupBox(QStringLiteral("Security"), this);
   auto* securityGrid = new QGridLayout(security);
-  shellSecurity_ = MakeCheck(security, "Shell security", 1105, prefs_.shellSecurity);
+  shellSecurity_ = MakeCheckBox(security, 1105, "Shell security", prefs_.shellSecurity);
   auto* shellPassword = MakeButton(security, "Change pswd", 1108, true);
   AddRow(securityGrid, 0, shellSecurity_, shellPassword);
   securityGrid->setColumnStretch(0, 1);
@@ -153,7 +140,7 @@ CPreferencesDlg::CPreferencesDlg(const Preferences& prefs, StationPasswords pass
   // Remote control by telephone: shown, but the phone channel is not part of this station yet.
   auto* phone = new QGroupBox(QStringLiteral("Phone"), this);
   auto* phoneGrid = new QGridLayout(phone);
-  phoneControl_ = MakeCheck(phone, "Phone control", 1130, false);
+  phoneControl_ = MakeCheckBox(phone, 1130, "Phone control", false);
   // The DTMF password only means something with phone control, which this station lacks yet.
   dtmfPassword_ = MakeButton(phone, "Change pswd", 1120, false);
   rings_ = MakeNumber(phone, 1132, kMinRings, kMaxRings, kDefaultRings, true);

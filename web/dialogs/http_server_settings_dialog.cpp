@@ -18,6 +18,7 @@
 #include "support/messages.h"
 #include "support/qt/control_name.h"
 #include "support/qt/dialog_buttons.h"
+#include "support/qt/dialog_controls.h"
 #include "support/qt/localise_dialog.h"
 
 namespace korvan {
@@ -33,13 +34,6 @@ QLineEdit* MakeNumberEdit(QWidget* parent, int id, std::uint32_t value, int widt
   edit->setAlignment(Qt::AlignRight);
   edit->setFixedWidth(width);
   return edit;
-}
-
-QCheckBox* MakeCheck(QWidget* parent, const char* text, int id, bool checked) {
-  auto* box = new QCheckBox(QString::fromLatin1(text), parent);
-  box->setObjectName(ControlName(id));
-  box->setChecked(checked);
-  return box;
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* text, int id) {
@@ -82,7 +76,7 @@ CHttpServerSettingsDlg::CHttpServerSettingsDlg(const WebServerSettings& settings
   port_ = MakeNumberEdit(server, 1007, settings.port);
   auto* portLabel = new QLabel(QStringLiteral("HTTP server port:"), server);
   portLabel->setBuddy(port_);
-  pubArchived_ = MakeCheck(server, "Publishing AVIs and JPGs", 1168, settings.pubArchived);
+  pubArchived_ = MakeCheckBox(server, 1168, "Publishing AVIs and JPGs", settings.pubArchived);
   auto* logging = MakeButton(server, "Configure logging", 1162);
   logging->setEnabled(static_cast<bool>(hooks_.configureLogging));
   chunkSize_ = MakeNumberEdit(server, 1034, settings.chunkSize);
@@ -116,8 +110,8 @@ CHttpServerSettingsDlg::CHttpServerSettingsDlg(const WebServerSettings& settings
   qualityValue_->setReadOnly(true);
   qualityValue_->setText(QString::number(quality_->value()));
   auto* qualityLabel = new QLabel(QStringLiteral("Quality of JPEG images"), live);
-  webCam_ = MakeCheck(live, "Run WebCam", 1124, settings.webCam);
-  saveFile_ = MakeCheck(live, "Save actual image on disk", 1150, settings.saveFile);
+  webCam_ = MakeCheckBox(live, 1124, "Run WebCam", settings.webCam);
+  saveFile_ = MakeCheckBox(live, 1150, "Save actual image on disk", settings.saveFile);
   livePath_ = new QLineEdit(QString::fromStdString(settings.livePath), live);
   livePath_->setObjectName(ControlName(1063));
   livePath_->setMaxLength(static_cast<int>(kMaxLivePathLength));

@@ -12,6 +12,7 @@
 #include "support/korvan_app.h"
 #include "support/messages.h"
 #include "support/qt/dialog_buttons.h"
+#include "support/qt/dialog_controls.h"
 #include "support/qt/directory_row.h"
 #include "support/qt/localise_dialog.h"
 
@@ -22,13 +23,6 @@ constexpr const char* kTitle = "Web Events";
 
 QString PickWithShell(QWidget* parent, const QString& title, const QString& start) {
   return QFileDialog::getExistingDirectory(parent, title, start);
-}
-
-QCheckBox* MakeCheck(QWidget* parent, const char* objectName, const char* text, bool checked) {
-  auto* check = new QCheckBox(QString::fromLatin1(text), parent);
-  check->setObjectName(QString::fromLatin1(objectName));
-  check->setChecked(checked);
-  return check;
 }
 
 }  // namespace
@@ -52,15 +46,15 @@ CWebEventsDialog::CWebEventsDialog(const WebAccessLogSettings& settings, QWidget
   layout->addLayout(dirRow.row);
   layout->addSpacing(6);
 
-  enabled_ = MakeCheck(this, "ctl1192", "Enable events logging", settings.enabled);
+  enabled_ = MakeCheckBox(this, 1192, "Enable events logging", settings.enabled);
   layout->addWidget(enabled_);
   auto* kinds = new QVBoxLayout;
   kinds->setContentsMargins(20, 0, 0, 0);
-  logHtml_ = MakeCheck(this, "ctl1193", "HTML file accesses", settings.logHtml);
-  logJpg_ = MakeCheck(this, "ctl1101", "JPG file accesses", settings.logJpg);
-  logSystem_ = MakeCheck(this, "ctl1195", "System level commands", settings.logSystem);
-  logError_ = MakeCheck(this, "ctl1197", "Bad requests", settings.logError);
-  logOther_ = MakeCheck(this, "ctl1196", "All other accesses", settings.logOther);
+  logHtml_ = MakeCheckBox(this, 1193, "HTML file accesses", settings.logHtml);
+  logJpg_ = MakeCheckBox(this, 1101, "JPG file accesses", settings.logJpg);
+  logSystem_ = MakeCheckBox(this, 1195, "System level commands", settings.logSystem);
+  logError_ = MakeCheckBox(this, 1197, "Bad requests", settings.logError);
+  logOther_ = MakeCheckBox(this, 1196, "All other accesses", settings.logOther);
   for (QCheckBox* kind : {logHtml_, logJpg_, logSystem_, logError_, logOther_}) kinds->addWidget(kind);
   layout->addLayout(kinds);
   layout->addSpacing(10);

@@ -183,6 +183,37 @@ long long FileNumber(std::string_view name) {
   return value;
 }
 
+// "YYYY-MM-DD hh:mm:ss" one second later.
+std::string OneSecondLater(const std::string& time) {
+  std::tm fields{};
+  if (std::sscanf(time.c_str(), "%d-%d-%d %d:%d:%d", &fields.tm_year, &fields.tm_mon, &fields.tm_mday,
+                  &fields.tm_hour, &fields.tm_min, &fields.tm_sec) != 6) {
+    return time;
+  }
+  fields.tm_year -= 1900;
+  fields.tm_mon -= 1;
+  // Plain calendar arithmetic: the zone does not matter for adding a second.
+  const std::time_t later = timegm(&fields) + 1;
+  std::tm result{};
+  gmtime_r(&later, &result);
+  char text[80];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", result.tm_year + 1900, result.tm_mon + 1,
+                result.tm_mday, result.tm_hour, result.tm_min, result.tm_sec);
+  return text;
+}
+
+// The picture that shows the alarm best: the pictures kept from before it show the scene
+// still calm, and the first ones of the alarm often only the edge of what moved, so the first
+// picture taken a second or more after the start; the last one when the alarm was shorter.
+std::string CoverPicture(const std::vector<Entry>& pictures, const std::string& start) {
+  if (pictures.empty()) return {};
+  const std::string wanted = OneSecondLater(start);
+  for (const Entry& picture : pictures) {
+    if (PictureTaken(picture) >= wanted) return picture.name;
+  }
+  return pictures.back().name;
+}
+
 std::string AlarmsJson(const std::string& jpgRoot) {
   struct Alarm {
     std::string folder, start, cover;
@@ -191,8 +222,8 @@ std::string AlarmsJson(const std::string& jpgRoot) {
   std::vector<Alarm> alarms;
   for (const Entry& folder : ListEntries(jpgRoot, EntryKind::kDirectory, {})) {
     const std::vector<Entry> pictures = ListEntries(jpgRoot + folder.name, EntryKind::kRegularFile, ".jpg");
-    alarms.push_back({folder.name, AlarmStart(folder), pictures.empty() ? std::string() : pictures.front().name,
-                      pictures.size()});
+    const std::string start = AlarmStart(folder);
+    alarms.push_back({folder.name, start, CoverPicture(pictures, start), pictures.size()});
   }
   std::sort(alarms.begin(), alarms.end(), [](const Alarm& a, const Alarm& b) {
     return a.start != b.start ? a.start > b.start : a.folder > b.folder;

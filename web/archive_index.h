@@ -20,6 +20,8 @@ struct ArchiveDirectories {
 // client's number, as for every guarded picture, optionally followed by "&" and an alarm folder
 // (percent-decoded once):
 //   without a folder: {"published":B,"alarms":[{"folder","start","pictures","cover"}...],
+//                      the cover being the alarm's first picture taken a second or more after
+//                      it began (its last when none was),
 //                      "videos":[{"file","size","start","end"}...]}, both newest first;
 //   with a folder:    {"folder":S,"found":B,"pictures":[{"file","size","taken"}...]} in the
 //                      order they were taken. A folder that is not one plain directory name of

@@ -62,7 +62,7 @@ class ArchiveViewBrowser : public ::testing::Test {
     }
     ASSERT_TRUE(EncodeToFile(frame, station_ + "/camera.jpg", 80));
     for (const char* picture : {"20161214_210501/20161214_2105000500.jpg", "20161214_210501/20161214_2105010001.jpg",
-                                "20161214_210501/20161214_2105013000.jpg", "20161213_080000/20161213_0800000000.jpg"}) {
+                                "20161214_210501/20161214_2105030300.jpg", "20161213_080000/20161213_0800000000.jpg"}) {
       ASSERT_TRUE(EncodeToFile(frame, jpg + picture, 60)) << picture;
     }
     ASSERT_TRUE(test::WriteTextFile(avi + "kv_avi1.avi", std::string(1500, 'a')));
@@ -124,7 +124,7 @@ TEST_F(ArchiveViewBrowser, ShowsTheAlarmsByDayAPictureAndTheVideoLog) {
   EXPECT_LT(day13, alarm13) << alarms;
   EXPECT_NE(At(alarms, "<strong>21:05:01</strong><small>3 pictures</small>"), std::string::npos) << alarms;
   EXPECT_NE(At(alarms, "<strong>08:00:00</strong><small>1 picture</small>"), std::string::npos) << alarms;
-  EXPECT_TRUE(std::regex_search(alarms, std::regex("src=\"kv_archivedjpg/20161214_210501/20161214_2105000500\\.jpg"
+  EXPECT_TRUE(std::regex_search(alarms, std::regex("src=\"kv_archivedjpg/20161214_210501/20161214_2105030300\\.jpg"
                                                    "\\?[0-9]{10}\"")))
       << alarms;
 
@@ -153,7 +153,7 @@ TEST_F(ArchiveViewBrowser, ShowsTheAlarmsByDayAPictureAndTheVideoLog) {
   station_process_->Signal(SIGTERM);
   station_process_->Wait();
   const std::string log = AccessLog();
-  for (const char* picture : {"kv_archivedjpg/20161214_210501/20161214_2105000500.jpg",
+  for (const char* picture : {"kv_archivedjpg/20161214_210501/20161214_2105030300.jpg",
                               "kv_archivedjpg/20161214_210501/20161214_2105010001.jpg",
                               "kv_archivedjpg/20161213_080000/20161213_0800000000.jpg"}) {
     EXPECT_NE(log.find(picture), std::string::npos) << picture << "\n" << log;

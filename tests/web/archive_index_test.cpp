@@ -41,7 +41,8 @@ class ArchiveIndexTest : public ::testing::Test {
       fs::create_directories(dir_.File(folder));
     }
     Write("jpg/20161214_210501/20161214_2105010001.jpg", "12345");
-    Write("jpg/20161214_210501/20161214_2105000500.jpg", "1");
+    Write("jpg/20161214_210501/20161214_2105000500.jpg", "1");  // kept from before the alarm
+    Write("jpg/20161214_210501/20161214_2105020250.jpg", "1234");
     Write("jpg/20161214_210501/notes.txt", "not a picture");
     fs::create_directory(dir_.File("jpg/20161214_210501/sub.jpg"));
     Write("jpg/20161214_210501/snapshot.JPG", "123");
@@ -69,8 +70,8 @@ TEST_F(ArchiveIndexTest, ListsTheAlarmsAndTheVideoFilesNewestFirst) {
   const std::string json = BuildArchiveIndex(directories_, "?0123456789");
   const std::string alarms =
       "[{\"folder\":\"copied by hand\",\"start\":\"TIME\",\"pictures\":1,\"cover\":\"b.jpg\"},"
-      "{\"folder\":\"20161214_210501\",\"start\":\"2016-12-14 21:05:01\",\"pictures\":3,"
-      "\"cover\":\"20161214_2105000500.jpg\"},"
+      "{\"folder\":\"20161214_210501\",\"start\":\"2016-12-14 21:05:01\",\"pictures\":4,"
+      "\"cover\":\"20161214_2105020250.jpg\"},"
       "{\"folder\":\"20161214_093000\",\"start\":\"2016-12-14 09:30:00\",\"pictures\":0,\"cover\":\"\"},"
       "{\"folder\":\"20161213_080000\",\"start\":\"2016-12-13 08:00:00\",\"pictures\":1,"
       "\"cover\":\"20161213_0800000000.jpg\"}]";
@@ -79,7 +80,7 @@ TEST_F(ArchiveIndexTest, ListsTheAlarmsAndTheVideoFilesNewestFirst) {
       "{\"file\":\"kv_avi9.avi\",\"size\":11,\"start\":\"TIME\",\"end\":\"TIME\"},"
       "{\"file\":\"kv_avi2.avi\",\"size\":11,\"start\":\"TIME\",\"end\":\"TIME\"}]";
   // The folder copied by hand has no start in its name: it is dated by its creation, today, so
-  // it comes first.
+  // it comes first. A cover is the first picture a second or more into the alarm, else its last.
   EXPECT_EQ(WithoutFileTimes(json), "{\"published\":true,\"alarms\":" + alarms + ",\"videos\":" + videos + "}")
       << json;
   // Without a client number, as an open station is asked, the answer is the same.
@@ -90,6 +91,7 @@ TEST_F(ArchiveIndexTest, ListsThePicturesOfOneAlarmInTheOrderTaken) {
   const std::string pictures =
       "[{\"file\":\"20161214_2105000500.jpg\",\"size\":1,\"taken\":\"2016-12-14 21:05:00.500\"},"
       "{\"file\":\"20161214_2105010001.jpg\",\"size\":5,\"taken\":\"2016-12-14 21:05:01.001\"},"
+      "{\"file\":\"20161214_2105020250.jpg\",\"size\":4,\"taken\":\"2016-12-14 21:05:02.250\"},"
       "{\"file\":\"snapshot.JPG\",\"size\":3,\"taken\":\"TIME\"}]";
   const std::string expected = "{\"folder\":\"20161214_210501\",\"found\":true,\"pictures\":" + pictures + "}";
   for (const char* query : {"?0123456789&20161214_210501", "?&20161214%5f210501", "&20161214_210501"}) {

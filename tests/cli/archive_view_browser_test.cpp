@@ -16,6 +16,8 @@
 #include "common/temp_dir.h"
 #include "image/frame_image.h"
 #include "image/frame_jpeg.h"
+#include "platform/machine_key.h"
+#include "platform/password_cipher.h"
 
 namespace korvan {
 namespace {
@@ -68,12 +70,22 @@ class ArchiveViewBrowser : public ::testing::Test {
     ASSERT_TRUE(test::WriteTextFile(avi + "kv_avi1.avi", std::string(1500, 'a')));
     ASSERT_TRUE(test::WriteTextFile(avi + "kv_avi2.avi", std::string(3 * 1024 * 1024, 'b')));
 
-    // A station that records nothing of its own, so the archive stays as made here.
-    const std::string settings =
+  }
+
+  // A station that records nothing of its own, so the archive stays as made here; with
+  // `imagePassword`, its pictures ask for a login with it.
+  void StartStation(const std::string& imagePassword = "") {
+    const std::string jpg = temp_.File("archive/jpg/");
+    const std::string avi = temp_.File("archive/avi/");
+    std::string settings =
         test::PictureFileCameraSettings(false, 200, 0) + kKey + "\\Archive]\n\"JPGDir\"=\"" + jpg +
         "\"\n\"JPGEnable\"=dword:00000000\n\"AVIEnable\"=dword:00000000\n\n" + kKey + "\\Logging]\n\"Path\"=\"" + avi +
         "\"\n\n" + kKey + "\\HttpServer]\n\"Port\"=dword:00000000\n\"PubArchived\"=dword:00000001\n" +
         "\"WWWEventEnable\"=dword:00000001\n\"WWWEventLogJPG\"=dword:00000001\n\"WWWEventLogOther\"=dword:00000001\n";
+    if (!imagePassword.empty()) {
+      settings += "\n" + std::string(kKey) + "\\Preferences]\n\"NetworkSecurity\"=dword:00000001\n\"ImagePswd\"=\"" +
+                  EncryptPassword(imagePassword, BuildMachineKey(station_ + "/")) + "\"\n";
+    }
     std::string err;
     ASSERT_EQ(sandbox_.Import(KORVAN_BINARY, settings, &err), 0) << err;
     station_process_ = std::make_unique<test::ChildProcess>(KORVAN_BINARY, std::vector<std::string>{"--headless"},
@@ -111,6 +123,7 @@ class ArchiveViewBrowser : public ::testing::Test {
 };
 
 TEST_F(ArchiveViewBrowser, ShowsTheAlarmsByDayAPictureAndTheVideoLog) {
+  ASSERT_NO_FATAL_FAILURE(StartStation());
   const std::string alarms = PageAt("#alarms");
   EXPECT_NE(At(alarms, "<section id=\"alarms-view\" class=\"archive-view\">"), std::string::npos) << alarms;
   EXPECT_NE(At(alarms, "2 alarms, 4 pictures"), std::string::npos) << alarms;
@@ -158,6 +171,33 @@ TEST_F(ArchiveViewBrowser, ShowsTheAlarmsByDayAPictureAndTheVideoLog) {
                               "kv_archivedjpg/20161213_080000/20161213_0800000000.jpg"}) {
     EXPECT_NE(log.find(picture), std::string::npos) << picture << "\n" << log;
   }
+}
+
+// With the image password on, the page asks for it, signs in and then shows the archive: a page
+// of the same station types the password into the start page in a frame and copies out what the
+// start page shows.
+TEST_F(ArchiveViewBrowser, SignsInFirstWhenThePicturesAskForALogin) {
+  ASSERT_NO_FATAL_FAILURE(StartStation("pict 9"));
+  ASSERT_TRUE(test::WriteTextFile(
+      station_ + "/web/signin_test.html",
+      "<!DOCTYPE html><html><body><iframe id='page' src='index.html#alarms/20161214_210501/2' width='390' "
+      "height='844'></iframe><div id='copy'></div><script>\n"
+      "var frame = document.getElementById('page');\n"
+      "frame.onload = function () {\n"
+      "  var page = frame.contentDocument;\n"
+      "  (function signIn() {\n"
+      "    if (page.getElementById('signin').hidden) { setTimeout(signIn, 100); return; }\n"
+      "    page.getElementById('password').value = 'pict 9';\n"
+      "    page.getElementById('signin-form').requestSubmit();\n"
+      "  })();\n"
+      "  setTimeout(function () { document.getElementById('copy').innerHTML = page.body.innerHTML; }, 6000);\n"
+      "};\n</script></body></html>"));
+  const std::string page = PageAt("signin_test.html");
+  EXPECT_NE(At(page, "<span id=\"status\" class=\"status ok\">Signed in</span>"), std::string::npos) << page;
+  EXPECT_NE(At(page, "<span id=\"pv-count\" class=\"pv-count\">2 / 3</span>"), std::string::npos) << page;
+  EXPECT_TRUE(std::regex_search(page, std::regex("<img id=\"pv-image\" alt=\"Alarm picture\" src=\"kv_archivedjpg/"
+                                                 "20161214_210501/20161214_2105010001\\.jpg\\?[0-9]{10}\">")))
+      << page;
 }
 
 }  // namespace

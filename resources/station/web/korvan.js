@@ -533,8 +533,8 @@
     return archive.indexLoading;
   }
 
-  var NOT_PUBLISHED = 'This station does not publish its archives on the web ' +
-                      '(Preferences, web server settings: "Publish archives").';
+  var NOT_PUBLISHED = 'This station does not publish its archives on the web. They can be switched on at the ' +
+                      'station: Preferences, Settings, "Publishing AVIs and JPGs".';
 
   function renderAlarms(index) {
     var box = $('alarm-days');

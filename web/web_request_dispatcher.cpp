@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/local_address.h"
+#include "web/archive_index.h"
 #include "web/http_content_type.h"
 #include "web/http_web_root.h"
 #include "web/login_response.h"
@@ -24,6 +25,7 @@ constexpr std::string_view kLiveStream = "stream.mjpg";
 constexpr std::string_view kEventsAlias = "events.html";
 constexpr std::string_view kJpgListing = "archivedjpgs.html";
 constexpr std::string_view kAviListing = "archivedavis.html";
+constexpr std::string_view kArchiveIndex = "kv_archive.json";  // the start page's archive view
 constexpr std::string_view kJpgArchiveDir = "kv_archivedjpg/";
 constexpr std::string_view kAviArchiveDir = "kv_archivedavi/";
 constexpr std::string_view kEventPicturePrefix = "event_";
@@ -136,6 +138,16 @@ std::optional<HttpReply> CWebRequestDispatcher::HandleRequest(const HttpRequest&
   if (path == kLiveImage) return ServeLiveImage(context);
   if (path == kLiveStream) return ServeStream(context);
   if (path == kEventsAlias) return ServeEventsPage(context);
+  if (path == kArchiveIndex) {
+    // Lists the archives' pictures, so it asks for the same login as they do.
+    if (settings.networkSecurity && !QueryNamesLoggedInClient(request.query)) {
+      Log(context, WebAccessKind::kError, context.requestedPath, false);
+      return std::nullopt;
+    }
+    Log(context, WebAccessKind::kOther, context.requestedPath, false);
+    const ArchiveDirectories archives{settings.jpgArchiveRoot, settings.aviDirectory, settings.pubArchived};
+    return TextReply(BuildArchiveIndex(archives, request.query), kArchiveIndex);
+  }
   if (path.find(kJpgListing) != std::string::npos || path.find(kAviListing) != std::string::npos) {
     const bool jpg = path.find(kJpgListing) != std::string::npos;
     if (jpg ? !sources_.jpgListing : !sources_.aviListing) {

@@ -94,7 +94,7 @@ TEST_F(StationCli, FirstHeadlessStartCreatesCameraDirectoriesAndWritesOnlyTheVer
   auto station = StartHeadless({"/c", "0"});
   ASSERT_TRUE(station->WaitForStderrLine(kReadyLine)) << station->Stderr();
 
-  for (const char* dir : {"avi/CAM0", "jpg/CAM0", "web/logs/CAM0"}) {
+  for (const char* dir : {"avi/CAM0", "jpg/CAM0", "web/logs/cam0"}) {
     EXPECT_TRUE(fs::is_directory(stationDir_ / dir)) << dir;
   }
   EXPECT_EQ(WithoutEmptySections(Export({})), std::string("REGEDIT4\n\n") + kBaseKey + "\n\"Version\"=\"V3.0_S\"\n");

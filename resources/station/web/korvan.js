@@ -389,6 +389,11 @@
   function startViewer() {
     // The events page passes the client number on to its pictures.
     $('events-link').href = withId('events.html');
+    // The archive pages need the same login as the pictures and carry the client number on.
+    var archiveLinks = document.querySelectorAll('nav.archive a[href^="archived"]');
+    for (var i = 0; i < archiveLinks.length; i++) {
+      archiveLinks[i].href = withId(archiveLinks[i].getAttribute('href').split('?')[0]);
+    }
     $('viewer').hidden = false;
     $('signout').hidden = !state.secured;
     setStatus(state.secured ? 'Signed in' : 'Open access', 'ok');

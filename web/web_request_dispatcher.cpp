@@ -94,6 +94,25 @@ ListingQuery SplitListingQuery(std::string_view query) {
   return split;
 }
 
+// Whether the open file is the live picture file or lies in one of the archives, whatever name
+// it was reached by.
+bool ShowsPictureOrRecording(const WebAccessSettings& settings, int fd) {
+  struct stat file {};
+  if (fstat(fd, &file) != 0) return true;
+  struct stat live {};
+  if (!settings.livePicturePath.empty() && stat(settings.livePicturePath.c_str(), &live) == 0 &&
+      live.st_dev == file.st_dev && live.st_ino == file.st_ino) {
+    return true;
+  }
+  // An archive placed inside the web root is reached by its plain path as well.
+  const std::string path = RealPathOfFd(fd);
+  if (path.empty()) return true;
+  for (const std::string* directory : {&settings.jpgArchiveRoot, &settings.aviDirectory}) {
+    if (IsBelow(path, RealPathOf(*directory))) return true;
+  }
+  return false;
+}
+
 // Commands carried out by the station: letter, what the station is told, the access line.
 struct StationCommand {
   char letter;
@@ -199,23 +218,6 @@ bool CWebRequestDispatcher::QueryNamesLoggedInClient(const std::string& query) {
 
 bool CWebRequestDispatcher::LoginMissing(const Context& context) {
   return context.settings->networkSecurity && !QueryNamesLoggedInClient(context.request.query);
-}
-
-bool CWebRequestDispatcher::ShowsPictureOrRecording(const WebAccessSettings& settings, int fd) const {
-  struct stat file {};
-  if (fstat(fd, &file) != 0) return true;
-  struct stat live {};
-  if (!settings.livePicturePath.empty() && stat(settings.livePicturePath.c_str(), &live) == 0 &&
-      live.st_dev == file.st_dev && live.st_ino == file.st_ino) {
-    return true;
-  }
-  // An archive placed inside the web root is reached by its plain path as well.
-  const std::string path = RealPathOfFd(fd);
-  if (path.empty()) return true;
-  for (const std::string* directory : {&settings.jpgArchiveRoot, &settings.aviDirectory}) {
-    if (IsBelow(path, RealPathOf(*directory))) return true;
-  }
-  return false;
 }
 
 std::optional<HttpReply> CWebRequestDispatcher::ServeLiveImage(Context& context) {

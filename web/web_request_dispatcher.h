@@ -65,7 +65,6 @@ class CWebRequestDispatcher final : public IHttpRequestHandler {
   // the event pictures, the archives, their listings, the live picture file) answers only a
   // client that logged in with the image password and names itself in the query.
   bool LoginMissing(const Context& context);
-  bool ShowsPictureOrRecording(const WebAccessSettings& settings, int fd) const;
   bool IsNeverServed(int fd, const std::string& relative) const;
   void Log(const Context& context, WebAccessKind kind, const std::string& text, bool withQuery);
 

@@ -226,8 +226,6 @@ TEST_F(WebRequestDispatcherTest, LiveImageWhileStoppedIsTheNoImagePicture) {
 }
 
 TEST_F(WebRequestDispatcherTest, PicturesRecordingsAndListingsNeedALoginWhenTheImagePasswordIsOn) {
-  // A second JPG archive kept inside the web root, where its plain path reaches it too.
-  Write("web/store/2027/b.jpg", "INSIDE");
   settings_.networkSecurity = true;
   dispatcher_->SetSettings(settings_);
   const std::string client = "0000000001";
@@ -257,11 +255,6 @@ TEST_F(WebRequestDispatcherTest, PicturesRecordingsAndListingsNeedALoginWhenTheI
   NewLogLines();
   EXPECT_EQ(Get("/archivedavis.html?" + client), "");
   EXPECT_EQ(NewLogLines(), Line('E', root_ + "archivedavis.html"));
-  // The archive in the web root is guarded once it is the archive.
-  EXPECT_EQ(Get("/store/2027/b.jpg?" + client), Ok("b.jpg", "INSIDE"));
-  settings_.jpgArchiveRoot = root_ + "store/";
-  dispatcher_->SetSettings(settings_);
-  EXPECT_EQ(Get("/store/2027/b.jpg?" + client), "");
   // What shows no camera picture stays open.
   EXPECT_EQ(Get("/noimage.jpg"), Ok("noimage.jpg", "NOIMAGE"));
   EXPECT_EQ(Get("/pic.jpg"), Ok("pic.jpg", "PIC"));
@@ -275,13 +268,22 @@ TEST_F(WebRequestDispatcherTest, PicturesRecordingsAndListingsNeedALoginWhenTheI
   EXPECT_EQ(Get("/admin.sys" + Command('b', client, "img")), Ok("admin.sys", "OK"));
   EXPECT_EQ(NewLogLines(), Line('S', "Login"));
   for (const Guarded& g : guarded) EXPECT_EQ(Get(g.path + "?" + client + g.rest), g.reply) << g.path << g.rest;
-  EXPECT_EQ(Get("/store/2027/b.jpg?" + client), Ok("b.jpg", "INSIDE"));
   everyoneRefused("0000000002");
-  EXPECT_EQ(Get("/store/2027/b.jpg"), "");
   NewLogLines();
   EXPECT_EQ(Get("/kv.jpg?" + client), Ok("kv.jpg", "LIVE"));
   EXPECT_EQ(Get("/event_1.jpg?" + client), Ok("event_1.jpg", "EVENT1"));
   EXPECT_EQ(NewLogLines(), Line('J', "Live image") + Line('J', root_ + "event_1.jpg"));
+
+  // An archive kept inside the web root is guarded under its plain path too.
+  std::filesystem::create_directories(root_ + "store/2027");
+  Write("web/store/2027/b.jpg", "INSIDE");
+  EXPECT_EQ(Get("/store/2027/b.jpg"), Ok("b.jpg", "INSIDE"));
+  settings_.jpgArchiveRoot = root_ + "store/";
+  dispatcher_->SetSettings(settings_);
+  EXPECT_EQ(Get("/store/2027/b.jpg"), "");
+  EXPECT_EQ(Get("/store/2027/b.jpg?0000000002"), "");
+  EXPECT_EQ(Get("/store/2027/b.jpg?" + client), Ok("b.jpg", "INSIDE"));
+
   clock_.Advance(30001);
   EXPECT_EQ(Get("/kv.jpg?" + client), "") << "the login has expired";
   EXPECT_EQ(Get("/archivedjpgs.html?" + client), "");

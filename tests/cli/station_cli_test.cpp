@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -105,6 +106,13 @@ TEST_F(StationCli, FirstHeadlessStartCreatesCameraDirectoriesAndWritesOnlyTheVer
 
   station->Signal(SIGTERM);
   EXPECT_EQ(station->Wait(), 0) << station->Stderr();
+  // With the access log off, the run still leaves its session lines, in the directory made for it.
+  std::string log;
+  for (const auto& entry : fs::directory_iterator(stationDir_ / "web/logs/cam0")) {
+    std::ifstream file(entry.path());
+    log.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  EXPECT_NE(log.find("Stop session"), std::string::npos) << log;
 }
 
 TEST_F(StationCli, StationWithoutCameraCreatesNoDirectoriesAndEndsOnSigint) {

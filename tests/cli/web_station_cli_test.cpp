@@ -143,11 +143,23 @@ class WebStationCli : public ::testing::Test {
     std::string err;
     const std::vector<std::string> camera =
         options.camera ? std::vector<std::string>{"/c", "0"} : std::vector<std::string>{};
-    const std::string settingsFile = temp_.Path() + "/station.reg";
-    std::ofstream(settingsFile) << Settings(station_, options);
-    std::vector<std::string> import{"--settings-import", settingsFile};
-    import.insert(import.end(), camera.begin(), camera.end());
-    ASSERT_EQ(test::RunToEnd(KORVAN_BINARY, import, sandbox_.env, station_, nullptr, &err), 0) << err;
+    // Each application key is imported by its own station: the camera's sections with "/c 0".
+    std::string base = "REGEDIT4\n";
+    std::string own = "REGEDIT4\n";
+    std::istringstream lines(Settings(station_, options));
+    std::string* section = &base;
+    for (std::string line; std::getline(lines, line);) {
+      if (line == "REGEDIT4") continue;
+      if (line.starts_with("[")) section = line.find(" CAM0") != std::string::npos ? &own : &base;
+      *section += line + "\n";
+    }
+    for (const auto& [text, args] : {std::pair{base, std::vector<std::string>{}}, std::pair{own, camera}}) {
+      const std::string settingsFile = temp_.Path() + "/station.reg";
+      std::ofstream(settingsFile) << text;
+      std::vector<std::string> import{"--settings-import", settingsFile};
+      import.insert(import.end(), args.begin(), args.end());
+      ASSERT_EQ(test::RunToEnd(KORVAN_BINARY, import, sandbox_.env, station_, nullptr, &err), 0) << err;
+    }
     std::vector<std::string> args{"--headless"};
     args.insert(args.end(), camera.begin(), camera.end());
     station_process_ = std::make_unique<test::ChildProcess>(KORVAN_BINARY, args, sandbox_.env, station_);

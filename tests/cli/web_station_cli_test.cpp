@@ -328,6 +328,7 @@ TEST_F(WebStationCli, ImagePasswordGuardsEveryPictureRecordingAndListing) {
   ASSERT_NO_FATAL_FAILURE(StartStation(StationOptions{.withPassword = true, .guardPictures = true}));
 
   // An alarm gives the event pictures; the live picture is saved to its file as well.
+  ASSERT_TRUE(StatusBecomes(11, "YES"));  // monitoring runs, so the alarm is taken
   ASSERT_EQ(Command('o'), 0);
   ASSERT_TRUE(StatusBecomes(9, "YES"));
   const std::string eventPicture = StatusLine(12);

@@ -52,13 +52,13 @@ WebPageSources CWebStation::PageSources() {
   sources.currentEventsPage = [this] { return station_.EventsPages().CurrentPage(); };
   // The archive directories are read on the connection's thread from the settings copy the
   // dispatcher was given, so these take them as arguments of their own.
-  sources.jpgListing = [this](const std::string& folder) {
+  sources.jpgListing = [this](const std::string& folder, const std::string& clientId) {
     std::lock_guard lock(statusMutex_);
-    return BuildJpgArchivePage(jpgRoot_, folder, makerUrl_);
+    return BuildJpgArchivePage(jpgRoot_, folder, makerUrl_, clientId);
   };
-  sources.aviListing = [this] {
+  sources.aviListing = [this](const std::string& clientId) {
     std::lock_guard lock(statusMutex_);
-    return BuildAviArchivePage(aviDirectory_, makerUrl_);
+    return BuildAviArchivePage(aviDirectory_, makerUrl_, clientId);
   };
   sources.openStream = [this](const HttpRequest& request) { return broadcaster_.OpenStream(request); };
   return sources;
@@ -80,6 +80,7 @@ WebAccessSettings CWebStation::AccessSettings() const {
   settings.refreshMs = web.refreshMs;
   settings.jpgArchiveRoot = station_.JpgArchive().dir;
   settings.aviDirectory = station_.VideoLog().Directory();
+  settings.livePicturePath = web.livePath;
   return settings;
 }
 

@@ -365,14 +365,11 @@ TEST_F(WebRequestDispatcherTest, EmptyPasswordsOpenNothing) {
   EXPECT_TRUE(station_.TakeCommands().empty());
 }
 
-TEST_F(WebRequestDispatcherTest, TheSeventhClientWaits) {
-  for (int i = 0; i < 6; ++i) {
+TEST_F(WebRequestDispatcherTest, OneAddressAskingForChallengesHoldsTwoLoginPlaces) {
+  for (int i = 0; i < 7; ++i) {
     EXPECT_NE(Get("/admin.sys?r_000000000" + std::to_string(i)), "") << i;
   }
-  EXPECT_EQ(Get("/admin.sys?r_0000000006"), "");
-  clock_.Advance(30001);
-  logins_.PurgeExpired();
-  EXPECT_NE(Get("/admin.sys?r_0000000006"), "");
+  EXPECT_EQ(logins_.RecordCount(), 2u);
 }
 
 TEST_F(WebRequestDispatcherTest, CurlSeesTheLiveImageAndNothingOutside) {

@@ -159,11 +159,11 @@ TEST_F(HeadlessAlarm, FullArchiveDiskIsReportedWithTheReason) {
   EXPECT_EQ(err.find("The alarm pictures cannot be saved", first + 1), std::string::npos) << err;
 }
 
-// The archive read-only for a while in the middle of an alarm (a read-only bind mount in a mount
+// The archive read-only for 10 s in the middle of an alarm (a read-only bind mount in a mount
 // namespace of the station's own, which stops root as well): the loss and the recovery are told
 // once each, the alarm saves on once it can, ends by its margin, and the next walk raises the
 // next alarm.
-TEST_F(HeadlessAlarm, AnArchiveReadOnlyForAWhileHoldsNeitherTheAlarmNorTheNext) {
+TEST_F(HeadlessAlarm, AnArchiveReadOnlyFor10sHoldsNeitherTheAlarmNorTheNext) {
   const std::string unshare = "/usr/bin/unshare";
   const std::string nsenter = "/usr/bin/nsenter";
   const std::string archive = station_ + "/jpg";
@@ -178,7 +178,7 @@ TEST_F(HeadlessAlarm, AnArchiveReadOnlyForAWhileHoldsNeitherTheAlarmNorTheNext) 
   std::string err;
   ASSERT_EQ(sandbox_.Import(KORVAN_BINARY,
                             "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Alarm]\n"
-                            "\"AlarmMarginTime\"=dword:0000000c\n",
+                            "\"AlarmMarginTime\"=dword:00000014\n",
                             &err),
             0)
       << err;
@@ -202,6 +202,9 @@ TEST_F(HeadlessAlarm, AnArchiveReadOnlyForAWhileHoldsNeitherTheAlarmNorTheNext) 
   ASSERT_EQ(remount("ro"), 0);
   ASSERT_TRUE(station.WaitForStderrLine("The alarm pictures cannot be saved: ")) << station.Stderr();
   const auto readOnly = std::chrono::steady_clock::now();
+  // The stretch of the report: the station fails a picture every 200 ms and the space guard
+  // looks at the archive at least once meanwhile.
+  std::this_thread::sleep_for(10s);
   ASSERT_EQ(remount("rw"), 0);
   ASSERT_TRUE(station.WaitForStderrLine("The alarm pictures are saved again")) << station.Stderr();
   RecordProperty("read_only_seconds", std::to_string(SecondsSince(readOnly)));
@@ -229,7 +232,7 @@ TEST_F(HeadlessAlarm, AnArchiveReadOnlyForAWhileHoldsNeitherTheAlarmNorTheNext) 
   ASSERT_EQ(alarms.size(), 2u);
   std::size_t pictures = 0;
   for (const auto& entry : fs::directory_iterator(alarms[0])) pictures += entry.path().extension() == ".jpg";
-  EXPECT_GE(pictures, 2u);
+  EXPECT_GE(pictures, 10u) << "saving went on after the stretch";
 }
 
 // A mail server that sends one byte every 15 s: the alarm ends by its margin whatever the mail

@@ -21,6 +21,7 @@ class CHeadlessMainView final : public IMainView {
   void ShowLogMenu() override {}
   void OpenMainPage(const std::string&) override {}
   void Notify(const std::string& text) override;
+  void Armed() override;
 };
 
 }  // namespace korvan

@@ -58,6 +58,9 @@ class IMainView {
 
   // A message for the user: a box on the desktop, a line on standard error headless.
   virtual void Notify(const std::string& text) = 0;
+  // Motion raises alarms from now on: the arming countdown ended, or a run or motion detection
+  // began without one. The window shows it by its buttons already; a station without one says it.
+  virtual void Armed() {}
 };
 
 }  // namespace korvan

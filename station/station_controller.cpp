@@ -54,7 +54,9 @@ CStationController::CStationController(ITimerHost& timers, IMainView& view, Stat
     // A picture that could not be written may mean a full disk: look at once.
     spaceGuard_.Check();
   });
+  jpegSaver_.SetResumeListener([this] { TellPicturesSavedAgain(); });
   spaceGuard_.SetProtectedPaths([this] { return ArchivesInUse(); });
+  countdown_.SetDoneListener([this] { view_.Armed(); });
   spaceGuard_.SetSavingChanged(
       [this](bool allowed, const std::string& reason) { jpegSaver_.SetPaused(!allowed, reason); });
   AlarmChannels channels = sequencer_.Channels();
@@ -81,6 +83,12 @@ std::vector<std::string> CStationController::ArchivesInUse() const {
 // message: an alarm whose pictures are lost must not look like one that saved them.
 void CStationController::TellPicturesLost(const std::string& reason) {
   const std::string text = Translate(kPicturesLostMessage) + ": " + reason;
+  log_.Append(text);
+  if (!options_.headless) view_.Notify(text);
+}
+
+void CStationController::TellPicturesSavedAgain() {
+  const std::string text = Translate(kPicturesSavedAgainMessage);
   log_.Append(text);
   if (!options_.headless) view_.Notify(text);
 }
@@ -334,8 +342,13 @@ void CStationController::StartArming() {
   if (alarm_.downcount && proc.detectionEnabled.load() && proc.motionEnabled.load()) {
     countdown_.Start(static_cast<int>(alarm_.downTime), armed_, !view_.InTray() && !quietStart_);
   } else {
-    armed_ = true;
+    Arm();
   }
+}
+
+void CStationController::Arm() {
+  armed_ = true;
+  view_.Armed();
 }
 
 void CStationController::SetRunButtons() {
@@ -475,7 +488,7 @@ void CStationController::SaveEventPicture(const std::string& path) {
 
 void CStationController::AlarmHoldTick() {
   // The timer keeps its period; it only has to decide whether the alarm is over.
-  if (sequencer_.IsRunning() || pipeline_.Proc().motionHold.load() > 0) return;
+  if (sequencer_.HoldsAlarm() || pipeline_.Proc().motionHold.load() > 0) return;
   EndAlarm(false, false);
 }
 
@@ -504,7 +517,7 @@ void CStationController::ToggleMotionDetection() {
     if (alarm_.downcount) {
       countdown_.Start(static_cast<int>(alarm_.downTime), armed_, !view_.InTray());
     } else {
-      armed_ = true;
+      Arm();
     }
   }
 }
@@ -518,7 +531,7 @@ void CStationController::SetMotionDetection(bool enabled) {
   if (alarm_.downcount) {
     countdown_.Start(static_cast<int>(alarm_.downTime), armed_, false);
   } else {
-    armed_ = true;
+    Arm();
   }
 }
 

@@ -73,6 +73,8 @@ inline constexpr const char* kPicturesStoppedMessage =
 inline constexpr const char* kPicturesBackMessage = "The capture device delivers pictures again.";
 // Followed by the reason, once an alarm.
 inline constexpr const char* kPicturesLostMessage = "The alarm pictures cannot be saved";
+// Once the pictures of an alarm that were being lost are saved again.
+inline constexpr const char* kPicturesSavedAgainMessage = "The alarm pictures are saved again";
 // Followed by the reason, in the alarm log.
 inline constexpr const char* kEventPictureLostMessage = "The event picture cannot be saved";
 // In the alarm log.
@@ -179,6 +181,7 @@ class CStationController {
   void OnPictureNotice();
   void OnStateNotice();
   void TellPicturesLost(const std::string& reason);
+  void TellPicturesSavedAgain();
   // Posts `work` to this thread unless `queued` says it is posted already; the work clears it.
   void PostOnce(std::atomic<bool>& queued, void (CStationController::*work)());
   // Runs the decision timer unless it runs already.
@@ -189,6 +192,8 @@ class CStationController {
   void ContinueStart();
   void ReportCaptureError();
   void StartArming();
+  // Motion raises alarms from now on; the view is told.
+  void Arm();
   // The alarm decision of one tick: begins an alarm, or holds it while motion lasts.
   void Decide();
   void BeginAlarm();

@@ -25,6 +25,7 @@ class CRecordingMainView : public IMainView {
   void ShowLogMenu() override {}
   void OpenMainPage(const std::string& url) override { openedPages.push_back(url); }
   void Notify(const std::string& text) override { notices.push_back(text); }
+  void Armed() override { ++armings; }
 
   bool skinLoads = true;
   std::string caption;
@@ -35,6 +36,7 @@ class CRecordingMainView : public IMainView {
   bool liveShown = false;
   bool inTray = false;
   int alarmSettingsShown = 0;
+  int armings = 0;
   std::vector<std::string> notices;
   std::vector<std::string> openedPages;
 };

@@ -127,6 +127,7 @@ TEST_F(StationControllerTest, MotionRaisesAnAlarmThatEndsAfterTheMargin) {
   Open();
   Start();
   EXPECT_TRUE(dlg_->Armed()) << "no countdown: armed at once";
+  EXPECT_EQ(view_.armings, 1) << "and the view is told";
   EXPECT_TRUE(view_.alternate[kButtonStart]) << "the start button shows Stop";
   SetHold(5);
   timers_.Advance(50);
@@ -192,7 +193,7 @@ TEST_F(StationControllerTest, ContinueMarginHoldsTheAlarmUntilCleared) {
   EXPECT_TRUE(dlg_->AlarmOn());
   dlg_->OnCommand(kButtonClearAlarm);
   EXPECT_FALSE(dlg_->AlarmOn());
-  EXPECT_TRUE(Logged("Alarming terminated!")) << "cleared by the user: the sequence is aborted";
+  EXPECT_FALSE(Logged("Alarming terminated!")) << "the sequence had finished long before: nothing to terminate";
 }
 
 TEST_F(StationControllerTest, ZeroMarginEndsOnceMotionAndTheSequenceHaveStopped) {
@@ -222,8 +223,10 @@ TEST_F(StationControllerTest, AlarmRequestWaitsUntilTheRunIsArmed) {
   timers_.Advance(4000);
   EXPECT_FALSE(dlg_->AlarmOn());
   EXPECT_TRUE(dlg_->AlarmRequested());
+  EXPECT_EQ(view_.armings, 0);
   timers_.Advance(1200);
   ASSERT_TRUE(dlg_->Armed());
+  EXPECT_EQ(view_.armings, 1) << "the view hears when the countdown has ended";
   timers_.Advance(50);
   EXPECT_TRUE(dlg_->AlarmOn());
   EXPECT_FALSE(dlg_->AlarmRequested()) << "consumed by the alarm";
@@ -276,22 +279,33 @@ TEST_F(StationControllerTest, SlowSourceStartsMonitoringWithItsFirstPicture) {
   EXPECT_TRUE(view_.notices.empty());
 }
 
-// An archive that cannot take the pictures: the alarm still runs, names no directory, and the
-// reason is told once in the log and, with a window, in a message.
-TEST_F(StationControllerTest, AlarmWhosePicturesAreLostSaysWhyOnce) {
+// An archive that cannot take the pictures: the alarm still runs, the reason is told once in the
+// log and, with a window, in a message, and once the archive takes pictures again the alarm's
+// saving picks up, told once too.
+TEST_F(StationControllerTest, AlarmWhosePicturesAreLostSaysWhyOnceAndWhenTheyAreSavedAgain) {
   archive_.jpgEnable = true;
   ASSERT_TRUE(test::WriteTextFile(station_.File("jpg"), "a file where the archive should be"));
   jpg_.dir = station_.File("jpg") + "/";
   Open();
   Start();
   ASSERT_NO_FATAL_FAILURE(RaiseAlarm());
-  EXPECT_EQ(dlg_->AlarmJpegDir(), "");
   const std::string told = std::string(kPicturesLostMessage) + ": cannot create directory " + jpg_.dir;
   ASSERT_EQ(view_.notices.size(), 1u);
   EXPECT_EQ(view_.notices[0].rfind(told, 0), 0u) << view_.notices[0];
   EXPECT_TRUE(Logged(view_.notices[0]));
-  timers_.Advance(5000);
+  for (int i = 0; i < 5; ++i) {
+    Grab(kGrabFrame, test::RoomScene(true));
+    timers_.Advance(1000);
+  }
   EXPECT_EQ(view_.notices.size(), 1u);
+
+  std::filesystem::remove(station_.File("jpg"));
+  Grab(kGrabFrame, test::RoomScene(true));
+  timers_.Advance(1000);
+  ASSERT_EQ(view_.notices.size(), 2u);
+  EXPECT_EQ(view_.notices[1], kPicturesSavedAgainMessage);
+  EXPECT_TRUE(Logged(kPicturesSavedAgainMessage));
+  EXPECT_FALSE(test::FileNames(dlg_->AlarmJpegDir()).empty());
 }
 
 TEST_F(StationControllerTest, SilentSourceIsReportedOnceAndWatchedOn) {

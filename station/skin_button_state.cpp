@@ -55,10 +55,16 @@ bool CSkinButtonState::Inside(int x, int y) const {
   return shapeMask_[static_cast<std::size_t>(y) * frameWidth_ + static_cast<std::size_t>(x)] != 0;
 }
 
-const std::string& CSkinButtonState::TipText() const {
-  static const std::string kNone;
-  if (inactive_) return kNone;
-  return on_ || alternate_ ? alternateTip_ : tip_;
+std::string CSkinButtonState::TipText() const {
+  const std::string& own = on_ || alternate_ ? alternateTip_ : tip_;
+  if (!inactive_) return own;
+  if (inactiveHint_.empty()) return {};
+  // The button's own tip names it; the hint on a line of its own says what to do first.
+  return own.empty() ? inactiveHint_ : own + "\n" + inactiveHint_;
+}
+
+void CSkinButtonState::SetInactiveHint(std::string_view hint) {
+  inactiveHint_ = kind_ == SkinButtonKind::kIndicator ? std::string() : CutSkinTip(hint);
 }
 
 bool CSkinButtonState::SetFlag(bool& field, bool value) {
@@ -134,6 +140,26 @@ SkinButtonReaction CSkinButtonState::Release(int x, int y) {
   }
   reaction.redraw = CurrentFrame() != before;
   return reaction;
+}
+
+SkinButtonReaction CSkinButtonState::KeyDown() {
+  if (!Activatable() || keyHeld_) return {};
+  keyHeld_ = true;
+  return Track(true);
+}
+
+SkinButtonReaction CSkinButtonState::KeyUp() {
+  if (!keyHeld_) return {};
+  keyHeld_ = false;
+  SkinButtonReaction reaction = Track(false);
+  reaction.fire = Activatable();
+  return reaction;
+}
+
+SkinButtonReaction CSkinButtonState::KeyCancel() {
+  if (!keyHeld_) return {};
+  keyHeld_ = false;
+  return Track(false);
 }
 
 }  // namespace korvan

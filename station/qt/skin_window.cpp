@@ -3,6 +3,9 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPen>
+#include <algorithm>
+#include <vector>
 
 #include "image/frame_jpeg.h"
 #include "support/messages.h"
@@ -19,13 +22,47 @@ std::string TranslatedTip(const char* tip) {
   return *tip == '\0' ? std::string() : Translate(tip, kTipSection);
 }
 
+// The buttons in reading order: rows from the top, each from the left. A button joins a row while
+// its top lies within half the height of the row's first button, so a skin's slightly uneven
+// rows still read across.
+std::vector<CSkinButton*> ReadingOrder(const std::array<CSkinButton*, kSkinButtonCount>& buttons) {
+  std::vector<CSkinButton*> byTop(buttons.begin(), buttons.end());
+  std::stable_sort(byTop.begin(), byTop.end(),
+                   [](const CSkinButton* a, const CSkinButton* b) { return a->y() < b->y(); });
+  std::vector<CSkinButton*> order;
+  for (auto rowStart = byTop.begin(); rowStart != byTop.end();) {
+    const int rowEnd = (*rowStart)->y() + (*rowStart)->height() / 2;
+    const auto next = std::find_if(rowStart, byTop.end(), [rowEnd](const CSkinButton* b) { return b->y() > rowEnd; });
+    std::vector<CSkinButton*> row(rowStart, next);
+    std::stable_sort(row.begin(), row.end(),
+                     [](const CSkinButton* a, const CSkinButton* b) { return a->x() < b->x(); });
+    order.insert(order.end(), row.begin(), row.end());
+    rowStart = next;
+  }
+  return order;
+}
+
+// The focus ring: light with a dark edge, so that it shows on a light and on a dark skin alike.
+void DrawFocusRing(QPainter& painter, const QRect& button) {
+  const QRect ring = button.adjusted(-2, -2, 1, 1);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(QColor(20, 20, 20), 1));
+  painter.drawRoundedRect(ring.adjusted(-1, -1, 1, 1), 4, 4);
+  painter.setPen(QPen(QColor(255, 210, 60), 2));
+  painter.drawRoundedRect(ring, 3, 3);
+  painter.restore();
+}
+
 }  // namespace
 
 CSkinWindow::CSkinWindow(QWidget* parent) : QWidget(parent) {
   // No maximise: the window keeps the background's size.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  setFocusPolicy(Qt::StrongFocus);
+  // A click on the background takes the focus from the buttons; Tab only visits the buttons.
+  setFocusPolicy(Qt::ClickFocus);
   setProperty("helpTopic", kHelpTopic);
   setWindowIcon(ProgramIcon());
   // The whole client area is painted from the background picture.
@@ -58,6 +95,10 @@ bool CSkinWindow::LoadSkin(const std::string& skinDir) {
     error_ = "cannot load the skin pictures " + error_;
     return false;
   }
+  // Before any button is made inactive: Qt leaves a button that takes no focus out of the order.
+  std::vector<CSkinButton*> order = ReadingOrder(buttons_);
+  std::erase_if(order, [](const CSkinButton* button) { return button->focusPolicy() == Qt::NoFocus; });
+  for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
   for (int id : {kCmdMotion, kCmdLive, kCmdSound, kCmdClearAlarm}) Button(id)->SetInactive(true);
 
   CFrameImage background;
@@ -95,6 +136,9 @@ void CSkinWindow::paintEvent(QPaintEvent* event) {
   painter.drawImage(0, 0, background_);
   for (int id : kSkinDrawingOrder) {
     if (const CSkinButton* button = Button(id)) button->DrawInto(painter);
+  }
+  for (const CSkinButton* button : buttons_) {
+    if (button != nullptr && button->hasFocus()) DrawFocusRing(painter, button->geometry());
   }
 }
 

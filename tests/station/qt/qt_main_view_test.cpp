@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +28,8 @@
 #include "capture/headless_capture_ui.h"
 #include "capture/qt/qt_capture_ui.h"
 #include "common/private_text_table.h"
+#include "common/recording_presenter.h"
+#include "common/screenshot.h"
 #include "common/temp_dir.h"
 #include "detect/dialogs/countdown_window.h"
 #include "station/station_controller.h"
@@ -50,6 +56,28 @@ void ClickActive(CSkinButton* button) {
   ASSERT_NE(button, nullptr);
   const CSkinButtonState& state = button->State();
   QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(state.FrameWidth() / 2, state.FrameHeight() / 2));
+}
+
+// Rests the pointer on the button as a person would and returns the tool tip that comes up ("" for
+// none); the window with the tip over it is kept as `shot`.
+QString RestPointerOn(CSkinButton* button, const char* shot) {
+  const CSkinButtonState& state = button->State();
+  const QPoint at(state.FrameWidth() / 2, state.FrameHeight() / 2);
+  QTest::mouseMove(button, at);
+  QHelpEvent rest(QEvent::ToolTip, at, button->mapToGlobal(at));
+  QApplication::sendEvent(button, &rest);
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    auto* tip = qobject_cast<QLabel*>(top);
+    if (tip == nullptr || !top->inherits("QTipLabel") || !tip->isVisible()) continue;
+    QWidget* window = button->window();
+    QPixmap picture = window->grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(window->mapFromGlobal(tip->mapToGlobal(QPoint(0, 0))), tip->grab());
+    painter.end();
+    test::KeepScreenshot(picture, shot);
+    return tip->text();
+  }
+  return {};
 }
 
 // A station directory with the program's skin and a private settings store and text table.
@@ -113,6 +141,11 @@ TEST_F(QtMainViewTest, StartButtonStartsAndStopsMonitoringWithTheLiveViewBeside)
   EXPECT_TRUE(view.Window().Button(kButtonStart)->State().Alternate()) << "shows Stop";
   EXPECT_TRUE(dlg.Armed());
 
+  // The setup buttons wait for the stop, and say so.
+  CSkinButton* preferences = view.Window().Button(kButtonPreferences);
+  EXPECT_TRUE(preferences->State().Inactive());
+  EXPECT_EQ(RestPointerOn(preferences, "main_window_setup_tip"), "Preferences\nStop monitoring first");
+
   ClickActive(view.Window().Button(kButtonLive));
   EXPECT_TRUE(dlg.LiveShown());
   g_device->RunFree();
@@ -120,6 +153,20 @@ TEST_F(QtMainViewTest, StartButtonStartsAndStopsMonitoringWithTheLiveViewBeside)
   EXPECT_FALSE(dlg.Running());
   EXPECT_FALSE(dlg.LiveShown());
   EXPECT_FALSE(view.Window().Button(kButtonStart)->State().Alternate());
+  EXPECT_EQ(RestPointerOn(preferences, "main_window_stopped_tip"), "Preferences");
+
+  // The next run brings the live view back beside the window, as it was at the stop.
+  ClickActive(view.Window().Button(kButtonStart));
+  ASSERT_TRUE(dlg.Running());
+  EXPECT_TRUE(dlg.LiveShown());
+  QWidget* live = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->objectName() == "dlg129") live = top;
+  }
+  ASSERT_NE(live, nullptr);
+  EXPECT_TRUE(live->isVisible());
+  ClickActive(view.Window().Button(kButtonStart));
+  EXPECT_FALSE(live->isVisible());
 
   dlg.Close();
   view.Detach();

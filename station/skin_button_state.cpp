@@ -1,5 +1,7 @@
 #include "station/skin_button_state.h"
 
+#include <algorithm>
+
 #include "image/frame_image.h"
 #include "station/preferences.h"
 
@@ -23,6 +25,7 @@ bool CSkinButtonState::Init(const CFrameImage& strip, SkinButtonKind kind, std::
   alternateTip_ = kind == SkinButtonKind::kIndicator ? std::string() : CutSkinTip(alternateTip);
   shapeMask_.assign(static_cast<std::size_t>(frameWidth_) * static_cast<std::size_t>(frameHeight_),
                     0);
+  Bounds bounds{frameWidth_, frameHeight_, 0, 0};
   for (int y = 0; y < frameHeight_; ++y) {
     // Rows are padded, so every row is found through the image's own stride.
     const std::uint8_t* pixel = strip.Row(y);
@@ -30,8 +33,14 @@ bool CSkinButtonState::Init(const CFrameImage& strip, SkinButtonKind kind, std::
     for (int x = 0; x < frameWidth_; ++x, pixel += 3) {
       const int mean = (pixel[0] + pixel[1] + pixel[2]) / 3;
       mask[x] = mean < kSkinShapeThreshold ? 1 : 0;
+      if (mask[x] == 0) continue;
+      bounds.left = std::min(bounds.left, x);
+      bounds.top = std::min(bounds.top, y);
+      bounds.right = std::max(bounds.right, x + 1);
+      bounds.bottom = std::max(bounds.bottom, y + 1);
     }
   }
+  bounds_ = bounds.right > bounds.left ? bounds : Bounds{0, 0, frameWidth_, frameHeight_};
   return true;
 }
 

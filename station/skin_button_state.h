@@ -53,6 +53,15 @@ class CSkinButtonState {
 
   // True when (x, y), relative to the button's top-left corner, is in the active area.
   bool Inside(int x, int y) const;
+  // The smallest rectangle holding the active area, relative to the button: where a focus ring
+  // goes round the button's visible shape. The whole frame for a button without active pixels.
+  struct Bounds {
+    int left = 0;
+    int top = 0;
+    int right = 0;   // one past the last column
+    int bottom = 0;  // one past the last row
+  };
+  const Bounds& ActiveBounds() const { return bounds_; }
 
   bool Hot() const { return hot_; }
   bool Pressed() const { return pressed_; }
@@ -101,6 +110,7 @@ class CSkinButtonState {
   int frameWidth_ = 0;
   int frameHeight_ = 0;
   std::vector<std::uint8_t> shapeMask_;
+  Bounds bounds_;
   bool hot_ = false;
   bool pressed_ = false;
   bool on_ = false;

@@ -1,5 +1,6 @@
 #include "capture/dialogs/select_device_dialog.h"
 
+#include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -52,6 +53,9 @@ CSelectDeviceDialog::CSelectDeviceDialog(const std::vector<std::string>& names, 
   if (std::none_of(names.begin(), names.end(), [](const std::string& name) { return IsFoundCamera(name); })) {
     auto* note = new QListWidgetItem(QString::fromStdString(Translate(kNoCameraText, kTitle)), list_);
     note->setFlags(Qt::NoItemFlags);
+    QFont italic = list_->font();
+    italic.setItalic(true);
+    note->setFont(italic);
     note->setData(kIndexRole, kNoDeviceSelected);
   }
   for (std::size_t i = 0; i < names.size(); ++i) {

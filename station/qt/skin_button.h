@@ -39,7 +39,7 @@ class CSkinButton final : public QWidget {
 
   int CommandId() const { return commandId_; }
   // Pixels the parent's focus ring reaches beyond the button's frame.
-  static constexpr int kFocusRingMargin = 3;
+  static constexpr int kFocusRingMargin = 6;
   const CSkinButtonState& State() const { return state_; }
 
  Q_SIGNALS:

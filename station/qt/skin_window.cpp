@@ -42,16 +42,21 @@ std::vector<CSkinButton*> ReadingOrder(const std::array<CSkinButton*, kSkinButto
   return order;
 }
 
-// The focus ring: light with a dark edge, so that it shows on a light and on a dark skin alike.
-void DrawFocusRing(QPainter& painter, const QRect& button) {
-  const QRect ring = button.adjusted(-2, -2, 1, 1);
+// The focus ring round the button's visible shape (its active area): light with a dark edge, so
+// that it shows on a light and on a dark skin alike. Round buttons get a round ring.
+void DrawFocusRing(QPainter& painter, const CSkinButton& button) {
+  const CSkinButtonState::Bounds& shape = button.State().ActiveBounds();
+  const QRectF ring = QRectF(button.x() + shape.left, button.y() + shape.top, shape.right - shape.left,
+                             shape.bottom - shape.top)
+                          .adjusted(-2.5, -2.5, 2.5, 2.5);
+  const qreal radius = std::min(ring.width(), ring.height()) / 2;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(QColor(20, 20, 20), 1));
-  painter.drawRoundedRect(ring.adjusted(-1, -1, 1, 1), 4, 4);
+  painter.drawRoundedRect(ring.adjusted(-1.5, -1.5, 1.5, 1.5), radius + 1.5, radius + 1.5);
   painter.setPen(QPen(QColor(255, 210, 60), 2));
-  painter.drawRoundedRect(ring, 3, 3);
+  painter.drawRoundedRect(ring, radius, radius);
   painter.restore();
 }
 
@@ -138,7 +143,7 @@ void CSkinWindow::paintEvent(QPaintEvent* event) {
     if (const CSkinButton* button = Button(id)) button->DrawInto(painter);
   }
   for (const CSkinButton* button : buttons_) {
-    if (button != nullptr && button->hasFocus()) DrawFocusRing(painter, button->geometry());
+    if (button != nullptr && button->hasFocus()) DrawFocusRing(painter, *button);
   }
 }
 

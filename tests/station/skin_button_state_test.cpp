@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -213,6 +214,26 @@ TEST(SkinButtonStateTest, AnInactiveButtonWithAHintNamesItselfAndSaysWhatToDo) {
   lamp.SetInactiveHint("Close the alarm settings first");
   lamp.SetInactive(true);
   EXPECT_EQ(lamp.TipText(), "");
+}
+
+TEST(SkinButtonStateTest, TheFocusRingGoesRoundTheActiveArea) {
+  const CSkinButtonState::Bounds left = MakeButton(SkinButtonKind::kPlain).ActiveBounds();
+  EXPECT_EQ((std::array{left.left, left.top, left.right, left.bottom}), (std::array{0, 0, kSide / 2, kSide}));
+
+  // One dark pixel, then none at all (the whole frame).
+  CFrameImage light;
+  ASSERT_TRUE(light.Allocate(kSide * 6, kSide));
+  std::memset(light.Pixels(), 0xFF, light.PixelBytes());
+  SetPixel(light, 3, 4, 0, 0, 0);
+  CSkinButtonState dot;
+  ASSERT_TRUE(dot.Init(light, SkinButtonKind::kPlain, "", ""));
+  const CSkinButtonState::Bounds one = dot.ActiveBounds();
+  EXPECT_EQ((std::array{one.left, one.top, one.right, one.bottom}), (std::array{3, 4, 4, 5}));
+  SetPixel(light, 3, 4, 0xFF, 0xFF, 0xFF);
+  CSkinButtonState none;
+  ASSERT_TRUE(none.Init(light, SkinButtonKind::kPlain, "", ""));
+  const CSkinButtonState::Bounds all = none.ActiveBounds();
+  EXPECT_EQ((std::array{all.left, all.top, all.right, all.bottom}), (std::array{0, 0, kSide, kSide}));
 }
 
 TEST(SkinButtonStateTest, SpaceShowsThePressAndFiresWhenItComesUp) {

@@ -1,5 +1,6 @@
 #include "station/qt/qt_main_view.h"
 
+#include <QFileInfo>
 #include <QMenu>
 #include <QUrl>
 #include <utility>
@@ -35,8 +36,8 @@ namespace {
 
 // What the desktop could not open, with the place itself, to be opened by hand. The place is
 // not part of the translated text.
-void TellNotOpened(const char* text, const std::string& place) {
-  ShowMessage(Translate(text, "Message") + "\n" + place, kMbOk | kMbIconWarning, false);
+void TellNotOpened(const char* text, const std::string& place, unsigned icon = kMbIconWarning) {
+  ShowMessage(Translate(text, "Message") + "\n" + place, kMbOk | icon, false);
 }
 
 }  // namespace
@@ -246,6 +247,11 @@ void CQtMainView::ShowImages() {
     return;
   }
   const std::string dir = dlg_->JpgArchive().dir;
+  if (!QFileInfo(QString::fromStdString(dir)).isDir()) {
+    // Nothing to open: the desktop's answer would blame the file manager.
+    TellNotOpened("There are no archived pictures yet. Their folder will be:", dir, kMbIconInformation);
+    return;
+  }
   opener_->Open(QUrl::fromLocalFile(QString::fromStdString(dir)),
                 [dir] { TellNotOpened("No file manager could be started. Open this folder by hand:", dir); });
 }

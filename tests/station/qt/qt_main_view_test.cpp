@@ -8,12 +8,14 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -167,6 +169,64 @@ TEST_F(QtMainViewTest, StartButtonStartsAndStopsMonitoringWithTheLiveViewBeside)
   EXPECT_TRUE(live->isVisible());
   ClickActive(view.Window().Button(kButtonStart));
   EXPECT_FALSE(live->isVisible());
+
+  dlg.Close();
+  view.Detach();
+}
+
+// Chooses the entry `text` of the log menu once it has popped up.
+void ChooseFromLogMenu(const QString& text) {
+  QTimer::singleShot(0, [text] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->objectName(), "menu215");
+    for (QAction* action : menu->actions()) {
+      if (action->text() == text) menu->setActiveAction(action);
+    }
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+}
+
+TEST_F(QtMainViewTest, LogImagesOpensTheArchiveFolderOrSaysWhyItCannot) {
+  StoreStation(77, std::nullopt);
+  Preferences prefs;
+  prefs.autoStart = false;
+  prefs.webServer = false;  // no published archive page: the folder itself
+  ASSERT_TRUE(SavePreferences(prefs));
+  const std::string opener = station_.File("bin");
+  std::filesystem::create_directories(opener);
+  std::ofstream(opener + "/xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opener << "/given'\nexit 0\n";
+  std::filesystem::permissions(opener + "/xdg-open", std::filesystem::perms::owner_all);
+  test::CScopedEnv path("PATH", opener + ":/usr/bin:/bin");
+  test::CRecordingPresenter presenter;
+
+  CHeadlessCaptureUi ui;
+  CQtMainView view(nullptr, &ui);
+  StationControllerOptions options;
+  options.captureUi = &ui;
+  options.countdownView = view.CountdownView();
+  options.deviceKinds = kKinds;
+  CStationController dlg(timers_, view, options);
+  view.Attach(dlg);
+  ASSERT_TRUE(dlg.Initialise());
+  const std::string folder = dlg.JpgArchive().dir;
+  std::filesystem::remove_all(folder);
+
+  ChooseFromLogMenu(QStringLiteral("&Images"));
+  ClickActive(view.Window().Button(kButtonLogs));
+  ASSERT_EQ(presenter.shown.size(), 1u);
+  EXPECT_EQ(presenter.shown[0], "There are no archived pictures yet. Their folder will be:\n" + folder);
+
+  std::filesystem::create_directories(folder);
+  ChooseFromLogMenu(QStringLiteral("&Images"));
+  ClickActive(view.Window().Button(kButtonLogs));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return std::filesystem::exists(opener + "/given") && std::filesystem::file_size(opener + "/given") > 0; },
+      10000));
+  std::ifstream given(opener + "/given");
+  const std::string opened(std::istreambuf_iterator<char>(given), {});
+  EXPECT_TRUE(std::filesystem::equivalent(opened, folder)) << opened;
+  EXPECT_EQ(presenter.shown.size(), 1u) << "opened: nothing to say";
 
   dlg.Close();
   view.Detach();

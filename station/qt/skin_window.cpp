@@ -103,6 +103,9 @@ bool CSkinWindow::LoadSkin(const std::string& skinDir) {
   // Before any button is made inactive: Qt leaves a button that takes no focus out of the order.
   std::vector<CSkinButton*> order = ReadingOrder(buttons_);
   std::erase_if(order, [](const CSkinButton* button) { return button->focusPolicy() == Qt::NoFocus; });
+  // The window heads the chain, so that Tab from the window itself (no button focused yet)
+  // begins at the first button.
+  if (!order.empty()) setTabOrder(this, order.front());
   for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
   for (int id : {kCmdMotion, kCmdLive, kCmdSound, kCmdClearAlarm}) Button(id)->SetInactive(true);
 

@@ -157,6 +157,10 @@ TEST_F(SkinWindowTest, TabWalksTheActiveButtonsInReadingOrderAndSpaceOrEnterPres
   // Rows from the top, each from the left; inactive buttons and the lamp are passed by.
   const std::vector<int> expected{kCmdStart, kCmdMainPage, kCmdViewSettings, kCmdLogs, kCmdPreferences,
                                   kCmdDevices, kCmdAlarmSettings, kCmdStart};
+  // Tab from the window itself (nothing focused) begins at the first button.
+  if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+  QTest::keyClick(&window, Qt::Key_Tab);
+  EXPECT_EQ(FocusedCommand(), kCmdStart);
   window.Button(kCmdAlarmSettings)->setFocus(Qt::TabFocusReason);
   std::vector<int> visited;
   for (std::size_t i = 0; i < expected.size(); ++i) {

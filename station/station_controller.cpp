@@ -22,6 +22,12 @@ constexpr const char* kClearAlarmMessage = "Korvan Clear Alarm Message #CAM";
 constexpr const char* kDialUpMessage = "Korvan Dial-up Message #CAM";
 constexpr const char* kDialUpConnectedMessage = "Korvan Dial-up Connected Message #CAM";
 constexpr const char* kCaption = "Tessaro 3.0 #CAM";
+// Tips of buttons that wait for something else to end first.
+constexpr const char* kStopMonitoringHint = "Stop monitoring first";
+constexpr const char* kCloseAlarmSettingsHint = "Close the alarm settings first";
+// The buttons the alarm settings window holds inactive while it is open.
+constexpr int kHeldByAlarmSettings[] = {kButtonLive,  kButtonMotion,  kButtonStart,       kButtonLogs, kButtonClearAlarm,
+                                        kButtonDevices, kButtonPreferences, kButtonSound, kButtonStatus};
 
 std::string ResolvedMessageName(const char* name) {
   return ResolveCameraSuffix(name, App().cameraIndex);
@@ -232,6 +238,8 @@ void CStationController::Close(const StepNamer& enterStep) {
 
 void CStationController::StartMonitoring(bool showLive) {
   if (!DeviceReady() || running_ || closed_) return;
+  // A live view that was open when the last run stopped comes back with the next one.
+  showLive = showLive || liveAtStop_;
   view_.SetButtonAlternate(kButtonStart, true);
   view_.SetButtonAlternate(kButtonMotion, false);
   pipeline_.Proc().motionEnabled.store(true);
@@ -247,6 +255,7 @@ void CStationController::StartMonitoring(bool showLive) {
   if (!pipeline_.BeginPipeline(*devices_.Device(), run)) {
     const bool noFrameSize = pipeline_.ThreadsStarted() && !pipeline_.HasFrameSize();
     StopMonitoring();
+    liveAtStop_ = showLive;  // still wanted by the next start
     if (noFrameSize) ReportCaptureError();
     return;
   }
@@ -354,6 +363,7 @@ void CStationController::Arm() {
 void CStationController::SetRunButtons() {
   for (int id : {kButtonLogs, kButtonPreferences, kButtonAlarm, kButtonDevices}) {
     view_.SetButtonInactive(id, running_);
+    view_.SetButtonHint(id, running_ ? kStopMonitoringHint : "");
   }
   view_.SetButtonInactive(kButtonMotion, !running_);
   view_.SetButtonInactive(kButtonLive, !running_ || liveShown_);
@@ -371,6 +381,7 @@ void CStationController::StopMonitoring() {
   armed_ = false;
   for (int id : {kAlarmHoldTimer, kPictureWatchTimer, kSecondPictureTimer}) timers_.KillTimer(id);
   jpegSaver_.StopAlarmSaving();
+  liveAtStop_ = liveShown_;
   if (liveShown_) {
     liveShown_ = false;
     view_.ShowLive(false, 0, 0);
@@ -594,9 +605,9 @@ void CStationController::OnCommand(int id) {
       break;
     }
     case kButtonAlarm:
-      for (int other : {kButtonLive, kButtonMotion, kButtonStart, kButtonLogs, kButtonClearAlarm,
-                        kButtonDevices, kButtonPreferences, kButtonSound, kButtonStatus}) {
+      for (int other : kHeldByAlarmSettings) {
         view_.SetButtonInactive(other, true);
+        view_.SetButtonHint(other, kCloseAlarmSettingsHint);
       }
       view_.ShowAlarmSettings();
       break;
@@ -618,6 +629,7 @@ bool CStationController::CVideoSource::CopyNewest(CFrameImage& copy) {
 }
 
 void CStationController::OnAlarmSettingsClosed() {
+  for (int other : kHeldByAlarmSettings) view_.SetButtonHint(other, "");
   view_.SetButtonInactive(kButtonStatus, false);
   view_.SetButtonInactive(kButtonStart, !DeviceReady());
   SetRunButtons();

@@ -263,6 +263,7 @@ class CStationController {
   bool quietStart_ = false;
   bool alarmRequest_ = false;
   bool liveShown_ = false;
+  bool liveAtStop_ = false;  // the live view was open when the last run stopped
   bool previousMotion_ = false;
   std::int64_t motionBeganMs_ = 0;
   bool alarmMayStartAtBegin_ = false;  // the event decision of the current alarm

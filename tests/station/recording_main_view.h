@@ -16,6 +16,7 @@ class CRecordingMainView : public IMainView {
   void SetButtonInactive(int id, bool value) override { inactive[id] = value; }
   void SetButtonAlternate(int id, bool value) override { alternate[id] = value; }
   void SetButtonOn(int id, bool value) override { on[id] = value; }
+  void SetButtonHint(int id, const std::string& text) override { hint[id] = text; }
   void ShowLive(bool show, int, int) override { liveShown = show; }
   void GoToTray() override { inTray = true; }
   bool InTray() const override { return inTray; }
@@ -33,6 +34,7 @@ class CRecordingMainView : public IMainView {
   std::map<int, bool> inactive;
   std::map<int, bool> alternate;
   std::map<int, bool> on;
+  std::map<int, std::string> hint;
   bool liveShown = false;
   bool inTray = false;
   int alarmSettingsShown = 0;

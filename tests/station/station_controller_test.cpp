@@ -246,6 +246,59 @@ TEST_F(StationControllerTest, StopDuringAnAlarmTerminatesTheSequenceInstead) {
   EXPECT_FALSE(view_.alternate[kButtonStart]);
 }
 
+TEST_F(StationControllerTest, ButtonsHeldInactiveSayWhatMustEndFirst) {
+  Open();
+  const int setup[] = {kButtonLogs, kButtonPreferences, kButtonAlarm, kButtonDevices};
+  for (int id : setup) EXPECT_EQ(view_.hint[id], "") << id;
+  Start();
+  for (int id : setup) {
+    EXPECT_TRUE(view_.inactive[id]) << id;
+    EXPECT_EQ(view_.hint[id], "Stop monitoring first") << id;
+  }
+
+  // The alarm settings window holds the others while it is open, whatever the run says.
+  dlg_->OnCommand(kButtonAlarm);
+  for (int id : {kButtonPreferences, kButtonStart, kButtonLive, kButtonClearAlarm}) {
+    EXPECT_TRUE(view_.inactive[id]) << id;
+    EXPECT_EQ(view_.hint[id], "Close the alarm settings first") << id;
+  }
+  dlg_->OnAlarmSettingsClosed();
+  EXPECT_EQ(view_.hint[kButtonPreferences], "Stop monitoring first");
+  EXPECT_EQ(view_.hint[kButtonStart], "");
+  EXPECT_FALSE(view_.inactive[kButtonStart]);
+
+  g_device->RunFree();
+  dlg_->OnCommand(kButtonStart);
+  ASSERT_FALSE(dlg_->Running());
+  for (int id : setup) {
+    EXPECT_FALSE(view_.inactive[id]) << id;
+    EXPECT_EQ(view_.hint[id], "") << id;
+  }
+}
+
+TEST_F(StationControllerTest, TheLiveViewComesBackWithTheNextRunAsItWasAtTheStop) {
+  Open();
+  Start();
+  dlg_->ToggleLive();
+  ASSERT_TRUE(view_.liveShown);
+  g_device->RunFree();
+  dlg_->OnCommand(kButtonStart);
+  EXPECT_FALSE(view_.liveShown) << "no live view without a run";
+
+  dlg_->OnCommand(kButtonStart);
+  ASSERT_TRUE(dlg_->Running());
+  EXPECT_TRUE(view_.liveShown);
+  EXPECT_TRUE(dlg_->LiveShown());
+  EXPECT_TRUE(view_.inactive[kButtonLive]) << "shown, as after the button";
+
+  // Closed during the run, it stays closed at the next one.
+  dlg_->OnLiveClosed();
+  dlg_->OnCommand(kButtonStart);
+  dlg_->OnCommand(kButtonStart);
+  ASSERT_TRUE(dlg_->Running());
+  EXPECT_FALSE(view_.liveShown);
+}
+
 TEST_F(StationControllerTest, MotionSwitchedOffLetsTheAlarmEndByItsMargin) {
   alarm_.marginTime = 1;
   Open();

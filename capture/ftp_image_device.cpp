@@ -76,6 +76,7 @@ GrabOutcome CFtpImageDevice::Grab(const BgrView& frame) {
     // Only a picture that became a frame is taken off the server; a damaged one stays for a look.
     if (decoded && settings_.deleteAfterLoad) session_.Delete();
   }
+  ReleaseLargePictureBuffers(picture_, scratch_);
   // A connection that broke, or that a failed transfer may have left out of step with the server,
   // is dropped, so that the next grab builds it again; a server that answered that the picture
   // is not there yet keeps it.

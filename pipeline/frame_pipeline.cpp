@@ -27,6 +27,7 @@ void CFramePipeline::StartThreads(const std::string& scheduleFile) {
   proc_->SetCapture(capture_.get());
   proc_->SetStateNotice(notices_.state);
   capture_->SetPictureNotice(notices_.picture);
+  capture_->SetDeviceNotice(notices_.device);
 }
 
 void CFramePipeline::EndThreads() {
@@ -84,6 +85,12 @@ bool CFramePipeline::BeginPipeline(CCaptureDevice& device, const PipelineRun& ru
   capture_->Run();
   proc_->Run();
   return true;
+}
+
+bool CFramePipeline::SeekDevice(CCaptureDevice& device) {
+  if (proc_ == nullptr || proc_->LoopRunning() || capture_->LoopRunning()) return false;
+  capture_->SetDevice(&device);
+  return capture_->Seek();
 }
 
 void CFramePipeline::HaltPipeline() {

@@ -120,6 +120,7 @@ class CFramePipeline {
 
  private:
   ICaptureUi* ui_;
+  const IClock& clock_;  // times the pauses before a device is tried again
   const CImageStamp& stamp_;
   CLiveFrame* live_;
   CStillPicture still_;

@@ -238,9 +238,14 @@ void CStationController::StartMonitoring(bool showLive) {
   running_ = true;
   SetRunButtons();
   CCaptureDevice& device = *devices_.Device();
-  // A device that cannot be used yet (not opened, or no frame size: a camera not plugged in, a
-  // network camera that is down) is sought on the capture thread with growing pauses; the run
-  // begins when it is found. Its open failure was told when it was opened.
+  // A device that tells its size only when asked (most do) is asked here, as it answers at once
+  // when it is there. One that cannot be used yet (not opened, or no frame size: a camera not
+  // plugged in, a network camera that is down) is sought on the capture thread with growing
+  // pauses, and the run begins when it is found. Its open failure was told when it was opened.
+  if (device.IsReady() && (device.GetWidth() <= 0 || device.GetHeight() <= 0)) {
+    device.RefreshFormat(options_.captureUi);
+    pipeline_.ApplyFrameSize(device, alarm_.smallImage);
+  }
   deviceErrorTold_ = !device.IsReady();
   seekingDevice_ = !device.IsReady() || device.GetWidth() <= 0 || device.GetHeight() <= 0;
   showLiveAtBegin_ = showLive;

@@ -54,7 +54,8 @@ CStationController::CStationController(ITimerHost& timers, IMainView& view, Stat
       spaceGuard_(timers, [this](const std::string& line) { log_.Append(line); }),
       webStation_(timers, *this, WebStationOptions()) {
   pipeline_.SetNotices({[this] { PostOnce(pictureNoticeQueued_, &CStationController::OnPictureNotice); },
-                        [this] { PostOnce(stateNoticeQueued_, &CStationController::OnStateNotice); }});
+                        [this] { PostOnce(stateNoticeQueued_, &CStationController::OnStateNotice); },
+                        [this] { PostOnce(deviceNoticeQueued_, &CStationController::OnDeviceNotice); }});
   jpegSaver_.SetFailureListener([this](const std::string& reason) {
     TellPicturesLost(reason);
     // A picture that could not be written may mean a full disk: look at once.
@@ -205,7 +206,12 @@ void CStationController::ApplyAlarmSettings() {
   if (pipeline_.ThreadsStarted()) pipeline_.Proc().detectionEnabled.store(alarm_.enableMotion);
 }
 
-bool CStationController::DeviceReady() const { return devices_.IsReady(); }
+// A device that failed to open but may still come (a camera not plugged in yet) can be started:
+// the run waits for it. During a run the device belongs to the capture thread, which may be
+// opening it, so it is not asked.
+bool CStationController::DeviceReady() const {
+  return running_ || devices_.IsReady() || devices_.MayComeLater();
+}
 
 void CStationController::Close(const StepNamer& enterStep) {
   if (closed_ || !initialised_) return;
@@ -247,8 +253,38 @@ void CStationController::StartMonitoring(bool showLive) {
   previousMotion_ = false;
   running_ = true;
   SetRunButtons();
+  CCaptureDevice& device = *devices_.Device();
+  // A device that tells its size only when asked (most do) is asked here, as it answers at once
+  // when it is there. One that cannot be used yet (not opened, or no frame size: a camera not
+  // plugged in, a network camera that is down) is sought on the capture thread with growing
+  // pauses, and the run begins when it is found. Its open failure was told when it was opened.
+  if (device.IsReady() && (device.GetWidth() <= 0 || device.GetHeight() <= 0)) {
+    device.RefreshFormat(options_.captureUi);
+    pipeline_.ApplyFrameSize(device, alarm_.smallImage);
+  }
+  deviceErrorTold_ = !device.IsReady();
+  seekingDevice_ = !device.IsReady() || device.GetWidth() <= 0 || device.GetHeight() <= 0;
+  showLiveAtBegin_ = showLive;
+  const std::uint32_t frameIntervalMs = device.ExpectedFrameIntervalMs();  // before the capture thread has it
+  if (seekingDevice_) {
+    if (!pipeline_.SeekDevice(device)) {
+      StopMonitoring();
+      return;
+    }
+  } else if (!BeginRun()) {
+    return;
+  }
+  // The rest of the start waits for the first picture, without holding up this thread, for as
+  // long as the source takes: how long a wait is normal follows the source's own pace.
+  startPending_ = true;
+  pictureWatch_.Begin(timers_.NowMs(), frameIntervalMs);
+  ArmSilenceTimer();
+  UpdateButtonStates();
+}
+
+bool CStationController::BeginRun() {
   PipelineRun run;
-  run.showLive = showLive;
+  run.showLive = showLiveAtBegin_;
   run.keepPreAlarm = archive_.jpgEnable && jpg_.keepPreAlarm;
   run.archive = jpg_;
   run.recordVideo = videoDriver_.Enabled();
@@ -257,19 +293,31 @@ void CStationController::StartMonitoring(bool showLive) {
     StopMonitoring();
     liveAtStop_ = showLive;  // still wanted by the next start
     if (noFrameSize) ReportCaptureError();
-    return;
+    return false;
   }
-  if (showLive) {
+  if (showLiveAtBegin_) {
     liveShown_ = true;
     view_.ShowLive(true, pipeline_.FrameWidth(), pipeline_.FrameHeight());
     view_.SetButtonInactive(kButtonLive, true);
   }
-  // The rest of the start waits for the first picture, without holding up this thread, for as
-  // long as the source takes: how long a wait is normal follows the source's own pace.
-  startPending_ = true;
-  pictureWatch_.Begin(timers_.NowMs(), devices_.Device()->ExpectedFrameIntervalMs());
-  ArmSilenceTimer();
-  UpdateButtonStates();
+  return true;
+}
+
+void CStationController::OnDeviceNotice() {
+  if (!running_ || closed_) return;  // a search or run that has ended since
+  CCaptureThread& capture = pipeline_.Capture();
+  // The first failure of the run is told once, with the camera and its cause; the tries that
+  // follow are silent.
+  if (const std::string problem = capture.FirstProblem(); !problem.empty() && !deviceErrorTold_) {
+    deviceErrorTold_ = true;
+    ShowCaptureDeviceError(options_.captureUi, problem);
+    if (!running_) return;  // stopped while the message waited for the user
+  }
+  if (!seekingDevice_ || capture.LoopRunning() || !capture.DeviceFound()) return;
+  seekingDevice_ = false;
+  // The device may have come with another size than it had before: the pictures follow it.
+  pipeline_.ApplyFrameSize(*devices_.Device(), alarm_.smallImage);
+  if (BeginRun()) UpdateButtonStates();
 }
 
 void CStationController::PostOnce(std::atomic<bool>& queued, void (CStationController::*work)()) {
@@ -335,7 +383,7 @@ void CStationController::PictureWatchTick() {
 
 void CStationController::ReportCaptureError() {
   // The device gives no frame size to grab at: the message of a device that cannot be opened.
-  ShowCaptureDeviceError(options_.captureUi);
+  ShowCaptureDeviceError(options_.captureUi, devices_.Problem().Line());
 }
 
 void CStationController::ContinueStart() {
@@ -375,6 +423,7 @@ void CStationController::StopMonitoring() {
   view_.SetButtonAlternate(kButtonStart, false);
   countdown_.Cancel();
   running_ = false;
+  seekingDevice_ = false;
   if (alarmOn_ && options_.alarmChanged) options_.alarmChanged(false, std::string());
   alarmOn_ = false;
   startPending_ = false;

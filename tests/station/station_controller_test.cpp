@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "alarm/archive_test_support.h"
 #include "support/camera_suffix.h"
@@ -441,19 +442,55 @@ TEST_F(StationControllerTest, ClosingDuringAnAlarmEndsItAsAStopDoes) {
   EXPECT_FALSE(dlg_->Sequencer().IsRunning());
 }
 
-TEST_F(StationControllerTest, SizelessDeviceCannotStartAndSaysSo) {
+// A device that tells no frame size yet (a camera that is not there) does not keep monitoring
+// from starting: the run waits while the capture thread tries it again after growing pauses, its
+// failure is told once, and the run begins when the device comes.
+TEST_F(StationControllerTest, SizelessDeviceIsWaitedForAndItsFailureToldOnce) {
   test::CRecordingPresenter presenter;
   Open();
   g_device->SetSize(0, 0);
   dlg_->OnCommand(kButtonDevices);  // takes the device's size, as after the Devices dialog
   EXPECT_TRUE(presenter.shown.empty()) << "no size yet is normal until a run asks for it";
   dlg_->StartMonitoring(false);
-  EXPECT_FALSE(dlg_->Running());
-  EXPECT_FALSE(view_.alternate[kButtonStart]);
+  EXPECT_TRUE(dlg_->Running());
+  EXPECT_TRUE(dlg_->StartPending());
+  EXPECT_TRUE(view_.alternate[kButtonStart]);
+
+  CCaptureThread& capture = dlg_->Pipeline().Capture();
+  const auto triesMade = [&](long long count) {
+    std::unique_lock lock(capture.FrameLock());
+    return capture.FrameGrabbed().wait_for(lock, 20s, [&] { return capture.Starts() >= count; });
+  };
+  const auto advance = [&](std::int64_t ms) {
+    timers_.Advance(ms);
+    capture.ClockMoved();
+  };
+  ASSERT_TRUE(triesMade(1));
+  timers_.RunPosted();
   ASSERT_EQ(presenter.shown.size(), 1u);
   EXPECT_NE(presenter.shown[0].find("There was an error while initializing capture device."), std::string::npos);
+  advance(1000);
+  ASSERT_TRUE(triesMade(2));
+  timers_.RunPosted();
+  EXPECT_EQ(presenter.shown.size(), 1u) << "told once";
   EXPECT_EQ(dlg_->Pipeline().Detector().Start(dlg_->Pipeline().Proc().SmallImage().View()), 0)
       << "the freed detection picture is not read";
+
+  // Between two tries the capture thread leaves the device alone: it comes with a size.
+  g_device->SetSize(64, 48);
+  advance(2000);
+  ASSERT_TRUE(triesMade(3));
+  for (int i = 0; i < 2000 && !dlg_->Pipeline().Proc().LoopRunning(); ++i) {
+    timers_.RunPosted();  // the news that the search has ended comes from the capture thread
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_TRUE(dlg_->Pipeline().Proc().LoopRunning()) << "the run began with the device";
+  for (int i = 0; i < 3; ++i) g_device->PushUniform(50);
+  ASSERT_TRUE(dlg_->Pipeline().Proc().WaitProcessed(1, 20s));
+  timers_.Advance(50);
+  EXPECT_FALSE(dlg_->StartPending()) << "monitoring begins with the first picture";
+  EXPECT_EQ(dlg_->Pipeline().FrameWidth(), 64);
+  EXPECT_EQ(presenter.shown.size(), 1u);
 }
 
 TEST_F(StationControllerTest, AutoStartArmsAndAutoAlarmingRaisesAnAlarm) {

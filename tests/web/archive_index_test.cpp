@@ -12,7 +12,7 @@
 #include <regex>
 #include <string>
 
-#include "alarm/archive_test_support.h"
+#include "archive/archive_test_support.h"
 #include "common/temp_dir.h"
 #include "platform/clock.h"
 #include "web/login_response.h"

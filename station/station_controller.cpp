@@ -291,7 +291,7 @@ bool CStationController::BeginRun() {
   if (!pipeline_.BeginPipeline(*devices_.Device(), run)) {
     const bool noFrameSize = pipeline_.ThreadsStarted() && !pipeline_.HasFrameSize();
     StopMonitoring();
-    liveAtStop_ = showLive;  // still wanted by the next start
+    liveAtStop_ = showLiveAtBegin_;  // still wanted by the next start
     if (noFrameSize) ReportCaptureError();
     return false;
   }

@@ -17,9 +17,12 @@ namespace {
 
 // Room beside the live streams for the ordinary requests.
 constexpr int kOrdinaryConnections = 32;
-// Enough for a few browsers behind one address, each with its connections and live streams,
-// while the rest of the places stay for the other addresses.
-constexpr int kConnectionsPerAddress = 48;
+// One address (a household behind one router, a reverse proxy) may fill every stream place,
+// yet a few places always stay for the other addresses.
+constexpr int kPlacesForOtherAddresses = 12;
+// Connections of one address still sending their request: a browser opens a handful at once,
+// while a client that dribbles its requests over many connections holds no more than these.
+constexpr int kWaitingPerAddress = 16;
 constexpr const char* kUnprivilegedPortFile = "/proc/sys/net/ipv4/ip_unprivileged_port_start";
 constexpr std::uint32_t kDefaultFirstUnprivilegedPort = 1024;
 
@@ -162,7 +165,8 @@ bool CWebStation::StartServer() {
   options.listen.port = static_cast<std::uint16_t>(web.port);
   options.listen.bindAddress = web.bindAddress;
   options.listen.maxConnections = kOrdinaryConnections + kMaxStreamClients;
-  options.listen.maxPerAddress = kConnectionsPerAddress;
+  options.listen.maxPerAddress = options.listen.maxConnections - kPlacesForOtherAddresses;
+  options.listen.maxWaitingPerAddress = kWaitingPerAddress;
   options.webRoot = web.webRoot;
   options.defaultDocument = web.defaultDocument;
   options.chunkSize = web.chunkSize;

@@ -6,6 +6,7 @@
 // the lock and stamp and encode their copy, so the lock is held only for one copy and a stamp
 // is never drawn twice on the shared picture.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -13,6 +14,8 @@
 #include "image/frame_image.h"
 
 namespace korvan {
+
+class CFrameCache;
 
 // The event pictures take the picture without marking it taken: the alarm pictures and the web
 // picture still want the frame.
@@ -31,6 +34,10 @@ class CStillPicture {
   // The picture's size; changed only by Allocate, on the thread that owns the pipeline.
   int Width() const { return image_.Width(); }
   int Height() const { return image_.Height(); }
+  // Publishes every frame taken to `cache` (null: none), which copies the pixels out only when a
+  // consumer asks for that frame. Set before the first frame is offered; the cache is cleared
+  // with every Allocate.
+  void SetCache(CFrameCache* cache) { cache_ = cache; }
   // The stamp applied by SaveStillImage; empty for none. Set before the pictures are saved.
   void SetStamp(Stamp stamp);
 
@@ -38,6 +45,10 @@ class CStillPicture {
   // the lock can be taken within `wait` and the sizes match, and marks the picture new for
   // every consumer; false (and `frame` unchanged) when the frame was not taken.
   bool Offer(CFrameImage& frame, std::chrono::milliseconds wait = kOfferWait);
+
+  // Copies the picture into `copy` like CopyOut, but only while it is still the frame that the
+  // `taken`-th successful Offer brought; false once a newer frame replaced it.
+  bool CopyTaken(std::uint64_t taken, CFrameImage& copy);
 
   // True when a frame arrived since `consumer` last took the picture.
   bool HasNew(StillConsumer consumer);
@@ -56,7 +67,9 @@ class CStillPicture {
   CFrameImage image_;
   bool newForJpeg_ = false;
   bool newForWeb_ = false;
+  std::uint64_t taken_ = 0;  // frames taken by Offer, never reset
   Stamp stamp_;
+  CFrameCache* cache_ = nullptr;
 };
 
 }  // namespace korvan

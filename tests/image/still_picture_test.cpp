@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/archive_test_support.h"
+#include "image/frame_cache.h"
 #include "image/frame_jpeg.h"
 
 namespace korvan {
@@ -71,6 +72,27 @@ TEST_F(StillPictureTest, EachConsumerSeesEveryNewFrameOnce) {
   ASSERT_TRUE(otherSize.Allocate(76, 41));
   EXPECT_FALSE(still_.Offer(otherSize));
   EXPECT_FALSE(still_.HasNew(StillConsumer::kWeb));
+}
+
+TEST_F(StillPictureTest, PublishesEveryFrameTakenToItsCacheWhichCopiesOnlyTheFrameItWasGiven) {
+  CFrameCache cache;
+  still_.SetCache(&cache);
+  ASSERT_TRUE(still_.Offer(frame_));
+  const std::uint64_t first = cache.Newest();
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(cache.Counted().conversions, 0u) << "nobody asked yet";
+
+  test::Paint(frame_, test::Colour{1, 2, 3});
+  ASSERT_TRUE(still_.Offer(frame_));
+  const CachedPicture newest = cache.Bgr();
+  ASSERT_TRUE(newest.picture);
+  EXPECT_EQ(newest.frame, first + 1);
+  EXPECT_TRUE(test::Near(newest.picture->Row(20) + 30 * 3, test::Colour{1, 2, 3}, 0));
+
+  ASSERT_TRUE(still_.Allocate(75, 41));
+  EXPECT_EQ(cache.Newest(), 0u) << "a new size leaves no frame behind";
+  EXPECT_FALSE(cache.Bgr().picture);
+  still_.SetCache(nullptr);
 }
 
 TEST_F(StillPictureTest, AFailedSaveSaysSoAndLeavesNoFile) {

@@ -117,7 +117,7 @@ TEST_F(PipelinePicturesTest, PreAlarmPicturesSortBeforeTheAlarmsOwn) {
     timers_.Advance(20);
   }
 
-  CAlarmJpegSaver saver(timers_, pipeline_.Still());
+  CAlarmJpegSaver saver(timers_, pipeline_.Frames());
   std::set<std::string> alarmPictures;
   ASSERT_TRUE(saver.StartAlarmSaving(dir_.File("jpg") + "/", 500, 60, &pipeline_.Ring(),
                                      [&](const std::string& path) { alarmPictures.insert(path); }));

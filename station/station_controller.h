@@ -187,6 +187,9 @@ class CStationController {
   bool BeginRun();
   void TellPicturesLost(const std::string& reason);
   void TellPicturesSavedAgain();
+  // Has every stored value that a load replaces (out of its range) named in the alarm log and
+  // on standard error.
+  void ListenForOutOfRangeValues();
   // Posts `work` to this thread unless `queued` says it is posted already; the work clears it.
   void PostOnce(std::atomic<bool>& queued, void (CStationController::*work)());
   // Runs the decision timer unless it runs already.

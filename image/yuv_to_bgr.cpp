@@ -1,4 +1,4 @@
-#include "capture/yuv_to_bgr.h"
+#include "image/yuv_to_bgr.h"
 
 #include <algorithm>
 
@@ -52,23 +52,42 @@ bool I420ToBgr(std::span<const std::uint8_t> source, int width, int height, int 
                const BgrView& frame) {
   const std::size_t needed = I420Bytes(width, height, lumaStride);
   if (needed == 0 || source.size() < needed || !FrameHolds(frame, width, height)) return false;
-  const auto chromaStride = static_cast<std::size_t>((lumaStride + 1) / 2);
-  const auto chromaPlane = chromaStride * static_cast<std::size_t>((height + 1) / 2);
+  const int chromaStride = (lumaStride + 1) / 2;
+  const auto chromaPlane = static_cast<std::size_t>(chromaStride) * static_cast<std::size_t>((height + 1) / 2);
   const std::uint8_t* lumaPlane = source.data();
   const std::uint8_t* uPlane = lumaPlane + static_cast<std::size_t>(lumaStride) * static_cast<std::size_t>(height);
-  const std::uint8_t* vPlane = uPlane + chromaPlane;
+  I420PlanesToBgr(lumaPlane, lumaStride, uPlane, chromaStride, uPlane + chromaPlane, chromaStride, width, height,
+                  frame);
+  return true;
+}
+
+void I420PlanesToBgr(const std::uint8_t* luma, int lumaStride, const std::uint8_t* u, int uStride,
+                     const std::uint8_t* v, int vStride, int width, int height, const BgrView& frame) {
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* luma = lumaPlane + static_cast<std::size_t>(y) * static_cast<std::size_t>(lumaStride);
-    const std::uint8_t* u = uPlane + static_cast<std::size_t>(y / 2) * chromaStride;
-    const std::uint8_t* v = vPlane + static_cast<std::size_t>(y / 2) * chromaStride;
+    const std::uint8_t* lumaRow = luma + static_cast<std::size_t>(y) * static_cast<std::size_t>(lumaStride);
+    const std::uint8_t* uRow = u + static_cast<std::size_t>(y / 2) * static_cast<std::size_t>(uStride);
+    const std::uint8_t* vRow = v + static_cast<std::size_t>(y / 2) * static_cast<std::size_t>(vStride);
     std::uint8_t* out = frame.Row(y);
     for (int x = 0; x < width; x += 2) {
-      const Chroma chroma = ChromaOf(u[x / 2], v[x / 2]);
-      Put(out + x * 3, luma[x], chroma);
-      if (x + 1 < width) Put(out + x * 3 + 3, luma[x + 1], chroma);
+      const Chroma chroma = ChromaOf(uRow[x / 2], vRow[x / 2]);
+      Put(out + x * 3, lumaRow[x], chroma);
+      if (x + 1 < width) Put(out + x * 3 + 3, lumaRow[x + 1], chroma);
     }
   }
-  return true;
+}
+
+void Nv12PlanesToBgr(const std::uint8_t* luma, int lumaStride, const std::uint8_t* uv, int uvStride,
+                     int width, int height, const BgrView& frame) {
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* lumaRow = luma + static_cast<std::size_t>(y) * static_cast<std::size_t>(lumaStride);
+    const std::uint8_t* uvRow = uv + static_cast<std::size_t>(y / 2) * static_cast<std::size_t>(uvStride);
+    std::uint8_t* out = frame.Row(y);
+    for (int x = 0; x < width; x += 2) {
+      const Chroma chroma = ChromaOf(uvRow[x], uvRow[x + 1]);
+      Put(out + x * 3, lumaRow[x], chroma);
+      if (x + 1 < width) Put(out + x * 3 + 3, lumaRow[x + 1], chroma);
+    }
+  }
 }
 
 std::size_t YuyvBytes(int width, int height, int stride) {
@@ -83,8 +102,13 @@ bool YuyvToBgr(std::span<const std::uint8_t> source, int width, int height, int 
                const BgrView& frame) {
   const std::size_t needed = YuyvBytes(width, height, stride);
   if (needed == 0 || source.size() < needed || !FrameHolds(frame, width, height)) return false;
+  YuyvRowsToBgr(source.data(), stride, width, height, frame);
+  return true;
+}
+
+void YuyvRowsToBgr(const std::uint8_t* source, int stride, int width, int height, const BgrView& frame) {
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* in = source.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+    const std::uint8_t* in = source + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
     std::uint8_t* out = frame.Row(y);
     for (int x = 0; x < width; x += 2) {
       const std::uint8_t* pair = in + (x / 2) * 4;
@@ -93,7 +117,6 @@ bool YuyvToBgr(std::span<const std::uint8_t> source, int width, int height, int 
       if (x + 1 < width) Put(out + x * 3 + 3, pair[2], chroma);
     }
   }
-  return true;
 }
 
 }  // namespace korvan

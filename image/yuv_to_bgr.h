@@ -31,9 +31,20 @@ std::size_t I420Bytes(int width, int height, int lumaStride);
 bool I420ToBgr(std::span<const std::uint8_t> source, int width, int height, int lumaStride,
                const BgrView& frame);
 
+// The same from planes wherever they lie: `u` and `v` rows hold one sample for each two pixels
+// of a row pair. The caller vouches that the planes hold the picture.
+void I420PlanesToBgr(const std::uint8_t* luma, int lumaStride, const std::uint8_t* u, int uStride,
+                     const std::uint8_t* v, int vStride, int width, int height, const BgrView& frame);
+
+// Semi-planar 4:2:0 (NV12): the luminance plane, then one plane of U V pairs for each 2 x 2 block.
+void Nv12PlanesToBgr(const std::uint8_t* luma, int lumaStride, const std::uint8_t* uv, int uvStride,
+                     int width, int height, const BgrView& frame);
+
 // Packed 4:2:2 (YUYV): `height` rows `stride` bytes apart, each pair of pixels as Y0 U Y1 V.
 std::size_t YuyvBytes(int width, int height, int stride);
 bool YuyvToBgr(std::span<const std::uint8_t> source, int width, int height, int stride,
                const BgrView& frame);
+// The same from rows the caller vouches for.
+void YuyvRowsToBgr(const std::uint8_t* source, int stride, int width, int height, const BgrView& frame);
 
 }  // namespace korvan

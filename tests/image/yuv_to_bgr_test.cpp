@@ -1,4 +1,4 @@
-#include "capture/yuv_to_bgr.h"
+#include "image/yuv_to_bgr.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "image/camera_frame.h"
 #include "image/frame_jpeg.h"
 #include "platform/file_bytes.h"
 
@@ -28,6 +29,11 @@ std::uint64_t CFrameCache::Publish(ToBgr toBgr) {
   entry_.toBgr = std::move(toBgr);
   ++counts_.published;
   return entry_.frame;
+}
+
+std::uint64_t CFrameCache::Publish(std::shared_ptr<const CCameraFrame> frame) {
+  if (!frame) return Publish(ToBgr{});
+  return Publish([frame = std::move(frame)](CFrameImage& bgr) { return ConvertToBgr(*frame, bgr); });
 }
 
 void CFrameCache::Clear() {

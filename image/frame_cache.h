@@ -19,6 +19,8 @@
 
 namespace korvan {
 
+class CCameraFrame;
+
 // A frame as the cache hands it out: which frame it was (counted from 1 over the cache's life;
 // a consumer that remembers it knows whether a newer frame came) and the result, shared and never
 // changed. `picture`/`jpeg` are null when there is no frame or it could not be made.
@@ -54,6 +56,9 @@ class CFrameCache {
 
   // A new frame; its results replace the last frame's. Returns its number. Any thread.
   std::uint64_t Publish(ToBgr toBgr);
+  // A frame in the camera's own format, held (not copied) until a newer one comes and converted
+  // to blue-green-red only when somebody asks.
+  std::uint64_t Publish(std::shared_ptr<const CCameraFrame> frame);
   // No frame any more (a run ended, the frame size changed).
   void Clear();
   // The newest frame's number; 0 before the first or after Clear.

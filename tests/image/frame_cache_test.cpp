@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/archive_test_support.h"
+#include "image/camera_frame.h"
 #include "image/frame_jpeg.h"
 
 namespace korvan {
@@ -125,6 +126,28 @@ TEST_F(FrameCacheTest, AFrameGoneBeforeItsConversionGivesWayToTheNewerOne) {
   const CachedJpeg none = cache_.Jpeg(50);
   EXPECT_FALSE(none.jpeg);
   EXPECT_EQ(none.frame, broken);
+}
+
+TEST_F(FrameCacheTest, ACameraFrameIsHeldUnconvertedUntilAskedAndConvertedOnce) {
+  auto frame = std::make_shared<CCameraFrame>();
+  ASSERT_TRUE(frame->Allocate(PixelFormat::kI420, 64, 48));
+  // Mid grey in Y, no colour in U and V.
+  std::fill(frame->Bytes(), frame->Bytes() + frame->ByteCount(), std::uint8_t{128});
+  const std::weak_ptr<const CCameraFrame> held = frame;
+  const std::uint64_t number = cache_.Publish(std::shared_ptr<const CCameraFrame>(std::move(frame)));
+  EXPECT_FALSE(held.expired()) << "held for whoever asks";
+  EXPECT_EQ(cache_.Counted().conversions, 0u);
+
+  const CachedPicture bgr = cache_.Bgr();
+  ASSERT_TRUE(bgr.picture);
+  EXPECT_EQ(bgr.frame, number);
+  EXPECT_EQ(bgr.picture->Width(), 64);
+  EXPECT_TRUE(test::Near(bgr.picture->Row(30) + 30 * 3, test::Colour{128, 128, 128}, 8));
+  ASSERT_TRUE(cache_.Jpeg(75).jpeg);
+  EXPECT_EQ(cache_.Counted().conversions, 1u);
+
+  PublishFrame(kScene);
+  EXPECT_TRUE(held.expired()) << "let go once a newer frame came";
 }
 
 TEST_F(FrameCacheTest, ConsumersAskingAtOnceShareOneEncoding) {

@@ -12,7 +12,6 @@ CFramePipeline::CFramePipeline(ICaptureUi* ui, const CImageStamp& stamp, CLiveFr
                                const IClock& clock)
     : ui_(ui), clock_(clock), stamp_(stamp), live_(live), ring_(clock) {
   frames_.SetStamp([this](CFrameImage& copy) { stamp_.StampInPlace(copy); });
-  still_.SetStamp([this](CFrameImage& copy) { stamp_.StampInPlace(copy); });
   still_.SetCache(&frames_);
 }
 

@@ -54,13 +54,14 @@ class PipelinePicturesTest : public ::testing::Test {
   }
   // Writes the next frame and waits until the pipeline's newest frame is it.
   void Feed(std::uint8_t marker) {
+    const std::uint64_t before = pipeline_.Frames().Newest();
     for (int tries = 0; tries < 100; ++tries) {
       // Two versions written within one tick of the file system's clock may look alike to the
       // source (same inode number reused, same size, same times); a fresh write tells them apart.
       if (tries % 4 == 0) WriteFrame(marker);
       const std::int64_t seen = pipeline_.Proc().ProcessedFrames();
       const CachedPicture newest = pipeline_.Frames().Bgr();
-      if (newest.picture && std::abs(newest.picture->Row(4)[4 * 3] - marker) < 12) {
+      if (newest.picture && newest.frame > before && std::abs(newest.picture->Row(4)[4 * 3] - marker) < 5) {
         return;
       }
       ASSERT_TRUE(pipeline_.Proc().WaitProcessed(seen + 1, kPatience));

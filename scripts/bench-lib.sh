@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the side-by-side benchmarks (bench-station.sh, bench-web.sh, bench-rtsp.sh); sourced, not run,
 # after the caller has set `bench_name` (for messages). Makes the temporary directory `work`,
 # removed with every process started here when the script ends.

@@ -117,7 +117,9 @@ REG
       "$(grep -m1 "stopped delivering pictures" "$work/station.log"))"
   fi
 done
-outputs=$(find "$work/station" "$work/motion/out" -type f | wc -l)
+station_pictures=$(find "$work/station" -name '*.jpg' | wc -l)
+motion_files=$(find "$work/motion/out" -type f | wc -l)
 echo "(CPU: user+system time as a share of one core. Memory: resident set at the end of the window."
 echo " Got: pictures the RTSP server sent to each side, which holds a side's stream back while it"
-echo " lags; Motion looks at $rate of them a second. Files the two sides wrote: $outputs.)"
+echo " lags; Motion looks at $rate of them a second. Written: $station_pictures event pictures by the"
+echo " station, whose alarms always join its event list, and $motion_files files by Motion.)"

@@ -19,9 +19,10 @@ constexpr int kOrdinaryConnections = 32;
 // One address (a household behind one router, a reverse proxy) may fill every stream place,
 // yet a few places always stay for the other addresses.
 constexpr int kPlacesForOtherAddresses = 12;
-// Connections of one address still sending their request: a browser opens a handful at once,
-// while a client that dribbles its requests over many connections holds no more than these.
-constexpr int kWaitingPerAddress = 16;
+// Connections of one address still sending their request: browsers behind one address open a
+// few dozen at once at most, while a client that dribbles its requests over many connections
+// holds no more than these, and the other addresses keep the rest.
+constexpr int kWaitingPerAddress = kOrdinaryConnections;
 constexpr const char* kUnprivilegedPortFile = "/proc/sys/net/ipv4/ip_unprivileged_port_start";
 constexpr std::uint32_t kDefaultFirstUnprivilegedPort = 1024;
 

@@ -82,6 +82,7 @@ class FrameSharingTest : public ::testing::Test {
     options.listen.bindAddress = "127.0.0.1";
     options.listen.maxConnections = 2 * kLiveClients;
     options.listen.maxPerAddress = 2 * kLiveClients;
+    options.listen.maxWaitingPerAddress = 2 * kLiveClients;
     options.webRoot = root;
     server_ = std::make_unique<CHttpListener>(options, *dispatcher_);
     ASSERT_TRUE(server_->Start());

@@ -19,10 +19,11 @@ constexpr int kOrdinaryConnections = 32;
 // One address (a household behind one router, a reverse proxy) may fill every stream place,
 // yet a few places always stay for the other addresses.
 constexpr int kPlacesForOtherAddresses = 12;
-// Connections of one address still sending their request: browsers behind one address open a
-// few dozen at once at most, while a client that dribbles its requests over many connections
-// holds no more than these, and the other addresses keep the rest.
-constexpr int kWaitingPerAddress = kOrdinaryConnections;
+// Connections of one address still sending their request (or not yet read on a busy machine):
+// half the places, so that a client that dribbles its requests over many connections leaves
+// the other half to the other addresses, while fifty clients behind one address that ask at
+// once (wrk -c50) are never refused.
+constexpr int kWaitingPerAddress = (kOrdinaryConnections + kMaxStreamClients) / 2;
 constexpr const char* kUnprivilegedPortFile = "/proc/sys/net/ipv4/ip_unprivileged_port_start";
 constexpr std::uint32_t kDefaultFirstUnprivilegedPort = 1024;
 

@@ -92,6 +92,9 @@ class IMailChannel : public IAlarmChannelSwitch {
                     bool attachAlways) = 0;
   virtual bool IsDone() const = 0;
   virtual bool Succeeded() const = 0;
+  // Why the last Send was refused or, once done, why the mail was not sent: one line naming the
+  // server, the step and what happened; never a password.
+  virtual std::string FailureReason() const = 0;
   virtual void StopRequest() = 0;
 };
 

@@ -14,22 +14,21 @@ CAlarmJpegSaver::~CAlarmJpegSaver() { StopAlarmSaving(); }
 bool CAlarmJpegSaver::StartAlarmSaving(const std::string& jpgDir, std::uint32_t saveRateMs,
                                        int quality, CPreAlarmRing* ring, PictureSaved saved) {
   if (saving_) return true;
-  const std::string directory = AlarmDirectoryName(jpgDir, timers_.Clock().LocalNow());
+  directory_ = AlarmDirectoryName(jpgDir, timers_.Clock().LocalNow());
   failedSaves_ = 0;
-  failureTold_ = false;
-  std::string error;
-  if (!CreateAlarmDirectory(directory, &error)) {
-    directory_.clear();
-    TellFailure(error);
-    return false;
-  }
-  directory_ = directory;
+  failing_ = false;
   quality_ = quality;
   saved_ = std::move(saved);
   saving_ = true;
-  if (ring != nullptr && !paused_) ring->WriteAll(directory_);
+  std::string error;
+  directoryMade_ = CreateAlarmDirectory(directory_, &error);
+  if (!directoryMade_) {
+    TellFailure(error);
+  } else if (ring != nullptr && !paused_) {
+    ring->WriteAll(directory_);
+  }
   timers_.SetTimer(kAlarmJpegTimerId, saveRateMs, [this] { SaveAlarmPicture(); });
-  return true;
+  return directoryMade_;
 }
 
 void CAlarmJpegSaver::StopAlarmSaving() {
@@ -46,21 +45,32 @@ void CAlarmJpegSaver::SaveAlarmPicture() {
     TellFailure(pauseReason_);
     return;
   }
-  const std::string name = AlarmPictureName(directory_, timers_.Clock().LocalNow());
   std::string error;
-  if (!still_.SaveStillImage(name, quality_, &error)) {
+  if (!directoryMade_ && !(directoryMade_ = CreateAlarmDirectory(directory_, &error))) {
     ++failedSaves_;
     TellFailure(error);
     return;
+  }
+  const std::string name = AlarmPictureName(directory_, timers_.Clock().LocalNow());
+  if (!still_.SaveStillImage(name, quality_, &error)) {
+    ++failedSaves_;
+    TellFailure(error);
+    // The directory may be what went missing: the next tick makes sure it is there.
+    directoryMade_ = false;
+    return;
+  }
+  if (failing_) {
+    failing_ = false;
+    if (resumed_) resumed_();
   }
   // A copy: the callback may end the alarm's saving, which drops saved_.
   if (const PictureSaved saved = saved_) saved(name);
 }
 
 void CAlarmJpegSaver::TellFailure(const std::string& reason) {
-  if (failureTold_ || !failed_) return;
-  failureTold_ = true;
-  failed_(reason);
+  if (failing_) return;
+  failing_ = true;
+  if (failed_) failed_(reason);
 }
 
 }  // namespace korvan

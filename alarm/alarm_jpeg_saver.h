@@ -21,9 +21,12 @@ class CAlarmJpegSaver {
  public:
   // Told of every picture that is completely in place, newest last.
   using PictureSaved = std::function<void(const std::string& path)>;
-  // Told once an alarm of the first reason its pictures are lost: the directory cannot be made,
-  // or a picture cannot be written (a full disk, an unwritable archive).
+  // Told when the alarm's pictures begin to be lost, with the first reason: the directory cannot
+  // be made, or a picture cannot be written (a full disk, an unwritable archive). Once for each
+  // stretch of failures, never once a picture.
   using SaveFailed = std::function<void(const std::string& reason)>;
+  // Told when a picture is saved again after such a stretch.
+  using SaveResumed = std::function<void()>;
 
   // Pictures are named by the local time of the timers' clock.
   CAlarmJpegSaver(ITimerHost& timers, CStillPicture& still);
@@ -33,11 +36,13 @@ class CAlarmJpegSaver {
 
   // Creates the alarm directory below `jpgDir` (ending in '/'), lets `ring` (may be null) write
   // its frames there and starts saving every `saveRateMs` at `quality`. Does nothing and returns
-  // true while an alarm's saving runs already; false when the directory cannot be created, and
-  // then nothing is saved for this alarm.
+  // true while an alarm's saving runs already; false when the directory cannot be created now:
+  // the pre-alarm frames are lost then, but every tick tries again, so that the alarm's pictures
+  // are saved as soon as the archive takes them. A failure never holds up the alarm.
   bool StartAlarmSaving(const std::string& jpgDir, std::uint32_t saveRateMs, int quality,
                         CPreAlarmRing* ring, PictureSaved saved);
   void SetFailureListener(SaveFailed listener) { failed_ = std::move(listener); }
+  void SetResumeListener(SaveResumed listener) { resumed_ = std::move(listener); }
   // Ends the alarm's saving; the next alarm gets a directory of its own.
   void StopAlarmSaving();
 
@@ -51,7 +56,8 @@ class CAlarmJpegSaver {
   bool Paused() const { return paused_; }
 
   bool Saving() const { return saving_; }
-  // The current (or last) alarm directory, ending in '/'; "" before the first alarm.
+  // The current (or last) alarm directory, ending in '/', whether or not it could be made yet;
+  // "" before the first alarm.
   const std::string& Directory() const { return directory_; }
   // Pictures of the current alarm that could not be written.
   int FailedSaves() const { return failedSaves_; }
@@ -70,7 +76,9 @@ class CAlarmJpegSaver {
   int failedSaves_ = 0;
   PictureSaved saved_;
   SaveFailed failed_;
-  bool failureTold_ = false;  // this alarm's loss was told
+  SaveResumed resumed_;
+  bool failing_ = false;         // pictures are being lost; told when it began
+  bool directoryMade_ = false;   // the alarm directory exists
   bool paused_ = false;
   std::string pauseReason_;
 };

@@ -113,6 +113,8 @@ int CAlarmSequencer::StartAlarm(const std::string& eventPicture, std::vector<std
   // Every alarm begins from clean step states: nothing of an earlier sequence (counters,
   // a stale step timer, pictures) may leak into this one.
   for (int id : {kPhoneTimer, kDialUpTimer, kFtpTimer, kMailTimer}) timers_.KillTimer(id);
+  // An alarm that ended by its margin may have left its mail on the way; it is not cut short.
+  earlierMail_ = earlierMail_ || !mailIdle_;
   phoneIdle_ = dialIdle_ = ftpIdle_ = mailIdle_ = true;
   handedOver_ = false;
   started_ = finished_ = 0;
@@ -285,14 +287,21 @@ void CAlarmSequencer::PollMail() {
   IMailChannel* mail = channels_.mail;
   if (mailIdle_) {
     if (!On(mail) || abort_) {
+      earlierMail_ = false;
       Skip(mailIdle_, kMailTimer);
       return;
+    }
+    if (earlierMail_) {
+      if (!mail->IsDone()) return;
+      earlierMail_ = false;
+      LogMailOutcome(*mail);
     }
     std::vector<std::string> pictures;
     if (!eventPicture_.empty()) pictures.push_back(eventPicture_);
     eventPicture_.clear();
     if (!mail->Send(AlarmMailText(), pictures, false)) {
       StepEnded(mailIdle_, kMailTimer, false, "Sending uncompleted!");
+      LogMailFailure(*mail);
       return;
     }
     mailIdle_ = false;
@@ -311,7 +320,28 @@ void CAlarmSequencer::PollMail() {
     Step("Sending next pictures...");
     followUps_ = 0;
   }
-  Step(mail->Succeeded() ? "Sending completed." : "Sending uncompleted!");
+  LogMailOutcome(*mail);
+}
+
+void CAlarmSequencer::LogMailOutcome(const IMailChannel& mail) {
+  if (mail.Succeeded()) {
+    Step("Sending completed.");
+    return;
+  }
+  Step("Sending uncompleted!");
+  LogMailFailure(mail);
+}
+
+void CAlarmSequencer::LogMailFailure(const IMailChannel& mail) {
+  const std::string reason = mail.FailureReason();
+  if (!reason.empty()) log_.Append(Translate("Mail not sent", kLogSection) + ": " + reason);
+}
+
+bool CAlarmSequencer::HoldsAlarm() const {
+  if (!running_) return false;
+  const bool mailPending = !mailIdle_ || earlierMail_;
+  const bool othersEnded = finished_ == kStepsCounted - 1 && ftpIdle_ && dialIdle_ && handedOver_;
+  return !(mailPending && othersEnded);
 }
 
 void CAlarmSequencer::FeedUpload() {
@@ -389,7 +419,9 @@ void CAlarmSequencer::TerminateAlarm(int terminate, int handleDialUp, int hangUp
     StopContinuous();
     return;
   }
-  Step("Start terminate alarming!");
+  // The termination lines belong to a sequence that runs; a stop with none says nothing.
+  const bool sequenceRuns = running_;
+  if (sequenceRuns) Step("Start terminate alarming!");
   abort_ = true;
   if (handleDialUp && channels_.dialUp) {
     IDialUpChannel* dialUp = channels_.dialUp;
@@ -409,7 +441,7 @@ void CAlarmSequencer::TerminateAlarm(int terminate, int handleDialUp, int hangUp
   if (channels_.mail) channels_.mail->StopRequest();
   if (channels_.ftp) channels_.ftp->StopUpload();
   running_ = false;
-  Step("Alarming terminated!");
+  if (sequenceRuns) Step("Alarming terminated!");
 }
 
 void CAlarmSequencer::SetNewestPicture(const std::string& path) {

@@ -89,6 +89,10 @@ class CAlarmSequencer {
   bool OnceLatched() const { return onceLatch_; }
   void LogAlarmStep(std::string_view text);
   bool IsRunning() const { return running_; }
+  // Whether the alarm must stay on for the sequence: it runs and a step other than the mail is
+  // still busy. A mail on its way never holds the alarm: it ends by its own deadline, and its
+  // outcome is logged when it comes.
+  bool HoldsAlarm() const;
   // The newest picture saved in the alarm's JPEG directory, for follow-up mails and uploads.
   void SetNewestPicture(const std::string& path);
   // Stops the alarm sound (the main window's sound button).
@@ -109,6 +113,9 @@ class CAlarmSequencer {
   void HandOver();
   void PollFtp();
   void PollMail();
+  // Logs the end of the mail that `mail` was sending: completed, or uncompleted with the reason.
+  void LogMailOutcome(const IMailChannel& mail);
+  void LogMailFailure(const IMailChannel& mail);
   void FeedUpload();
   void SendFollowUpMail();
   void PollCompletion();
@@ -139,6 +146,8 @@ class CAlarmSequencer {
   bool dialIdle_ = true;
   bool ftpIdle_ = true;
   bool mailIdle_ = true;
+  // The mail of an earlier alarm is still on its way: this alarm's mail waits for the sender.
+  bool earlierMail_ = false;
   bool handedOver_ = false;
   int started_ = 0;
   int finished_ = 0;

@@ -46,12 +46,34 @@ bool ListPictures(const std::string& dir, std::vector<fs::path>& pictures, std::
   return true;
 }
 
+// What a path that is neither a directory nor a regular file is, in words; nullptr otherwise
+// (also for a missing path, which the directory listing reports).
+const char* OtherKind(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::fifo:
+      return "a FIFO";
+    case fs::file_type::character:
+      return "a character device";
+    case fs::file_type::block:
+      return "a block device";
+    case fs::file_type::socket:
+      return "a socket";
+    default:
+      return nullptr;
+  }
+}
+
 // The pictures of a replay: the JPEG files of a directory in name order, or the frames of an
 // AVI file of the video log in their order.
 class CReplayPictures {
  public:
   bool Open(const std::string& source, std::string& error) {
     std::error_code ec;
+    // A FIFO or a device is never opened: reading one could wait for ever.
+    if (const char* kind = OtherKind(fs::status(source, ec).type())) {
+      error = source + " is " + kind + ", not a directory of JPEG pictures or a video file";
+      return false;
+    }
     if (fs::is_regular_file(source, ec)) {
       avi_ = std::make_unique<CAviReader>();
       std::string reason;

@@ -14,6 +14,7 @@
 #include "platform/message_bus.h"
 #include "support/station_file.h"
 #include "support/text_table.h"
+#include "web/web_access_log.h"
 
 namespace korvan {
 
@@ -43,10 +44,13 @@ std::string UnreadableSettingsMessage(const std::string& detail) {
 }
 
 void CreateCameraDirectories(const std::string& appDir) {
-  for (const char* tmpl : {"avi/#CAM", "jpg/#CAM", "web/logs/#CAM"}) {
+  for (const char* tmpl : {"avi/#CAM", "jpg/#CAM"}) {
     std::error_code ignored;
     std::filesystem::create_directories(ResolveCameraSuffix(appDir + tmpl), ignored);
   }
+  // The access log's own default, so that the log writes where the station made its directory.
+  std::error_code ignored;
+  std::filesystem::create_directories(DefaultWebLogDirectory(), ignored);
 }
 
 StartupOutcome CStationProcess::Start(const StartupOptions& options) {

@@ -61,8 +61,8 @@ bool StoredSettingsReadable(const std::string& appTitle, std::string& error);
 // The message box text for settings that cannot be read, through the text table, with `detail`.
 std::string UnreadableSettingsMessage(const std::string& detail);
 
-// Creates the per-camera directories avi/CAM<n>, jpg/CAM<n> and web/logs/CAM<n> (with their
-// parents) under `appDir`; failures are left to the writers that need them later.
+// Creates the per-camera directories avi/CAM<n>, jpg/CAM<n> and the access log's web/logs/cam<n>
+// (with their parents) under `appDir`; failures are left to the writers that need them later.
 void CreateCameraDirectories(const std::string& appDir);
 
 // The current directory with a trailing '/'.

@@ -2,6 +2,11 @@
 
 namespace korvan {
 
+std::string CaptureProblem::Line() const {
+  if (camera.empty()) return cause;
+  return cause.empty() ? camera : camera + ": " + cause;
+}
+
 void CCaptureDevice::SetDeviceInfo(const std::any& /*data*/) {}
 
 bool CCaptureDevice::Open(ICaptureUi* /*parent*/) {

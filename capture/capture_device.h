@@ -4,6 +4,7 @@
 //
 // This base class is also the device of type 0, "none": every operation fails or does nothing.
 #include <any>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +29,21 @@ enum GrabOutcome : int {
 
 // How often a source that states no pace of its own is expected to deliver a picture.
 inline constexpr std::uint32_t kDefaultFrameIntervalMs = 1000;
+
+// What keeps a device from delivering, told to the user under the general capture error: which
+// camera (a device node, an address with any password masked) and the cause in words the user can
+// act on ("connection refused", "no such device").
+struct CaptureProblem {
+  std::string camera;
+  std::string cause;
+
+  // "camera: cause", or the cause alone for a device that names no camera.
+  std::string Line() const;
+};
+
+// The cause of the device of type 0 and of a type this station lacks.
+inline constexpr const char* kNoCameraChosenCause =
+    "no camera chosen yet: use the Devices button or import Capture settings";
 
 // One selectable device of the selection list.
 struct DeviceListItem {
@@ -77,6 +93,13 @@ class CCaptureDevice {
   virtual int GetHeight() const { return height_; }
   virtual int GetWidth() const { return width_; }
   virtual bool IsReady() const { return ready_; }
+  // Why the last Open, Start or RefreshFormat failed. Called on the thread that made that call, or
+  // on the main window's thread once the capture thread has let go of the device.
+  virtual CaptureProblem Problem() const { return {{}, kNoCameraChosenCause}; }
+  // A device that failed to open may still come (a camera not plugged in yet, a server that is
+  // down): a run may then begin and wait for it. False for what only the user can mend (no
+  // camera chosen, an address no source can open, a pipeline description that does not parse).
+  virtual bool MayComeLater() const { return false; }
   // The longest time between two pictures the source is expected to take while it works; the
   // station judges a silent source by it. Main window thread, while no run is active.
   virtual std::uint32_t ExpectedFrameIntervalMs() const { return kDefaultFrameIntervalMs; }
@@ -96,7 +119,9 @@ class CCaptureDevice {
   int bitsPerPixel_ = 24;
   int height_ = 0;
   int width_ = 0;
-  bool ready_ = false;
+  // Atomic because a run that waits for its device opens it on the capture thread while the main
+  // window may look whether it is ready.
+  std::atomic<bool> ready_{false};
 };
 
 }  // namespace korvan

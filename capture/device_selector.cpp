@@ -131,12 +131,12 @@ bool CDeviceSelector::SaveSelection() {
 
 void CDeviceSelector::OpenDevice(ICaptureUi* parent) {
   if (device_ && device_->Open(parent)) return;
-  ShowCaptureDeviceError(parent);
+  ShowCaptureDeviceError(parent, Problem().Line());
 }
 
-void ShowCaptureDeviceError(ICaptureUi* parent) {
-  const std::string text =
-      Translate("There was an error while initializing capture device.", "Global");
+void ShowCaptureDeviceError(ICaptureUi* parent, const std::string& problem) {
+  std::string text = Translate("There was an error while initializing capture device.", "Global");
+  if (!problem.empty()) text += "\n" + problem;
   const std::string caption = Translate("Warning", "Global");
   if (parent != nullptr) {
     parent->ShowTimedMessage(text, caption, kOpenErrorSeconds);
@@ -148,6 +148,11 @@ void ShowCaptureDeviceError(ICaptureUi* parent) {
 int CDeviceSelector::GetWidth() const { return device_ ? device_->GetWidth() : 0; }
 int CDeviceSelector::GetHeight() const { return device_ ? device_->GetHeight() : 0; }
 bool CDeviceSelector::IsReady() const { return device_ && device_->IsReady(); }
+bool CDeviceSelector::MayComeLater() const { return device_ && device_->MayComeLater(); }
+
+CaptureProblem CDeviceSelector::Problem() const {
+  return device_ ? device_->Problem() : CaptureProblem{{}, kNoCameraChosenCause};
+}
 bool CDeviceSelector::HasSourceDialog() const { return device_ && device_->HasSourceDialog(); }
 bool CDeviceSelector::HasFormatDialog() const { return device_ && device_->HasFormatDialog(); }
 

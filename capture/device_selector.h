@@ -4,6 +4,7 @@
 // replaces it when the user chooses another one. Main window thread only.
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "capture/capture_device.h"
@@ -15,8 +16,8 @@ class ICaptureUi;
 
 // Tells the user that the capture device cannot be used (a device that will not open, or one that
 // gives no frame size): a box that closes itself after 10 s under `parent`, a plain message
-// without one.
-void ShowCaptureDeviceError(ICaptureUi* parent);
+// without one. `problem` (CaptureProblem::Line) follows the general text on a line of its own.
+void ShowCaptureDeviceError(ICaptureUi* parent, const std::string& problem);
 
 class CDeviceSelector {
  public:
@@ -56,6 +57,10 @@ class CDeviceSelector {
   int GetWidth() const;
   int GetHeight() const;
   bool IsReady() const;
+  // The device failed to open but may still come (CCaptureDevice::MayComeLater).
+  bool MayComeLater() const;
+  // Why the device cannot be used; "no camera chosen yet" without a device.
+  CaptureProblem Problem() const;
   bool HasSourceDialog() const;
   bool HasFormatDialog() const;
   bool SourceDialog(ICaptureUi* parent);

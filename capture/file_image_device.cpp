@@ -81,13 +81,15 @@ GrabOutcome CFileImageDevice::Grab(const BgrView& frame) {
   }
   const PictureFileState state =
       present ? ReadPictureFile(settings_.fileName, fileBytes_, identity) : PictureFileState::kMissing;
+  const bool decoded =
+      state == PictureFileState::kRead &&
+      DecodePictureIntoFrame(fileBytes_, BgrView{frame.pixels, width_, height_, frame.stride}, scratch_);
+  ReleaseLargePictureBuffers(fileBytes_, scratch_);
   if (state == PictureFileState::kUnreadable) {
     AwaitChange(kRetryWaitMs);
     return kGrabFault;
   }
-  if (state != PictureFileState::kRead ||
-      !DecodePictureIntoFrame(fileBytes_, BgrView{frame.pixels, width_, height_, frame.stride},
-                              scratch_)) {
+  if (!decoded) {
     // Not written yet, being written or not whole: the producer's next version may be good. A
     // file that never becomes a picture leaves the source silent, which the station reports.
     AwaitChange(kRetryWaitMs);

@@ -26,4 +26,11 @@ bool DecodePictureIntoFrame(std::span<const std::uint8_t> jpeg, const BgrView& f
   return true;
 }
 
+void ReleaseLargePictureBuffers(std::vector<std::uint8_t>& bytes, CFrameImage& scratch) {
+  if (bytes.capacity() > kKeptPictureBytes) std::vector<std::uint8_t>().swap(bytes);
+  if (static_cast<std::size_t>(scratch.Height()) * static_cast<std::size_t>(scratch.Stride()) > kKeptScratchBytes) {
+    scratch.Free();
+  }
+}
+
 }  // namespace korvan

@@ -76,16 +76,19 @@ GrabOutcome CFtpImageDevice::Grab(const BgrView& frame) {
     // Only a picture that became a frame is taken off the server; a damaged one stays for a look.
     if (decoded && settings_.deleteAfterLoad) session_.Delete();
   }
+  ReleaseLargePictureBuffers(picture_, scratch_);
   // A connection that broke, or that a failed transfer may have left out of step with the server,
   // is dropped, so that the next grab builds it again; a server that answered that the picture
   // is not there yet keeps it.
-  if (settings_.disconnectAfter || (downloaded != Result::kOk && !session_.LastWasMissingFile())) {
-    session_.Close();
-  }
+  const bool broken = downloaded != Result::kOk && downloaded != Result::kWoken && !session_.LastWasMissingFile();
+  if (settings_.disconnectAfter || broken) session_.Close();
   if (decoded) return kGrabFrame;
   if (downloaded == Result::kWoken) return kGrabNoFrameYet;
   Pause(kRetryPauseMs);
-  return downloaded == Result::kNoConnection ? kGrabLost : kGrabNoFrameYet;
+  // A transfer that broke the session (its data connection failed, or it was cut off) is a lost
+  // source like an unreachable server: the capture thread starts it again after growing pauses.
+  // Retried at once, a data connection that a firewall refuses would cost a login per grab.
+  return broken ? kGrabLost : kGrabNoFrameYet;
 }
 
 void CFtpImageDevice::Pause(int ms) {

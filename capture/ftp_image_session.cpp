@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <sys/socket.h>
 
+#include "capture/picture_file.h"
 #include "platform/curl_support.h"
 
 namespace korvan {
@@ -14,8 +15,6 @@ constexpr long kResponseTimeoutS = 5;
 constexpr long kLowSpeedBytes = 1;
 constexpr long kLowSpeedSeconds = 5;
 constexpr long kTransferTimeoutMs = 30000;
-// A picture larger than this is no camera picture.
-constexpr std::size_t kMaxPictureBytes = 32 * 1024 * 1024;
 
 CURL* Handle(void* curl) { return static_cast<CURL*>(curl); }
 
@@ -27,7 +26,7 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
   auto* sink = static_cast<Sink*>(user);
   const std::size_t length = size * count;
   if (sink->bytes == nullptr) return length;
-  if (sink->bytes->size() + length > kMaxPictureBytes) return 0;  // ends the transfer as failed
+  if (sink->bytes->size() + length > static_cast<std::size_t>(kMaxSourcePictureBytes)) return 0;  // ends the transfer as failed
   sink->bytes->insert(sink->bytes->end(), data, data + length);
   return length;
 }

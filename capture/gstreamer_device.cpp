@@ -1,11 +1,15 @@
 #include "capture/gstreamer_device.h"
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 
 #include "capture/capture_ui.h"
 #include "capture/device_kinds.h"
 #include "capture/frame_resolutions.h"
 #include "capture/gstreamer_cameras.h"
+#include "capture/gstreamer_url.h"
+#include "capture/network_reach.h"
 #include "platform/clock.h"
 
 namespace korvan {
@@ -17,6 +21,8 @@ constexpr int kGrabTimeoutMs = 1000;
 constexpr int kFirstFrameTimeoutMs = 8000;
 // A stream silent for this long counts as lost even without an error, so that it is reopened.
 constexpr std::int64_t kSilentLostMs = 10000;
+// The connection that finds why a network camera could not be reached.
+constexpr int kReachTimeoutMs = 3000;
 
 std::int64_t NowMs() { return SystemClock().MonotonicMs(); }
 
@@ -43,14 +49,23 @@ bool CGStreamerDevice::Open(ICaptureUi* /*parent*/) {
   // A network address may point at a camera that is down for now: the run retries it. A
   // camera or a pipeline is built once to see that it can be.
   bool usable = false;
-  if (settings_.kind == GStreamerSourceKind::kUrl) {
-    CGStreamerPipeline probe;
-    usable = !settings_.url.empty() && probe.Build(MakeSource(false, 0, 0));
-    lastError_ = settings_.url.empty() ? "No camera address" : probe.LastError();
+  lasting_ = false;
+  if (settings_.kind == GStreamerSourceKind::kUrl && settings_.url.empty()) {
+    lastError_ = "No camera address";
+    problem_ = {{}, "no camera address yet: use the Devices button or import Capture settings"};
+    lasting_ = true;
   } else {
     CGStreamerPipeline probe;
     usable = probe.Build(MakeSource(false, 0, 0));
     lastError_ = probe.LastError();
+    if (!usable) {
+      // Only a camera that is not plugged in can mend itself.
+      lasting_ = settings_.kind != GStreamerSourceKind::kDevice;
+      problem_ = {CameraName(), settings_.kind == GStreamerSourceKind::kDevice ? "no such device"
+                                : settings_.kind == GStreamerSourceKind::kUrl
+                                    ? "no GStreamer source opens this kind of address"
+                                    : lastError_};
+    }
   }
   // The dialogs are there even when the source is not: they are how it gets mended.
   hasSourceDialog_ = hasFormatDialog_ = true;
@@ -97,6 +112,35 @@ GStreamerSource CGStreamerDevice::MakeSource(bool withFormat, int width, int hei
   return source;
 }
 
+std::string CGStreamerDevice::CameraName() const {
+  switch (settings_.kind) {
+    case GStreamerSourceKind::kDevice:
+      return settings_.deviceId;
+    case GStreamerSourceKind::kUrl:
+      return MaskUrlPassword(settings_.FullUrl());
+    case GStreamerSourceKind::kPipeline:
+      break;
+  }
+  return "pipeline \"" + MaskUrlPassword(settings_.pipeline) + "\"";
+}
+
+void CGStreamerDevice::NotePlayFailure() {
+  std::string cause = lastError_;
+  if (settings_.kind == GStreamerSourceKind::kUrl) {
+    if (const std::optional<UrlEndpoint> endpoint = UrlHostPort(settings_.url)) {
+      std::string unreachable = TcpReachProblem(endpoint->host, endpoint->port, kReachTimeoutMs);
+      if (!unreachable.empty()) cause = std::move(unreachable);
+    }
+  }
+  // The framework's sentences begin with a capital; after the camera's name the cause does not
+  // (a word in capitals, "RTSP", stays).
+  if (cause.size() > 1 && std::isupper(static_cast<unsigned char>(cause[0])) &&
+      !std::isupper(static_cast<unsigned char>(cause[1]))) {
+    cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
+  }
+  problem_ = {CameraName(), std::move(cause)};
+}
+
 bool CGStreamerDevice::PlayUntilFirstFrame(CGStreamerPipeline& pipeline, const GStreamerSource& source,
                                            int timeoutMs) {
   bool ok = pipeline.Build(source) && pipeline.Play();
@@ -121,7 +165,7 @@ bool CGStreamerDevice::Start(ICaptureUi* parent) {
   }
   if (!playing) {
     // A stop that woke the wait for the first frame is over with this start.
-    wake_.store(false);
+    if (!wake_.exchange(false)) NotePlayFailure();
     return false;
   }
   frameWaiting_ = true;
@@ -218,6 +262,8 @@ bool CGStreamerDevice::RefreshFormat(ICaptureUi* /*parent*/) {
     probe.Close();
     return width_ > 0 && height_ > 0;
   }
+  // A stop that woke the wait is over with this look.
+  if (!wake_.exchange(false)) NotePlayFailure();
   // A camera that is away keeps the size it was chosen with, so that a run can start and wait
   // for it to come back.
   width_ = settings_.formatChosen ? settings_.format.width : 0;

@@ -43,6 +43,13 @@ class CGStreamerDevice final : public CCaptureDevice {
   // chosen format, if any.
   bool RefreshFormat(ICaptureUi* parent) override;
 
+  // The camera, address (password masked) or pipeline, and why it failed: for an address that
+  // cannot be reached, what a plain connection to its host says ("connection refused").
+  CaptureProblem Problem() const override { return problem_; }
+  // A camera or a network camera may come; an address no source opens, or a pipeline that does
+  // not parse, waits for the user.
+  bool MayComeLater() const override { return !lasting_; }
+
   const GStreamerSettings& Settings() const { return settings_; }
   // Why the last start or grab failed, with any password masked.
   const std::string& LastError() const { return lastError_; }
@@ -53,6 +60,11 @@ class CGStreamerDevice final : public CCaptureDevice {
   GStreamerSource MakeSource(bool withFormat, int width, int height) const;
   // Builds and plays `pipeline` and waits for its first frame.
   bool PlayUntilFirstFrame(CGStreamerPipeline& pipeline, const GStreamerSource& source, int timeoutMs);
+  // What the user sees as the source in messages.
+  std::string CameraName() const;
+  // Notes why the source failed to play: LastError, or for a network camera that cannot be
+  // reached, the cause a connection to it finds.
+  void NotePlayFailure();
 
   GStreamerSettings settings_;
   CGStreamerPipeline pipeline_;
@@ -60,6 +72,8 @@ class CGStreamerDevice final : public CCaptureDevice {
   bool frameWaiting_ = false;       // the first frame, pulled by Start, is not handed on yet
   std::int64_t lastFrameMs_ = 0;    // monotonic time of the last frame of this run
   std::string lastError_;
+  CaptureProblem problem_;
+  bool lasting_ = false;  // the last Open failed for a cause only the user can mend
 };
 
 }  // namespace korvan

@@ -27,9 +27,37 @@ bool HasProperty(GstElement* element, const char* name) {
   return g_object_class_find_property(G_OBJECT_GET_CLASS(element), name) != nullptr;
 }
 
+// The login of a network camera, handed to its source apart from the address.
+struct SourceLogin {
+  std::string user;
+  std::string password;
+};
+
+// Schemes whose sources take the login as properties ("user-id", "user-pw"). rtspsrc refuses an
+// address that holds a user name without a password; apart, the name is offered only when the
+// camera asks for a login, and a camera that asks none is reached without one.
+bool TakesLoginApart(const std::string& url) {
+  for (const char* scheme : {"rtsp://", "rtsps://", "rtspt://", "rtspu://", "http://", "https://"}) {
+    if (g_ascii_strncasecmp(url.c_str(), scheme, std::strlen(scheme)) == 0) return true;
+  }
+  return false;
+}
+
+std::string Unescaped(const std::string& text) {
+  gchar* plain = g_uri_unescape_string(text.c_str(), nullptr);
+  // A text that does not decode (an escaped NUL) is taken as written.
+  std::string result = plain != nullptr ? plain : text;
+  g_free(plain);
+  return result;
+}
+
 // Network sources made by uridecodebin: bounded waits, interleaved RTSP over the one TCP
 // connection (it passes firewalls and ends at once when the camera goes away), live HTTP.
-void OnSourceSetup(GstElement* /*bin*/, GstElement* source, gpointer /*data*/) {
+void OnSourceSetup(GstElement* /*bin*/, GstElement* source, gpointer data) {
+  const auto* login = static_cast<const SourceLogin*>(data);
+  if (login != nullptr && !login->user.empty() && HasProperty(source, "user-id") && HasProperty(source, "user-pw")) {
+    g_object_set(source, "user-id", login->user.c_str(), "user-pw", login->password.c_str(), nullptr);
+  }
   if (HasProperty(source, "latency")) g_object_set(source, "latency", kRtspLatencyMs, nullptr);
   if (HasProperty(source, "protocols")) gst_util_set_object_arg(G_OBJECT(source), "protocols", "tcp");
   if (HasProperty(source, "tcp-timeout")) g_object_set(source, "tcp-timeout", guint64{kNetworkTimeoutUs}, nullptr);
@@ -87,6 +115,7 @@ struct CGStreamerPipeline::Objects {
   GstElement* sink = nullptr;
   GstBus* bus = nullptr;
   GstSample* sample = nullptr;
+  SourceLogin login;  // read by the source-setup handler while the pipeline exists
 };
 
 CGStreamerPipeline::CGStreamerPipeline() : objects_(std::make_unique<Objects>()) {}
@@ -109,11 +138,18 @@ bool CGStreamerPipeline::Build(const GStreamerSource& source) {
   switch (source.kind) {
     case GStreamerSourceKind::kUrl: {
       gchar* protocol = gst_uri_get_protocol(source.text.c_str());
+      std::string uri = source.text;
+      objects_->login = {};
+      if (TakesLoginApart(uri)) {
+        UrlLogin login = SplitUrlLogin(uri);
+        uri = std::move(login.url);
+        objects_->login = {Unescaped(login.user), Unescaped(login.password)};
+      }
       if (protocol == nullptr || !gst_uri_protocol_is_supported(GST_URI_SRC, protocol)) {
         error_ = "No GStreamer source can open the address " + MaskUrlPassword(source.text);
       } else if ((decoder = MakeElement("uridecodebin", error_)) != nullptr) {
-        g_object_set(decoder, "uri", source.text.c_str(), nullptr);
-        g_signal_connect(decoder, "source-setup", G_CALLBACK(OnSourceSetup), nullptr);
+        g_object_set(decoder, "uri", uri.c_str(), nullptr);
+        g_signal_connect(decoder, "source-setup", G_CALLBACK(OnSourceSetup), &objects_->login);
       }
       g_free(protocol);
       break;

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "platform/jpeg_codec.h"
 
 namespace korvan {
 namespace {
@@ -51,7 +50,7 @@ PictureFileState ReadPictureFile(const std::string& path, std::vector<std::uint8
   }
   FileCloser closer(fd);
   struct stat before {};
-  if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode) || before.st_size > kJpegMaxFileBytes) {
+  if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode) || before.st_size > kMaxSourcePictureBytes) {
     return PictureFileState::kUnreadable;
   }
   bytes.resize(static_cast<std::size_t>(before.st_size));

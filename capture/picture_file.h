@@ -9,6 +9,10 @@
 
 namespace korvan {
 
+// The largest picture a picture source takes (a file, or a download): larger is no camera
+// picture, and reading it would hold that much memory.
+inline constexpr std::int64_t kMaxSourcePictureBytes = std::int64_t{32} * 1024 * 1024;
+
 // What tells one version of a file from the next without reading it.
 struct FileIdentity {
   dev_t device = 0;
@@ -24,7 +28,7 @@ enum class PictureFileState {
   kRead,        // the whole file is in the buffer
   kMissing,     // there is no file
   kUnsettled,   // the file changed while it was read
-  kUnreadable,  // not a regular file, too large, or a read error
+  kUnreadable,  // not a regular file, larger than kMaxSourcePictureBytes, or a read error
 };
 
 // The identity of the regular file at `path`; false when there is none.

@@ -4,6 +4,10 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "capture/capture_ui.h"
 #include "capture/device_kinds.h"
 #include "capture/yuv_to_bgr.h"
@@ -49,9 +53,40 @@ int CV4l2Device::FindNode() const {
   return -1;
 }
 
-bool CV4l2Device::OpenNode(CV4l2Node& node) const {
+namespace {
+
+// What an error number of opening a node means to the user.
+std::string OpenCause(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return "permission denied: add the user to the video group";
+    case EBUSY:
+      return "busy: another program uses the camera";
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return "no such device";
+    default:
+      return std::strerror(error);
+  }
+}
+
+}  // namespace
+
+void CV4l2Device::NoteProblem(std::string cause) {
+  problem_ = {V4l2NodePath(settings_.driverIndex), std::move(cause)};
+}
+
+bool CV4l2Device::OpenNode(CV4l2Node& node) {
   const int index = FindNode();
-  return index >= 0 && node.Open(index);
+  if (index >= 0 && node.Open(index)) return true;
+  // The camera's own node tells why: missing, or there but closed to this user. A node that
+  // opens but is not the camera means the camera is not plugged in.
+  const int error = index >= 0 ? node.LastError() : (node.Open(settings_.driverIndex) ? ENODEV : node.LastError());
+  node.Close();
+  NoteProblem(OpenCause(error));
+  return false;
 }
 
 bool CV4l2Device::Open(ICaptureUi* /*parent*/) {
@@ -96,11 +131,18 @@ bool CV4l2Device::Start(ICaptureUi* parent) {
   choice.width = width_;
   choice.height = height_;
   const std::optional<V4l2ActiveFormat> active = node->Negotiate(choice);
-  if (!active || active->width != width_ || active->height != height_) return false;
+  if (!active || active->width != width_ || active->height != height_) {
+    NoteProblem("the camera does not deliver " + std::to_string(width_) + " x " + std::to_string(height_) +
+                " in a format the station reads: choose another in the Devices dialog");
+    return false;
+  }
   node->SetInterval(choice.interval);  // a camera that keeps its own rate still works
   ApplyControls(*node);
   auto stream = std::make_unique<CV4l2Stream>(*node);
-  if (!stream->Start()) return false;
+  if (!stream->Start()) {
+    NoteProblem(std::string("the camera does not stream: ") + std::strerror(node->LastError()));
+    return false;
+  }
   std::uint64_t stale = 0;
   while (::read(wakeFd_, &stale, sizeof stale) > 0) {
   }
@@ -226,7 +268,10 @@ bool CV4l2Device::RefreshFormat(ICaptureUi* /*parent*/) {
   CV4l2Node node(port_);
   if (!OpenNode(node)) return false;
   const std::optional<V4l2ActiveFormat> active = node.Negotiate(settings_.Format());
-  if (!active) return false;
+  if (!active) {
+    NoteProblem("the camera offers no format the station reads");
+    return false;
+  }
   width_ = active->width;
   height_ = active->height;
   return true;

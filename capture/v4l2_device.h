@@ -51,6 +51,10 @@ class CV4l2Device final : public CCaptureDevice {
   // Format, size and rate from what the camera offers.
   bool FormatDialog(ICaptureUi* parent) override;
   bool RefreshFormat(ICaptureUi* parent) override;
+  // The node (or the node the camera was last at) and why it could not be used.
+  CaptureProblem Problem() const override { return problem_; }
+  // A camera may be plugged in, or its permissions mended, while the station runs.
+  bool MayComeLater() const override { return true; }
 
   const V4l2Settings& Settings() const { return settings_; }
   // The node the camera of the settings is at now: the one with its identity (the stored
@@ -61,8 +65,10 @@ class CV4l2Device final : public CCaptureDevice {
   static constexpr const char* kListPrefix = "VFW ";
 
  private:
-  // Opens the camera's node; false when it is not there or captures no video.
-  bool OpenNode(CV4l2Node& node) const;
+  // Opens the camera's node; false, with the problem noted, when it is not there or captures no
+  // video.
+  bool OpenNode(CV4l2Node& node);
+  void NoteProblem(std::string cause);
   // Writes the stream's held picture into `frame`; false when it is not a whole picture.
   bool Convert(std::span<const std::uint8_t> bytes, const BgrView& frame) const;
   void ApplyControls(CV4l2Node& node) const;
@@ -74,6 +80,7 @@ class CV4l2Device final : public CCaptureDevice {
   std::unique_ptr<CV4l2Stream> stream_;
   V4l2ActiveFormat active_;
   int wakeFd_ = -1;
+  CaptureProblem problem_;
 };
 
 }  // namespace korvan

@@ -47,6 +47,7 @@ void CArmingCountdown::Tick() {
   if (elapsedMs > totalMs) {
     *doneFlag_ = true;
     Cancel();
+    if (done_) done_();
     return;
   }
   if (view_ == nullptr) return;

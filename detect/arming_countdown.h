@@ -2,6 +2,7 @@
 // The countdown before detection is armed: after the given number of seconds it sets the
 // caller's done flag, showing the time left in the countdown window meanwhile.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace korvan {
@@ -34,6 +35,8 @@ class CArmingCountdown {
   // shown when `show` is set. Starting again restarts the countdown with the new flag. The flag
   // must outlive the countdown or its Cancel.
   void Start(int seconds, bool& doneFlag, bool show);
+  // Told each time a countdown ends and has set its flag.
+  void SetDoneListener(std::function<void()> done) { done_ = std::move(done); }
   // Stops the countdown and hides the window; the flag stays clear.
   void Cancel();
   bool IsRunning() const { return doneFlag_ != nullptr; }
@@ -53,6 +56,7 @@ class CArmingCountdown {
   std::int64_t startMs_ = 0;
   int seconds_ = 0;
   bool* doneFlag_ = nullptr;
+  std::function<void()> done_;
 };
 
 }  // namespace korvan

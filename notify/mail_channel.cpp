@@ -28,24 +28,48 @@ IMailChannel::Options CAlarmMailChannel::GetOptions() const {
   return options;
 }
 
+namespace {
+
+// Hands the mail to `sender`; `refusal` says why it was refused, "" when it was accepted.
+bool SendThrough(CSmtpSender& sender, const SmtpConfig& config, const std::string& text,
+                 const std::vector<MailPicture>& pictures, bool attachAlways, std::string& refusal) {
+  refusal.clear();
+  if (!sender.IsDone() || !sender.Configure(config)) {
+    refusal = "an earlier mail is still being sent";
+  } else if (config.servers.empty()) {
+    refusal = "no mail server is set";
+  } else if (config.recipients.empty()) {
+    refusal = "no recipient is set";
+  } else if (!sender.Send(text, pictures, attachAlways)) {
+    refusal = "the mail could not be started";
+  }
+  return refusal.empty();
+}
+
+}  // namespace
+
 bool CAlarmMailChannel::Send(const std::string& text, const std::vector<std::string>& pictures, bool attachAlways) {
-  if (!settings_.enabled || !sender_.IsDone()) return false;
-  if (!sender_.Configure(ToSmtpConfig(settings_))) return false;
+  if (!settings_.enabled) {
+    refusal_ = "sending mails is switched off";
+    return false;
+  }
   std::vector<MailPicture> attachments;
   for (const std::string& path : pictures) attachments.push_back(MailPicture::File(path));
-  return sender_.Send(text, attachments, attachAlways);
+  return SendThrough(sender_, ToSmtpConfig(settings_), text, attachments, attachAlways, refusal_);
 }
 
 bool CDialUpMailChannel::Send(const std::string& text, const std::vector<std::string>&, bool) {
-  if (recipient_.empty() || !sender_.IsDone()) return false;
+  if (recipient_.empty()) {
+    refusal_ = "no recipient is set";
+    return false;
+  }
   const MailSettings& settings = alarmMail_.Settings();
   SmtpConfig config = ToSmtpConfig(settings);
   config.subject = kSubject;
   config.recipients = {recipient_};
   config.mailType = kMailOnlyText;
   config.sizeLimitOn = false;
-  if (!sender_.Configure(config)) return false;
-  return sender_.Send(text, {}, false);
+  return SendThrough(sender_, config, text, {}, false, refusal_);
 }
 
 }  // namespace korvan

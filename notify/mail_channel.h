@@ -30,6 +30,7 @@ class CAlarmMailChannel final : public IMailChannel {
   bool Send(const std::string& text, const std::vector<std::string>& pictures, bool attachAlways) override;
   bool IsDone() const override { return sender_.IsDone(); }
   bool Succeeded() const override { return sender_.Succeeded(); }
+  std::string FailureReason() const override { return refusal_.empty() ? sender_.LastFailure() : refusal_; }
   void StopRequest() override { sender_.StopRequest(); }
 
   const CSmtpSender& Sender() const { return sender_; }
@@ -37,6 +38,7 @@ class CAlarmMailChannel final : public IMailChannel {
  private:
   MailSettings settings_;
   CSmtpSender sender_;
+  std::string refusal_;  // why the last Send was refused; "" once one was accepted
 };
 
 class CDialUpMailChannel final : public IMailChannel {
@@ -55,6 +57,7 @@ class CDialUpMailChannel final : public IMailChannel {
   bool Send(const std::string& text, const std::vector<std::string>& pictures, bool attachAlways) override;
   bool IsDone() const override { return sender_.IsDone(); }
   bool Succeeded() const override { return sender_.Succeeded(); }
+  std::string FailureReason() const override { return refusal_.empty() ? sender_.LastFailure() : refusal_; }
   void StopRequest() override { sender_.StopRequest(); }
 
   const CSmtpSender& Sender() const { return sender_; }
@@ -63,6 +66,7 @@ class CDialUpMailChannel final : public IMailChannel {
   const CAlarmMailChannel& alarmMail_;
   std::string recipient_;
   CSmtpSender sender_;
+  std::string refusal_;
 };
 
 }  // namespace korvan

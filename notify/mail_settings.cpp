@@ -42,6 +42,7 @@ constexpr SettingsField<MailSettings> kFields[] = {
     TextField<&MailSettings::login>("SMTPLogin", kMaxMailEntry + 1, kMaxMailEntry),
     TextFieldOf<MailSettings>("SMTPPassword", kPasswordCapacity, &StoredPassword, &TakePassword),
     TextField<&MailSettings::caFile>("SMTPCAFile", kPathCapacity, kPathCapacity - 1),
+    NumberField<&MailSettings::deadlineS>("SMTPDeadline", kMinMailDeadlineS, kMaxMailDeadlineS),
 };
 
 void CutEntries(std::vector<std::string>& entries) {
@@ -139,6 +140,7 @@ SmtpConfig ToSmtpConfig(const MailSettings& settings) {
   config.login = settings.login;
   config.password = settings.password;
   config.caFile = settings.caFile;
+  config.deadlineMs = settings.deadlineS * 1000;
   return config;
 }
 

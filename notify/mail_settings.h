@@ -23,6 +23,8 @@ inline constexpr std::uint32_t kMinMailIntervalMs = 100;
 inline constexpr std::uint32_t kMaxMailIntervalMs = 200000;
 inline constexpr std::uint32_t kMinMailSeries = 1;
 inline constexpr std::uint32_t kMaxMailSeries = 1000;
+inline constexpr std::uint32_t kMinMailDeadlineS = 1;
+inline constexpr std::uint32_t kMaxMailDeadlineS = 3600;
 
 struct MailSettings {
   std::string nick = "Tessaro";            // "SMTPNick"
@@ -40,6 +42,7 @@ struct MailSettings {
   std::string login;                       // "SMTPLogin"
   std::string password;                    // "SMTPPassword", encrypted in the store
   std::string caFile;                      // "SMTPCAFile"
+  std::uint32_t deadlineS = 60;            // "SMTPDeadline": the longest one alarm mail may take
   // The side file's lists; their sizes are stored as "SMTPAddresses" and "SMTPServers".
   std::vector<std::string> recipients;
   std::vector<std::string> servers;

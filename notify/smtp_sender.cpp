@@ -1,6 +1,5 @@
 #include "notify/smtp_sender.h"
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -57,6 +56,12 @@ std::string CutUtf8(const std::string& text, std::size_t size) {
 std::int64_t TickMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+std::string DeadlineText(std::uint32_t deadlineMs) {
+  const std::uint32_t seconds = deadlineMs / 1000;
+  return seconds * 1000 == deadlineMs ? "the deadline of " + std::to_string(seconds) + " s passed"
+                                      : "the deadline of " + std::to_string(deadlineMs) + " ms passed";
 }
 
 std::uint32_t RandomNumber() {
@@ -173,9 +178,15 @@ bool CSmtpSender::Send(const std::string& text, const std::vector<MailPicture>& 
 }
 
 void CSmtpSender::Work(std::vector<Mail> mails) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(config_.deadlineMs);
   bool stopped = false;
   for (const std::string& entry : config_.servers) {
     if (stop_.load() || stopped) break;
+    // The last server's failure stays the reason; the servers not tried are named.
+    if (std::chrono::steady_clock::now() >= deadline) {
+      SetFailure(LastFailure() + "; " + DeadlineText(config_.deadlineMs) + " before " + SingleLine(entry) + " was tried");
+      break;
+    }
     SmtpServerAddress server;
     if (!ParseServerEntry(entry, config_.security, server)) {
       SetFailure("not a server: " + SingleLine(entry));
@@ -183,7 +194,7 @@ void CSmtpSender::Work(std::vector<Mail> mails) {
     }
     for (Mail& mail : mails) {
       if (mail.accepted) continue;
-      const Outcome outcome = SendMail(server, mail.withPictures);
+      const Outcome outcome = SendMail(server, mail.withPictures, deadline);
       if (outcome == Outcome::kAccepted) mail.accepted = true;
       if (outcome == Outcome::kStopped) {
         stopped = true;
@@ -202,8 +213,10 @@ void CSmtpSender::Work(std::vector<Mail> mails) {
   done_.store(true);  // last: a poller that sees it may Send again at once
 }
 
-CSmtpSender::Outcome CSmtpSender::SendMail(const SmtpServerAddress& server, bool withPictures) {
+CSmtpSender::Outcome CSmtpSender::SendMail(const SmtpServerAddress& server, bool withPictures,
+                                           std::chrono::steady_clock::time_point deadline) {
   CSmtpSocket socket(stopFd_);
+  socket.SetDeadline(deadline, DeadlineText(config_.deadlineMs));
   SmtpReply reply;
   std::string step = "connect";
   // Ends the attempt with what went wrong; the step names our command, never its arguments.
@@ -286,8 +299,8 @@ CSmtpSender::Outcome CSmtpSender::SendMail(const SmtpServerAddress& server, bool
       if ((status = exchange("RCPT TO", command)) != Status::kOk) return fail(status);
       if (reply.Positive()) break;
       if (attempt == kRecipientTries) return fail(Status::kFailed, unexpected());
-      pollfd stop{stopFd_, POLLIN, 0};
-      if (poll(&stop, 1, kRecipientRetryMs) > 0) return fail(Status::kStopped, "stopped");
+      // The pause before the next try, cut short by a stop or the deadline.
+      if ((status = socket.Pause(kRecipientRetryMs)) != Status::kOk) return fail(status);
     }
   }
   if ((status = exchange("DATA", "DATA\r\n")) != Status::kOk) return fail(status);

@@ -8,6 +8,7 @@
 // from the start (465); the server's certificate must verify and name the server. With a login
 // the client authenticates (PLAIN or LOGIN, as the server offers), and only over TLS.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -37,6 +38,9 @@ struct SmtpConfig {
   std::string login;     // empty: no authentication
   std::string password;  // in the clear, in memory only
   std::string caFile;    // extra authorities for servers with a certificate of their own
+  // The longest one sending may take, over every server and both mails of "text and JPG": a
+  // slow or silent server must not hold the alarm's mail for longer.
+  std::uint32_t deadlineMs = 60000;
 };
 
 // The port a server entry names, else the security mode's usual one; the host without it.
@@ -78,7 +82,8 @@ class CSmtpSender {
   // Ends the sending: no further server is tried and any wait ends at once. A sending cut
   // short this way has not succeeded.
   void StopRequest();
-  // Why the last sending failed, for diagnostics; never holds the login or the password.
+  // Why the last sending failed ("server:port: step: what happened"); never holds the login or
+  // the password.
   std::string LastFailure() const;
 
  private:
@@ -89,7 +94,7 @@ class CSmtpSender {
   };
 
   void Work(std::vector<Mail> mails);
-  Outcome SendMail(const SmtpServerAddress& server, bool withPictures);
+  Outcome SendMail(const SmtpServerAddress& server, bool withPictures, std::chrono::steady_clock::time_point deadline);
   void JoinWorker();
   void SetFailure(std::string failure);
 

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -105,13 +106,25 @@ CSmtpSocket::Status CSmtpSocket::Fail(std::string reason) {
   return Status::kFailed;
 }
 
-CSmtpSocket::Status CSmtpSocket::Wait(short events, int timeoutMs) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+CSmtpSocket::Status CSmtpSocket::Wait(short events, int timeoutMs) { return WaitOn(fd_, events, timeoutMs, false); }
+
+CSmtpSocket::Status CSmtpSocket::WaitReadable(int fd, int timeoutMs) { return WaitOn(fd, POLLIN, timeoutMs, false); }
+
+CSmtpSocket::Status CSmtpSocket::Pause(int ms) { return WaitOn(-1, 0, ms, true); }
+
+CSmtpSocket::Status CSmtpSocket::WaitOn(int fd, short events, int timeoutMs, bool timeOutIsOk) {
+  Clock::time_point limit = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  const bool deadlineFirst = deadline_ && *deadline_ <= limit;
+  if (deadlineFirst) limit = *deadline_;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return Fail("time-out");
-    pollfd fds[2] = {{fd_, events, 0}, {stopFd_, POLLIN, 0}};
-    const int ready = poll(fds, stopFd_ >= 0 ? 2 : 1, static_cast<int>(left));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now()).count();
+    if (left <= 0) {
+      if (deadlineFirst) return Fail(deadlineReason_);
+      return timeOutIsOk ? Status::kOk : Fail("time-out");
+    }
+    // poll ignores an entry with a negative descriptor.
+    pollfd fds[2] = {{fd, events, 0}, {stopFd_, POLLIN, 0}};
+    const int ready = poll(fds, 2, static_cast<int>(left));
     if (ready < 0) {
       if (errno == EINTR) continue;
       return Fail(std::string("poll: ") + std::strerror(errno));
@@ -143,14 +156,11 @@ CSmtpSocket::Status CSmtpSocket::Connect(const std::string& host, std::uint16_t 
       const std::uint64_t one = 1;
       (void)!write(lookup->readyFd, &one, sizeof one);
     }).detach();
-    pollfd fds[2] = {{lookup->readyFd, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+    // A name server that does not answer holds the mail no longer than its deadline.
     for (;;) {
-      if (poll(fds, stopFd_ >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) return Fail(std::string("poll: ") + std::strerror(errno));
-      if (stopFd_ >= 0 && (fds[1].revents & POLLIN) != 0) {
-        failure_ = "stopped";
-        return Status::kStopped;
-      }
-      if ((fds[0].revents & POLLIN) != 0 && lookup->done.load(std::memory_order_acquire)) break;
+      const Status status = WaitReadable(lookup->readyFd, std::numeric_limits<int>::max());
+      if (status != Status::kOk) return status;
+      if (lookup->done.load(std::memory_order_acquire)) break;
     }
   }
   if (lookup->error != 0) return Fail("cannot resolve " + host + ": " + gai_strerror(lookup->error));

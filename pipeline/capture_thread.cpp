@@ -30,6 +30,64 @@ bool CCaptureThread::Run() {
   return true;
 }
 
+bool CCaptureThread::Seek() {
+  if (!loop_.Queue()) return false;
+  found_.store(false, std::memory_order_release);
+  worker_.Post([this] { SeekLoop(); });
+  return true;
+}
+
+std::string CCaptureThread::FirstProblem() const {
+  std::lock_guard guard(problemMutex_);
+  return firstProblem_;
+}
+
+void CCaptureThread::NoteFailure(bool first) {
+  if (!first) return;
+  {
+    std::lock_guard guard(problemMutex_);
+    firstProblem_ = device_->Problem().Line();
+  }
+  if (deviceNotice_) deviceNotice_();
+}
+
+bool CCaptureThread::TryToFindDevice() {
+  if (!device_->IsReady() && !device_->Open(ui_)) return false;
+  // A device that knows its size keeps it (a chosen format), as a run would.
+  if (device_->GetWidth() <= 0 || device_->GetHeight() <= 0) device_->RefreshFormat(ui_);
+  return device_->GetWidth() > 0 && device_->GetHeight() > 0;
+}
+
+void CCaptureThread::SeekLoop() {
+  if (!loop_.Enter()) return;
+  starts_.store(0, std::memory_order_relaxed);
+  {
+    std::lock_guard guard(problemMutex_);
+    firstProblem_.clear();
+  }
+  bool found = false;
+  CReopenBackoff backoff;
+  while (device_ != nullptr && !loop_.StopRequested()) {
+    if (!PauseUntilDue(backoff)) continue;
+    found = TryToFindDevice();
+    const bool first = starts_.load(std::memory_order_relaxed) == 0;
+    if (!found) {
+      backoff.Failed(clock_.MonotonicMs());
+      NoteFailure(first);
+    }
+    {
+      std::lock_guard guard(frameLock_);  // a waiter between its look and its wait sees the try
+      starts_.fetch_add(1, std::memory_order_relaxed);
+    }
+    frameGrabbed_.notify_all();
+    if (found) break;
+  }
+  found_.store(found, std::memory_order_release);
+  loop_.Leave();
+  // Told once the loop has ended, so that the run can begin at once.
+  if (found && deviceNotice_) deviceNotice_();
+}
+
 void CCaptureThread::WakePause() {
   { std::lock_guard guard(pauseMutex_); }  // a waiter between its look and its wait sees the stop
   pauseWake_.notify_all();
@@ -86,7 +144,12 @@ GrabOutcome CCaptureThread::NextGrab(bool& started, CReopenBackoff& backoff) {
     if (!started) backoff.Failed(clock_.MonotonicMs());
     // Counted once the try is dealt with, pause included.
     starts_.fetch_add(1, std::memory_order_relaxed);
-    if (!started) return kGrabLost;
+    if (!started) {
+      // Only a run whose very first start fails is told: a device lost later is told by the
+      // silence of its pictures.
+      NoteFailure(!restart);
+      return kGrabLost;
+    }
     // Told at once, so the loop is seen turning again before the first new picture.
     if (restart) return kGrabNoFrameYet;
   }
@@ -106,6 +169,10 @@ void CCaptureThread::CaptureLoop() {
   grabs_.store(0, std::memory_order_relaxed);
   frames_.store(0, std::memory_order_relaxed);
   starts_.store(0, std::memory_order_relaxed);
+  {
+    std::lock_guard guard(problemMutex_);
+    firstProblem_.clear();
+  }
   const int width = frameWidth_;
   const int height = frameHeight_;
   {

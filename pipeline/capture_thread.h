@@ -10,11 +10,16 @@
 // A device that reports its stream lost (kGrabLost), or that will not start, is stopped and
 // started again after growing pauses (CReopenBackoff); meanwhile the loop goes on turning once a
 // second with grabs that bring no picture, and a stop request ends a pause at once.
+//
+// A device that cannot be used yet when monitoring begins (a camera not plugged in, a network
+// camera that is down, so that it cannot be opened or tell its frame size) is sought with the same
+// pauses by a loop of its own (Seek), on this thread so that the main window never waits for it.
 #include <atomic>
 #include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 
 #include "capture/capture_device.h"
 #include "image/frame_image.h"
@@ -58,8 +63,23 @@ class CCaptureThread {
   int FrameHeight() const { return frameHeight_; }
   bool HasFrameSize() const { return frameWidth_ > 0 && frameHeight_ > 0; }
 
+  // Called on this thread after the device's first failed try of a loop (a search's, or the
+  // first start of a run) has been noted in FirstProblem, and when a search has found the
+  // device, after its loop has ended. Set before the first run.
+  void SetDeviceNotice(std::function<void()> notice) { deviceNotice_ = std::move(notice); }
+
   // Queues a run of the capture loop; false while one is queued or running.
   bool Run();
+  // Queues a search for the device, which is not ready or knows no frame size: it is opened when
+  // not ready and asked for its frame size when it has none, the first try at once and each next
+  // one after the pause of CReopenBackoff, until the device is ready with a size (the loop then
+  // ends by itself, DeviceFound) or a stop. False while a loop is queued or running.
+  bool Seek();
+  // The last search ended with the device ready and its frame size known.
+  bool DeviceFound() const { return found_.load(std::memory_order_acquire); }
+  // "camera: cause" of the device's first failed try in the current or last loop; empty when
+  // there was none.
+  std::string FirstProblem() const;
   // Ends a queued or running loop and waits until it has ended.
   void RequestStop() { loop_.RequestStop(); }
   // Ends the thread; the loop must have been stopped.
@@ -88,8 +108,9 @@ class CCaptureThread {
   // nothing new (a slow source's picture, the first picture of a run), else the last outcome.
   GrabOutcome PendingResult() const { return frameWaiting_ ? kGrabFrame : grabResult_; }
 
-  // Starts of the device tried in the current or last run, the first one included, each
-  // counted once it is dealt with (a failed one with its next pause set).
+  // Starts of the device tried in the current or last run (tries of a search), the first one
+  // included, each counted once it is dealt with (a failed one with its next pause set);
+  // FrameGrabbed is notified after each try of a search.
   long long Starts() const { return starts_.load(std::memory_order_relaxed); }
   // Grabs of the current or last run, and those of them that delivered a frame.
   long long Grabs() const { return grabs_.load(std::memory_order_relaxed); }
@@ -99,6 +120,12 @@ class CCaptureThread {
 
  private:
   void CaptureLoop();
+  void SeekLoop();
+  // One try of a search: opens the device when it is not ready and learns its size when it has
+  // none; true when it is ready with a size.
+  bool TryToFindDevice();
+  // Notes the device's problem when it is the first failure of the loop, and says so.
+  void NoteFailure(bool first);
   // One grab, or, while the device is away, a wait that brings no picture: starts the device
   // again when its pause is over and stops it when its stream is lost.
   GrabOutcome NextGrab(bool& started, CReopenBackoff& backoff);
@@ -133,6 +160,10 @@ class CCaptureThread {
   long long clockMoves_ = 0;    // ClockMoved calls; under pauseMutex_
   long long movesLooked_ = 0;   // those the waiting loop has looked at; under pauseMutex_
   std::function<void()> pictureNotice_;
+  std::function<void()> deviceNotice_;
+  std::atomic<bool> found_{false};
+  mutable std::mutex problemMutex_;
+  std::string firstProblem_;  // under problemMutex_
   CLoopControl loop_;
   CWorkerThread worker_;  // last: the thread starts once everything above exists
 };

@@ -12,7 +12,7 @@ namespace korvan {
 
 CFramePipeline::CFramePipeline(ICaptureUi* ui, const CImageStamp& stamp, CLiveFrame* live,
                                const IClock& clock)
-    : ui_(ui), stamp_(stamp), live_(live), ring_(clock) {
+    : ui_(ui), clock_(clock), stamp_(stamp), live_(live), ring_(clock) {
   still_.SetStamp([this](CFrameImage& copy) { stamp_.StampInPlace(copy); });
 }
 
@@ -23,10 +23,11 @@ void CFramePipeline::StartThreads(const std::string& scheduleFile) {
   scheduleLoad_ = schedule_.Load(scheduleFile);
   proc_ = std::make_unique<CProcThread>(
       ProcThreadParts{ring_, still_, video_, schedule_, detector_, live_});
-  capture_ = std::make_unique<CCaptureThread>(proc_->FramesFlowing(), ui_);
+  capture_ = std::make_unique<CCaptureThread>(proc_->FramesFlowing(), ui_, clock_);
   proc_->SetCapture(capture_.get());
   proc_->SetStateNotice(notices_.state);
   capture_->SetPictureNotice(notices_.picture);
+  capture_->SetDeviceNotice(notices_.device);
 }
 
 void CFramePipeline::EndThreads() {
@@ -84,6 +85,12 @@ bool CFramePipeline::BeginPipeline(CCaptureDevice& device, const PipelineRun& ru
   capture_->Run();
   proc_->Run();
   return true;
+}
+
+bool CFramePipeline::SeekDevice(CCaptureDevice& device) {
+  if (proc_ == nullptr || proc_->LoopRunning() || capture_->LoopRunning()) return false;
+  capture_->SetDevice(&device);
+  return capture_->Seek();
 }
 
 void CFramePipeline::HaltPipeline() {

@@ -42,11 +42,13 @@ struct PipelineRun {
 };
 
 // What the pipeline's threads tell the main window, called on those threads (the main window
-// posts the news to its own thread): a picture came or frames began to flow, and motion or
-// detection changed. Either may be empty.
+// posts the news to its own thread): a picture came or frames began to flow, motion or
+// detection changed, and the device's first failure in a loop was noted or a search found it
+// (CCaptureThread::SetDeviceNotice). Any may be empty.
 struct PipelineNotices {
   std::function<void()> picture;
   std::function<void()> state;
+  std::function<void()> device;
 };
 
 class CFramePipeline {
@@ -76,6 +78,11 @@ class CFramePipeline {
   // already, or there is no frame size to grab at (HasFrameSize). A device that reports no size
   // is asked for its format first.
   bool BeginPipeline(CCaptureDevice& device, const PipelineRun& run);
+  // Looks for a device that cannot be used yet (not ready, or no frame size) on the capture
+  // thread (CCaptureThread::Seek); once it is found (the device notice, Capture().DeviceFound),
+  // ApplyFrameSize and BeginPipeline start the run. False when the threads are missing or a loop
+  // is active.
+  bool SeekDevice(CCaptureDevice& device);
   // Stops both loops (processing first) and tears the pre-alarm ring down.
   void HaltPipeline();
   // Waits until the capture thread reports frames (its third grab), a bounded time.
@@ -113,6 +120,7 @@ class CFramePipeline {
 
  private:
   ICaptureUi* ui_;
+  const IClock& clock_;  // times the pauses before a device is tried again
   const CImageStamp& stamp_;
   CLiveFrame* live_;
   CStillPicture still_;

@@ -12,6 +12,7 @@ class CHeadlessMainView final : public IMainView {
   void SetButtonInactive(int, bool) override {}
   void SetButtonAlternate(int, bool) override {}
   void SetButtonOn(int, bool) override {}
+  void SetButtonHint(int, const std::string&) override {}
   void ShowLive(bool, int, int) override {}
   void GoToTray() override {}
   bool InTray() const override { return false; }
@@ -21,6 +22,7 @@ class CHeadlessMainView final : public IMainView {
   void ShowLogMenu() override {}
   void OpenMainPage(const std::string&) override {}
   void Notify(const std::string& text) override;
+  void Armed() override;
 };
 
 }  // namespace korvan

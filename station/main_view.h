@@ -40,6 +40,9 @@ class IMainView {
   virtual void SetButtonInactive(int id, bool inactive) = 0;
   virtual void SetButtonAlternate(int id, bool alternate) = 0;
   virtual void SetButtonOn(int id, bool on) = 0;
+  // Why the button is inactive, told in its tip while it is; "" for none. The text is the
+  // untranslated English one: the view translates it.
+  virtual void SetButtonHint(int id, const std::string& hint) = 0;
 
   // Shows the live view at `width` x `height` beside the window, or hides it.
   virtual void ShowLive(bool show, int width, int height) = 0;
@@ -58,6 +61,9 @@ class IMainView {
 
   // A message for the user: a box on the desktop, a line on standard error headless.
   virtual void Notify(const std::string& text) = 0;
+  // Motion raises alarms from now on: the arming countdown ended, or a run or motion detection
+  // began without one. The window shows it by its buttons already; a station without one says it.
+  virtual void Armed() {}
 };
 
 }  // namespace korvan

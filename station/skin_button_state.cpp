@@ -1,5 +1,7 @@
 #include "station/skin_button_state.h"
 
+#include <algorithm>
+
 #include "image/frame_image.h"
 #include "station/preferences.h"
 
@@ -23,6 +25,7 @@ bool CSkinButtonState::Init(const CFrameImage& strip, SkinButtonKind kind, std::
   alternateTip_ = kind == SkinButtonKind::kIndicator ? std::string() : CutSkinTip(alternateTip);
   shapeMask_.assign(static_cast<std::size_t>(frameWidth_) * static_cast<std::size_t>(frameHeight_),
                     0);
+  Bounds bounds{frameWidth_, frameHeight_, 0, 0};
   for (int y = 0; y < frameHeight_; ++y) {
     // Rows are padded, so every row is found through the image's own stride.
     const std::uint8_t* pixel = strip.Row(y);
@@ -30,8 +33,14 @@ bool CSkinButtonState::Init(const CFrameImage& strip, SkinButtonKind kind, std::
     for (int x = 0; x < frameWidth_; ++x, pixel += 3) {
       const int mean = (pixel[0] + pixel[1] + pixel[2]) / 3;
       mask[x] = mean < kSkinShapeThreshold ? 1 : 0;
+      if (mask[x] == 0) continue;
+      bounds.left = std::min(bounds.left, x);
+      bounds.top = std::min(bounds.top, y);
+      bounds.right = std::max(bounds.right, x + 1);
+      bounds.bottom = std::max(bounds.bottom, y + 1);
     }
   }
+  bounds_ = bounds.right > bounds.left ? bounds : Bounds{0, 0, frameWidth_, frameHeight_};
   return true;
 }
 
@@ -55,10 +64,16 @@ bool CSkinButtonState::Inside(int x, int y) const {
   return shapeMask_[static_cast<std::size_t>(y) * frameWidth_ + static_cast<std::size_t>(x)] != 0;
 }
 
-const std::string& CSkinButtonState::TipText() const {
-  static const std::string kNone;
-  if (inactive_) return kNone;
-  return on_ || alternate_ ? alternateTip_ : tip_;
+std::string CSkinButtonState::TipText() const {
+  const std::string& own = on_ || alternate_ ? alternateTip_ : tip_;
+  if (!inactive_) return own;
+  if (inactiveHint_.empty()) return {};
+  // The button's own tip names it; the hint on a line of its own says what to do first.
+  return own.empty() ? inactiveHint_ : own + "\n" + inactiveHint_;
+}
+
+void CSkinButtonState::SetInactiveHint(std::string_view hint) {
+  inactiveHint_ = kind_ == SkinButtonKind::kIndicator ? std::string() : CutSkinTip(hint);
 }
 
 bool CSkinButtonState::SetFlag(bool& field, bool value) {
@@ -134,6 +149,26 @@ SkinButtonReaction CSkinButtonState::Release(int x, int y) {
   }
   reaction.redraw = CurrentFrame() != before;
   return reaction;
+}
+
+SkinButtonReaction CSkinButtonState::KeyDown() {
+  if (!Activatable() || keyHeld_) return {};
+  keyHeld_ = true;
+  return Track(true);
+}
+
+SkinButtonReaction CSkinButtonState::KeyUp() {
+  if (!keyHeld_) return {};
+  keyHeld_ = false;
+  SkinButtonReaction reaction = Track(false);
+  reaction.fire = Activatable();
+  return reaction;
+}
+
+SkinButtonReaction CSkinButtonState::KeyCancel() {
+  if (!keyHeld_) return {};
+  keyHeld_ = false;
+  return Track(false);
 }
 
 }  // namespace korvan

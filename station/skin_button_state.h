@@ -53,6 +53,15 @@ class CSkinButtonState {
 
   // True when (x, y), relative to the button's top-left corner, is in the active area.
   bool Inside(int x, int y) const;
+  // The smallest rectangle holding the active area, relative to the button: where a focus ring
+  // goes round the button's visible shape. The whole frame for a button without active pixels.
+  struct Bounds {
+    int left = 0;
+    int top = 0;
+    int right = 0;   // one past the last column
+    int bottom = 0;  // one past the last row
+  };
+  const Bounds& ActiveBounds() const { return bounds_; }
 
   bool Hot() const { return hot_; }
   bool Pressed() const { return pressed_; }
@@ -62,9 +71,15 @@ class CSkinButtonState {
   bool Tracking() const { return tracking_; }
   bool TipShown() const { return tipShown_; }
 
-  // The tip for the present state: none while inactive, the alternate tip while on or in the
-  // alternate set, otherwise the normal one.
-  const std::string& TipText() const;
+  // The tip for the present state: while inactive the button's tip with the hint below it (none
+  // without a hint), the alternate tip while on or in the alternate set, otherwise the normal one.
+  std::string TipText() const;
+  // Why the button is inactive, shown in its tip while it is ("" for no tip). An indicator
+  // never shows a tip.
+  void SetInactiveHint(std::string_view hint);
+
+  // Whether a click or a key would fire the command now.
+  bool Activatable() const { return !inactive_ && kind_ != SkinButtonKind::kIndicator; }
 
   // Each returns true when the current frame changed.
   bool SetInactive(bool flag);
@@ -77,6 +92,12 @@ class CSkinButtonState {
   SkinButtonReaction Press(int x, int y);
   SkinButtonReaction Release(int x, int y);
 
+  // The keyboard: Space held down shows the button pressed and fires when it comes up, as a
+  // mouse click does; losing the focus meanwhile cancels it.
+  SkinButtonReaction KeyDown();
+  SkinButtonReaction KeyUp();
+  SkinButtonReaction KeyCancel();
+
  private:
   SkinButtonReaction Hover(bool inside);
   SkinButtonReaction Track(bool inside);
@@ -85,9 +106,11 @@ class CSkinButtonState {
   SkinButtonKind kind_ = SkinButtonKind::kPlain;
   std::string tip_;
   std::string alternateTip_;
+  std::string inactiveHint_;
   int frameWidth_ = 0;
   int frameHeight_ = 0;
   std::vector<std::uint8_t> shapeMask_;
+  Bounds bounds_;
   bool hot_ = false;
   bool pressed_ = false;
   bool on_ = false;
@@ -95,6 +118,7 @@ class CSkinButtonState {
   bool alternate_ = false;
   bool tracking_ = false;  // the left button went down on the button and is still down
   bool tipShown_ = false;
+  bool keyHeld_ = false;   // Space went down on the button and is still down
 };
 
 }  // namespace korvan

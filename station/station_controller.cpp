@@ -22,6 +22,12 @@ constexpr const char* kClearAlarmMessage = "Korvan Clear Alarm Message #CAM";
 constexpr const char* kDialUpMessage = "Korvan Dial-up Message #CAM";
 constexpr const char* kDialUpConnectedMessage = "Korvan Dial-up Connected Message #CAM";
 constexpr const char* kCaption = "Tessaro 3.0 #CAM";
+// Tips of buttons that wait for something else to end first.
+constexpr const char* kStopMonitoringHint = "Stop monitoring first";
+constexpr const char* kCloseAlarmSettingsHint = "Close the alarm settings first";
+// The buttons the alarm settings window holds inactive while it is open.
+constexpr int kHeldByAlarmSettings[] = {kButtonLive,  kButtonMotion,  kButtonStart,       kButtonLogs, kButtonClearAlarm,
+                                        kButtonDevices, kButtonPreferences, kButtonSound, kButtonStatus};
 
 std::string ResolvedMessageName(const char* name) {
   return ResolveCameraSuffix(name, App().cameraIndex);
@@ -48,13 +54,16 @@ CStationController::CStationController(ITimerHost& timers, IMainView& view, Stat
       spaceGuard_(timers, [this](const std::string& line) { log_.Append(line); }),
       webStation_(timers, *this, WebStationOptions()) {
   pipeline_.SetNotices({[this] { PostOnce(pictureNoticeQueued_, &CStationController::OnPictureNotice); },
-                        [this] { PostOnce(stateNoticeQueued_, &CStationController::OnStateNotice); }});
+                        [this] { PostOnce(stateNoticeQueued_, &CStationController::OnStateNotice); },
+                        [this] { PostOnce(deviceNoticeQueued_, &CStationController::OnDeviceNotice); }});
   jpegSaver_.SetFailureListener([this](const std::string& reason) {
     TellPicturesLost(reason);
     // A picture that could not be written may mean a full disk: look at once.
     spaceGuard_.Check();
   });
+  jpegSaver_.SetResumeListener([this] { TellPicturesSavedAgain(); });
   spaceGuard_.SetProtectedPaths([this] { return ArchivesInUse(); });
+  countdown_.SetDoneListener([this] { view_.Armed(); });
   spaceGuard_.SetSavingChanged(
       [this](bool allowed, const std::string& reason) { jpegSaver_.SetPaused(!allowed, reason); });
   AlarmChannels channels = sequencer_.Channels();
@@ -81,6 +90,12 @@ std::vector<std::string> CStationController::ArchivesInUse() const {
 // message: an alarm whose pictures are lost must not look like one that saved them.
 void CStationController::TellPicturesLost(const std::string& reason) {
   const std::string text = Translate(kPicturesLostMessage) + ": " + reason;
+  log_.Append(text);
+  if (!options_.headless) view_.Notify(text);
+}
+
+void CStationController::TellPicturesSavedAgain() {
+  const std::string text = Translate(kPicturesSavedAgainMessage);
   log_.Append(text);
   if (!options_.headless) view_.Notify(text);
 }
@@ -191,7 +206,12 @@ void CStationController::ApplyAlarmSettings() {
   if (pipeline_.ThreadsStarted()) pipeline_.Proc().detectionEnabled.store(alarm_.enableMotion);
 }
 
-bool CStationController::DeviceReady() const { return devices_.IsReady(); }
+// A device that failed to open but may still come (a camera not plugged in yet) can be started:
+// the run waits for it. During a run the device belongs to the capture thread, which may be
+// opening it, so it is not asked.
+bool CStationController::DeviceReady() const {
+  return running_ || devices_.IsReady() || devices_.MayComeLater();
+}
 
 void CStationController::Close(const StepNamer& enterStep) {
   if (closed_ || !initialised_) return;
@@ -224,6 +244,8 @@ void CStationController::Close(const StepNamer& enterStep) {
 
 void CStationController::StartMonitoring(bool showLive) {
   if (!DeviceReady() || running_ || closed_) return;
+  // A live view that was open when the last run stopped comes back with the next one.
+  showLive = showLive || liveAtStop_;
   view_.SetButtonAlternate(kButtonStart, true);
   view_.SetButtonAlternate(kButtonMotion, false);
   pipeline_.Proc().motionEnabled.store(true);
@@ -231,28 +253,71 @@ void CStationController::StartMonitoring(bool showLive) {
   previousMotion_ = false;
   running_ = true;
   SetRunButtons();
+  CCaptureDevice& device = *devices_.Device();
+  // A device that tells its size only when asked (most do) is asked here, as it answers at once
+  // when it is there. One that cannot be used yet (not opened, or no frame size: a camera not
+  // plugged in, a network camera that is down) is sought on the capture thread with growing
+  // pauses, and the run begins when it is found. Its open failure was told when it was opened.
+  if (device.IsReady() && (device.GetWidth() <= 0 || device.GetHeight() <= 0)) {
+    device.RefreshFormat(options_.captureUi);
+    pipeline_.ApplyFrameSize(device, alarm_.smallImage);
+  }
+  deviceErrorTold_ = !device.IsReady();
+  seekingDevice_ = !device.IsReady() || device.GetWidth() <= 0 || device.GetHeight() <= 0;
+  showLiveAtBegin_ = showLive;
+  const std::uint32_t frameIntervalMs = device.ExpectedFrameIntervalMs();  // before the capture thread has it
+  if (seekingDevice_) {
+    if (!pipeline_.SeekDevice(device)) {
+      StopMonitoring();
+      return;
+    }
+  } else if (!BeginRun()) {
+    return;
+  }
+  // The rest of the start waits for the first picture, without holding up this thread, for as
+  // long as the source takes: how long a wait is normal follows the source's own pace.
+  startPending_ = true;
+  pictureWatch_.Begin(timers_.NowMs(), frameIntervalMs);
+  ArmSilenceTimer();
+  UpdateButtonStates();
+}
+
+bool CStationController::BeginRun() {
   PipelineRun run;
-  run.showLive = showLive;
+  run.showLive = showLiveAtBegin_;
   run.keepPreAlarm = archive_.jpgEnable && jpg_.keepPreAlarm;
   run.archive = jpg_;
   run.recordVideo = videoDriver_.Enabled();
   if (!pipeline_.BeginPipeline(*devices_.Device(), run)) {
     const bool noFrameSize = pipeline_.ThreadsStarted() && !pipeline_.HasFrameSize();
     StopMonitoring();
+    liveAtStop_ = showLive;  // still wanted by the next start
     if (noFrameSize) ReportCaptureError();
-    return;
+    return false;
   }
-  if (showLive) {
+  if (showLiveAtBegin_) {
     liveShown_ = true;
     view_.ShowLive(true, pipeline_.FrameWidth(), pipeline_.FrameHeight());
     view_.SetButtonInactive(kButtonLive, true);
   }
-  // The rest of the start waits for the first picture, without holding up this thread, for as
-  // long as the source takes: how long a wait is normal follows the source's own pace.
-  startPending_ = true;
-  pictureWatch_.Begin(timers_.NowMs(), devices_.Device()->ExpectedFrameIntervalMs());
-  ArmSilenceTimer();
-  UpdateButtonStates();
+  return true;
+}
+
+void CStationController::OnDeviceNotice() {
+  if (!running_ || closed_) return;  // a search or run that has ended since
+  CCaptureThread& capture = pipeline_.Capture();
+  // The first failure of the run is told once, with the camera and its cause; the tries that
+  // follow are silent.
+  if (const std::string problem = capture.FirstProblem(); !problem.empty() && !deviceErrorTold_) {
+    deviceErrorTold_ = true;
+    ShowCaptureDeviceError(options_.captureUi, problem);
+    if (!running_) return;  // stopped while the message waited for the user
+  }
+  if (!seekingDevice_ || capture.LoopRunning() || !capture.DeviceFound()) return;
+  seekingDevice_ = false;
+  // The device may have come with another size than it had before: the pictures follow it.
+  pipeline_.ApplyFrameSize(*devices_.Device(), alarm_.smallImage);
+  if (BeginRun()) UpdateButtonStates();
 }
 
 void CStationController::PostOnce(std::atomic<bool>& queued, void (CStationController::*work)()) {
@@ -318,7 +383,7 @@ void CStationController::PictureWatchTick() {
 
 void CStationController::ReportCaptureError() {
   // The device gives no frame size to grab at: the message of a device that cannot be opened.
-  ShowCaptureDeviceError(options_.captureUi);
+  ShowCaptureDeviceError(options_.captureUi, devices_.Problem().Line());
 }
 
 void CStationController::ContinueStart() {
@@ -334,13 +399,19 @@ void CStationController::StartArming() {
   if (alarm_.downcount && proc.detectionEnabled.load() && proc.motionEnabled.load()) {
     countdown_.Start(static_cast<int>(alarm_.downTime), armed_, !view_.InTray() && !quietStart_);
   } else {
-    armed_ = true;
+    Arm();
   }
+}
+
+void CStationController::Arm() {
+  armed_ = true;
+  view_.Armed();
 }
 
 void CStationController::SetRunButtons() {
   for (int id : {kButtonLogs, kButtonPreferences, kButtonAlarm, kButtonDevices}) {
     view_.SetButtonInactive(id, running_);
+    view_.SetButtonHint(id, running_ ? kStopMonitoringHint : "");
   }
   view_.SetButtonInactive(kButtonMotion, !running_);
   view_.SetButtonInactive(kButtonLive, !running_ || liveShown_);
@@ -352,12 +423,14 @@ void CStationController::StopMonitoring() {
   view_.SetButtonAlternate(kButtonStart, false);
   countdown_.Cancel();
   running_ = false;
+  seekingDevice_ = false;
   if (alarmOn_ && options_.alarmChanged) options_.alarmChanged(false, std::string());
   alarmOn_ = false;
   startPending_ = false;
   armed_ = false;
   for (int id : {kAlarmHoldTimer, kPictureWatchTimer, kSecondPictureTimer}) timers_.KillTimer(id);
   jpegSaver_.StopAlarmSaving();
+  liveAtStop_ = liveShown_;
   if (liveShown_) {
     liveShown_ = false;
     view_.ShowLive(false, 0, 0);
@@ -475,7 +548,7 @@ void CStationController::SaveEventPicture(const std::string& path) {
 
 void CStationController::AlarmHoldTick() {
   // The timer keeps its period; it only has to decide whether the alarm is over.
-  if (sequencer_.IsRunning() || pipeline_.Proc().motionHold.load() > 0) return;
+  if (sequencer_.HoldsAlarm() || pipeline_.Proc().motionHold.load() > 0) return;
   EndAlarm(false, false);
 }
 
@@ -504,7 +577,7 @@ void CStationController::ToggleMotionDetection() {
     if (alarm_.downcount) {
       countdown_.Start(static_cast<int>(alarm_.downTime), armed_, !view_.InTray());
     } else {
-      armed_ = true;
+      Arm();
     }
   }
 }
@@ -518,7 +591,7 @@ void CStationController::SetMotionDetection(bool enabled) {
   if (alarm_.downcount) {
     countdown_.Start(static_cast<int>(alarm_.downTime), armed_, false);
   } else {
-    armed_ = true;
+    Arm();
   }
 }
 
@@ -581,9 +654,9 @@ void CStationController::OnCommand(int id) {
       break;
     }
     case kButtonAlarm:
-      for (int other : {kButtonLive, kButtonMotion, kButtonStart, kButtonLogs, kButtonClearAlarm,
-                        kButtonDevices, kButtonPreferences, kButtonSound, kButtonStatus}) {
+      for (int other : kHeldByAlarmSettings) {
         view_.SetButtonInactive(other, true);
+        view_.SetButtonHint(other, kCloseAlarmSettingsHint);
       }
       view_.ShowAlarmSettings();
       break;
@@ -605,6 +678,7 @@ bool CStationController::CVideoSource::CopyNewest(CFrameImage& copy) {
 }
 
 void CStationController::OnAlarmSettingsClosed() {
+  for (int other : kHeldByAlarmSettings) view_.SetButtonHint(other, "");
   view_.SetButtonInactive(kButtonStatus, false);
   view_.SetButtonInactive(kButtonStart, !DeviceReady());
   SetRunButtons();

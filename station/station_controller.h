@@ -73,6 +73,8 @@ inline constexpr const char* kPicturesStoppedMessage =
 inline constexpr const char* kPicturesBackMessage = "The capture device delivers pictures again.";
 // Followed by the reason, once an alarm.
 inline constexpr const char* kPicturesLostMessage = "The alarm pictures cannot be saved";
+// Once the pictures of an alarm that were being lost are saved again.
+inline constexpr const char* kPicturesSavedAgainMessage = "The alarm pictures are saved again";
 // Followed by the reason, in the alarm log.
 inline constexpr const char* kEventPictureLostMessage = "The event picture cannot be saved";
 // In the alarm log.
@@ -178,7 +180,13 @@ class CStationController {
   // The pipeline's news, on this thread.
   void OnPictureNotice();
   void OnStateNotice();
+  // The device's first failure in a run was noted, or a search found the device.
+  void OnDeviceNotice();
+  // Starts the loops of the run on the device, whose frame size is known; false, with the run
+  // stopped and the user told, when it cannot be grabbed at.
+  bool BeginRun();
   void TellPicturesLost(const std::string& reason);
+  void TellPicturesSavedAgain();
   // Posts `work` to this thread unless `queued` says it is posted already; the work clears it.
   void PostOnce(std::atomic<bool>& queued, void (CStationController::*work)());
   // Runs the decision timer unless it runs already.
@@ -189,6 +197,8 @@ class CStationController {
   void ContinueStart();
   void ReportCaptureError();
   void StartArming();
+  // Motion raises alarms from now on; the view is told.
+  void Arm();
   // The alarm decision of one tick: begins an alarm, or holds it while motion lasts.
   void Decide();
   void BeginAlarm();
@@ -258,13 +268,18 @@ class CStationController {
   bool quietStart_ = false;
   bool alarmRequest_ = false;
   bool liveShown_ = false;
+  bool liveAtStop_ = false;  // the live view was open when the last run stopped
   bool previousMotion_ = false;
+  bool seekingDevice_ = false;    // the run waits for a device that cannot be used yet
+  bool deviceErrorTold_ = false;  // the run's device failure was told (or its open failure before)
+  bool showLiveAtBegin_ = false;  // the run waiting for its device shows the live view once it starts
   std::int64_t motionBeganMs_ = 0;
   bool alarmMayStartAtBegin_ = false;  // the event decision of the current alarm
   bool decisionRunning_ = false;       // the decision timer is set
   // A notice of the pipeline is posted and has not run yet (set on the pipeline's threads).
   std::atomic<bool> pictureNoticeQueued_{false};
   std::atomic<bool> stateNoticeQueued_{false};
+  std::atomic<bool> deviceNoticeQueued_{false};
   // Last: it reads every part above, and goes first.
   CWebStation webStation_;
   // Posted work holds a weak reference and does nothing once the controller is gone.

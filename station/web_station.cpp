@@ -16,6 +16,9 @@ namespace {
 
 // Room beside the live streams for the ordinary requests.
 constexpr int kOrdinaryConnections = 32;
+// Enough for a few browsers behind one address, each with its connections and live streams,
+// while the rest of the places stay for the other addresses.
+constexpr int kConnectionsPerAddress = 48;
 constexpr const char* kUnprivilegedPortFile = "/proc/sys/net/ipv4/ip_unprivileged_port_start";
 constexpr std::uint32_t kDefaultFirstUnprivilegedPort = 1024;
 
@@ -52,13 +55,13 @@ WebPageSources CWebStation::PageSources() {
   sources.currentEventsPage = [this] { return station_.EventsPages().CurrentPage(); };
   // The archive directories are read on the connection's thread from the settings copy the
   // dispatcher was given, so these take them as arguments of their own.
-  sources.jpgListing = [this](const std::string& folder) {
+  sources.jpgListing = [this](const std::string& folder, const std::string& clientId) {
     std::lock_guard lock(statusMutex_);
-    return BuildJpgArchivePage(jpgRoot_, folder, makerUrl_);
+    return BuildJpgArchivePage(jpgRoot_, folder, makerUrl_, clientId);
   };
-  sources.aviListing = [this] {
+  sources.aviListing = [this](const std::string& clientId) {
     std::lock_guard lock(statusMutex_);
-    return BuildAviArchivePage(aviDirectory_, makerUrl_);
+    return BuildAviArchivePage(aviDirectory_, makerUrl_, clientId);
   };
   sources.openStream = [this](const HttpRequest& request) { return broadcaster_.OpenStream(request); };
   return sources;
@@ -80,6 +83,7 @@ WebAccessSettings CWebStation::AccessSettings() const {
   settings.refreshMs = web.refreshMs;
   settings.jpgArchiveRoot = station_.JpgArchive().dir;
   settings.aviDirectory = station_.VideoLog().Directory();
+  settings.livePicturePath = web.livePath;
   return settings;
 }
 
@@ -141,6 +145,7 @@ bool CWebStation::StartServer() {
   options.listen.port = static_cast<std::uint16_t>(web.port);
   options.listen.bindAddress = web.bindAddress;
   options.listen.maxConnections = kOrdinaryConnections + kMaxStreamClients;
+  options.listen.maxPerAddress = kConnectionsPerAddress;
   options.webRoot = web.webRoot;
   options.defaultDocument = web.defaultDocument;
   options.chunkSize = web.chunkSize;
@@ -198,6 +203,10 @@ std::string CWebStation::ImagesPageUrl() const {
 void CWebStation::StartPolling(std::uint32_t port) {
   ListenOptions options;
   options.port = static_cast<std::uint16_t>(port);
+  // A station kept to one address keeps its polling port there too.
+  options.bindAddress = station_.Web().bindAddress;
+  pollingPort_ = port;
+  pollingBindAddress_ = options.bindAddress;
   polling_ = std::make_unique<CPollListener>(options, [this] { return alarmRunning_.load(); });
   polling_->SetMessageSink([this](const std::string& text, const std::string& caption, int seconds) {
     if (options_.portMessage) {
@@ -213,6 +222,12 @@ void CWebStation::StopPolling() {
   if (!polling_) return;
   polling_->Stop();
   polling_.reset();
+}
+
+void CWebStation::PollingFollowsBindAddress() {
+  if (!polling_ || pollingBindAddress_ == station_.Web().bindAddress) return;
+  StopPolling();
+  StartPolling(pollingPort_);
 }
 
 void CWebStation::RunStarted() {
@@ -237,12 +252,14 @@ void CWebStation::AfterPreferences(const Preferences& before, const PreferencesO
   if (!outcome.accepted) {
     // New HTTP settings were stored all the same; a running server takes them up.
     if (outcome.webSettingsChanged && ServerRunning()) StartServer();
+    PollingFollowsBindAddress();
     return;
   }
   const Preferences& now = station_.Prefs();
   if (before.polling && !now.polling) StopPolling();
   // A port changed while polling stays on waits for the next start.
   if (!before.polling && now.polling) StartPolling(before.pollingPort);
+  PollingFollowsBindAddress();
   StopServer();
   if (now.webServer) StartServer();
 }

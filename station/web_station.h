@@ -113,6 +113,8 @@ class CWebStation final : public IRemoteStation {
   std::string PageUrl(const std::string& page) const;
   void StartPolling(std::uint32_t port);
   void StopPolling();
+  // A polling server on another address than "BindAddress" now names starts again there.
+  void PollingFollowsBindAddress();
   void ProduceLiveImage();
   void Carry(RemoteCommand command);
   void ReportPortError(const std::string& text, const std::string& caption, int seconds) const;
@@ -132,6 +134,9 @@ class CWebStation final : public IRemoteStation {
   CWebRequestDispatcher dispatcher_;
   std::unique_ptr<CHttpListener> listener_;
   std::unique_ptr<CPollListener> polling_;
+  // The port the polling server was asked for and the address it listens on.
+  std::uint32_t pollingPort_ = 0;
+  std::string pollingBindAddress_;
   // The alarm sequence's flag as the polling server's accept thread reads it.
   std::atomic<std::int32_t> alarmRunning_{0};
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -64,27 +65,46 @@ bool EndsWithNoCase(std::string_view name, std::string_view ending) {
                     });
 }
 
-// The entries of `directory` of that kind (symbolic links are not followed), without
-// dot-names, with `ending` when one is given, in the order of their names.
-std::vector<Entry> ListEntries(const std::string& directory, EntryKind kind, std::string_view ending) {
+// The entries of the open directory `directoryFd` of that kind (symbolic links are not
+// followed), without dot-names, with `ending` when one is given, in the order of their names.
+// Takes `directoryFd` over.
+std::vector<Entry> ListEntries(int directoryFd, EntryKind kind, std::string_view ending) {
   std::vector<Entry> entries;
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return entries;
-  const int fd = dirfd(dir);
+  if (directoryFd < 0) return entries;
+  DIR* dir = fdopendir(directoryFd);
+  if (dir == nullptr) {
+    close(directoryFd);
+    return entries;
+  }
   while (const dirent* found = readdir(dir)) {
     const std::string_view name = found->d_name;
     if (name.empty() || name.front() == '.') continue;
     if (!ending.empty() && !EndsWithNoCase(name, ending)) continue;
     struct stat info {};
-    if (fstatat(fd, found->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (fstatat(directoryFd, found->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     const bool wanted = kind == EntryKind::kDirectory ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
     if (!wanted) continue;
     entries.push_back({std::string(name), static_cast<std::int64_t>(info.st_size),
-                       CreationTime(fd, found->d_name, info)});
+                       CreationTime(directoryFd, found->d_name, info)});
   }
   closedir(dir);
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
   return entries;
+}
+
+// An archive directory as the settings name it; -1 when there is none.
+int OpenArchiveDirectory(const std::string& directory) {
+  return open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The folder `name` right inside `root`, never through a symbolic link: a link placed in the
+// archive would otherwise show names, sizes and dates from anywhere on the disk.
+int OpenFolderNoFollow(const std::string& root, const std::string& name) {
+  const int rootFd = OpenArchiveDirectory(root);
+  if (rootFd < 0) return -1;
+  const int folderFd = openat(rootFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  close(rootFd);
+  return folderFd;
 }
 
 // Text that shows as itself in a page.
@@ -179,16 +199,25 @@ std::string FolderTitle(const std::string& folder) {
   return Title(format.substr(0, at) + escaped + format.substr(at + 2));
 }
 
+// What each link carries so that a guarded archive opens for the client that asked: "?" and its
+// identifier, or nothing.
+std::string ClientQuery(const std::string& clientId) {
+  return clientId.empty() ? std::string() : "?" + EncodeComponent(clientId);
+}
+
 }  // namespace
 
-std::string BuildJpgArchivePage(const std::string& jpgRoot, const std::string& folder,
-                                const std::string& makerUrl) {
+std::string BuildJpgArchivePage(const std::string& jpgRoot, const std::string& folder, const std::string& makerUrl,
+                                const std::string& clientId) {
   std::string page(kJpgHead);
+  const std::string clientQuery = ClientQuery(clientId);
   if (folder.empty()) {
     page += Title(Translate(kJpgRootTitle));
-    for (const Entry& entry : ListEntries(jpgRoot, EntryKind::kDirectory, {})) {
+    // A folder link puts the client first: "?<client>&<folder>".
+    const std::string folderQuery = clientQuery.empty() ? "?" : clientQuery + "&";
+    for (const Entry& entry : ListEntries(OpenArchiveDirectory(jpgRoot), EntryKind::kDirectory, {})) {
       const std::string link = EncodeComponent(entry.name);
-      page += "<a href='archivedjpgs.html?" + link + "'>" + EscapeHtml(entry.name) + " </a>" +
+      page += "<a href='archivedjpgs.html" + folderQuery + link + "'>" + EscapeHtml(entry.name) + " </a>" +
               DateTime(entry.created);
       page += kLineEnd;
     }
@@ -201,8 +230,9 @@ std::string BuildJpgArchivePage(const std::string& jpgRoot, const std::string& f
   page += kOpenerScript;
   if (PlainFolderName(name)) {
     const std::string folderLink = EncodeComponent(name);
-    for (const Entry& entry : ListEntries(jpgRoot + name, EntryKind::kRegularFile, ".jpg")) {
-      const std::string path = "kv_archivedjpg/" + folderLink + "/" + EncodeComponent(entry.name);
+    for (const Entry& entry :
+         ListEntries(OpenFolderNoFollow(jpgRoot, name), EntryKind::kRegularFile, ".jpg")) {
+      const std::string path = "kv_archivedjpg/" + folderLink + "/" + EncodeComponent(entry.name) + clientQuery;
       page += "<a href='" + path + "' onClick=\"open_server('" + path + "', 'ArchivedJPG'); return false;\">" +
               EscapeHtml(entry.name) + " </a>" + std::to_string(entry.size) + "  " + DateTime(entry.created);
       page += kLineEnd;
@@ -214,12 +244,14 @@ std::string BuildJpgArchivePage(const std::string& jpgRoot, const std::string& f
   return page;
 }
 
-std::string BuildAviArchivePage(const std::string& aviDirectory, const std::string& makerUrl) {
+std::string BuildAviArchivePage(const std::string& aviDirectory, const std::string& makerUrl,
+                                const std::string& clientId) {
   std::string page(kAviHead);
   page += Title(Translate(kAviTitle));
   page += kOpenerScript;
-  for (const Entry& entry : ListEntries(aviDirectory, EntryKind::kRegularFile, ".avi")) {
-    const std::string path = "kv_archivedavi/" + EncodeComponent(entry.name);
+  const std::string clientQuery = ClientQuery(clientId);
+  for (const Entry& entry : ListEntries(OpenArchiveDirectory(aviDirectory), EntryKind::kRegularFile, ".avi")) {
+    const std::string path = "kv_archivedavi/" + EncodeComponent(entry.name) + clientQuery;
     page += "<a href='" + path + "' onClick=\"open_server('" + path + "', 'ArchivedAVI'); return false;\">" +
             EscapeHtml(entry.name) + "</a> " + std::to_string(entry.size) + "  " + DateTime(entry.created);
     page += kLineEnd;

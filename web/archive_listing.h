@@ -15,10 +15,16 @@ namespace korvan {
 // empty lists the folders of `jpgRoot` (every directory whose name does not begin with "."),
 // otherwise the ".jpg" files of that folder. A folder that is not one plain directory name
 // (empty after decoding, ".", "..", or holding "/", "\\", ":" or a control character) lists no
-// files. A missing directory gives the page with its titles and no lines.
-std::string BuildJpgArchivePage(const std::string& jpgRoot, const std::string& folder,
-                                const std::string& makerUrl);
-// The ".avi" files of `aviDirectory`.
-std::string BuildAviArchivePage(const std::string& aviDirectory, const std::string& makerUrl);
+// files. A missing directory gives the page with its titles and no lines. Symbolic links inside
+// the archive are neither listed nor followed.
+//
+// `clientId` (empty, or the identifier a logged-in client named in its request) is carried by
+// every link, so a client that has to log in for the pictures can follow them: folder links
+// become "archivedjpgs.html?<client>&<folder>", file links "...jpg?<client>".
+std::string BuildJpgArchivePage(const std::string& jpgRoot, const std::string& folder, const std::string& makerUrl,
+                                const std::string& clientId = {});
+// The ".avi" files of `aviDirectory`, their links carrying `clientId` as above.
+std::string BuildAviArchivePage(const std::string& aviDirectory, const std::string& makerUrl,
+                                const std::string& clientId = {});
 
 }  // namespace korvan

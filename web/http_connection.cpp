@@ -1,9 +1,11 @@
 #include "web/http_connection.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
+#include "platform/clock.h"
 #include "platform/monotonic_clock.h"
-#include "web/http_request_parser.h"
 
 namespace korvan {
 namespace {
@@ -18,21 +20,23 @@ CHttpConnection::CHttpConnection(COwnedFd socket, const PeerAddress& peer,
     : CWorkerSocket(std::move(socket), peer, options.listen.sendTimeoutMs),
       chunkSize_(std::clamp(options.chunkSize, HttpServerOptions::kMinChunkSize,
                             HttpServerOptions::kMaxChunkSize)),
-      requestTimeoutMs_(options.requestTimeoutMs),
+      requestLimits_{options.requestTimeoutMs, options.requestGraceMs, options.minRequestBytesPerSecond},
       defaultDocument_(options.defaultDocument),
       handler_(handler) {}
 
 bool CHttpConnection::ReadRequestLine(std::string& buffer) {
-  const std::int64_t deadline = MonotonicMs() + requestTimeoutMs_;
+  // The waits below count in the system's monotonic time, the clock the pace is kept with.
+  CRequestLinePace pace(SystemClock(), requestLimits_);
   std::size_t received = 0;
   buffer.resize(chunkSize_);
   while (received < chunkSize_) {
     std::size_t got = 0;
-    const IoStatus status = ReceiveSome(std::span<char>(buffer).subspan(received), got, deadline);
+    const IoStatus status = ReceiveSome(std::span<char>(buffer).subspan(received), got, pace.DeadlineMs());
     if (status == IoStatus::kPeerClosed) break;
     if (status != IoStatus::kDone) return false;
     const std::size_t searchFrom = received;
     received += got;
+    pace.Received(got);
     if (FindRequestLineEnd(std::string_view(buffer.data() + searchFrom, got)) !=
         std::string_view::npos) {
       break;
@@ -43,11 +47,22 @@ bool CHttpConnection::ReadRequestLine(std::string& buffer) {
   return received > 0;
 }
 
+ServerIdentity CHttpConnection::Identity() const {
+  const PeerAddress local = LocalAddress();
+  ServerIdentity self;
+  self.port = local.port;
+  self.hosts.push_back(local.AddressText());
+  if (local.ipv4[0] == 127) self.hosts.emplace_back("localhost");
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) == 0 && name[0] != '\0') self.hosts.emplace_back(name);
+  return self;
+}
+
 void CHttpConnection::Serve() {
   std::string received;
   if (!ReadRequestLine(received)) return;
 
-  const ParsedRequestLine line = ParseRequestLine(received, defaultDocument_);
+  const ParsedRequestLine line = ParseRequestLine(received, defaultDocument_, Identity());
   if (line.outcome != RequestLineOutcome::kParsed) {
     HttpRefusal refusal;
     refusal.target = line.target;

@@ -17,6 +17,12 @@ struct ListenOptions {
   // Connections served at once; one over the limit waits in the listening socket's queue
   // until a place frees.
   int maxConnections = 32;
+  // Connections one client address may hold at once; the ones beyond are closed as soon as they
+  // are accepted, so that one address, however many connections it opens, leaves places for
+  // the others.
+  int maxPerAddress = 16;
+  // A connection thread with nothing to serve for this long ends.
+  int idleThreadMs = 10000;
   // A client that cannot take a single byte for this long is dropped.
   int sendTimeoutMs = 30000;
 };
@@ -30,8 +36,13 @@ struct HttpServerOptions {
   // Bytes of a connection's buffer: the longest request line and the size of each piece of a
   // reply. Kept within kMinChunkSize ... kMaxChunkSize.
   std::size_t chunkSize = 1024;
-  // A client must have sent its whole request line within this time after connecting.
+  // A client must have sent its whole request line within this time after connecting, and
+  // keep up a pace meanwhile: its first bytes within requestGraceMs, and then at least
+  // minRequestBytesPerSecond, each byte received adding its share of a second to the grace.
+  // A client that dribbles its request a byte now and then cannot hold a place for long.
   int requestTimeoutMs = 30000;
+  int requestGraceMs = 10000;
+  int minRequestBytesPerSecond = 100;
 
   static constexpr std::size_t kMinChunkSize = 512;
   static constexpr std::size_t kMaxChunkSize = 65536;

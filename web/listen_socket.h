@@ -50,6 +50,8 @@ class CListenSocket {
   std::uint16_t BoundPort() const { return boundPort_.load(); }
   // Connections being served.
   int ActiveConnections() const { return pool_.Active(); }
+  // Threads serving connections or idle, waiting for the next one.
+  int WorkerThreads() const { return pool_.Threads(); }
   // Where the port message goes; by default to the message presenter.
   void SetMessageSink(TimedMessageSink sink) { messageSink_ = std::move(sink); }
 

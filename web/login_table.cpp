@@ -30,6 +30,36 @@ CLoginTable::LoginRecord* CLoginTable::Find(std::string_view clientId) {
   return nullptr;
 }
 
+CLoginTable::LoginRecord* CLoginTable::PlaceFor(std::uint32_t address, std::int64_t now) {
+  const auto held = static_cast<std::size_t>(std::count_if(
+      records_.begin(), records_.end(),
+      [&](const LoginRecord& record) { return record.address == address && !Expired(record, now); }));
+  const bool ownOnly = held >= kMaxRecordsPerAddress;
+  if (!ownOnly && records_.size() < kMaxRecords) {
+    records_.emplace_back();
+    return &records_.back();
+  }
+  // An expired record first, then the one that never logged in and was used least recently: a
+  // client in the middle of its login has just asked for its challenge.
+  LoginRecord* best = nullptr;
+  for (LoginRecord& record : records_) {
+    if (ownOnly && record.address != address) continue;
+    const bool expired = Expired(record, now);
+    if (!expired && record.loggedIn) continue;
+    if (best == nullptr) {
+      best = &record;
+      continue;
+    }
+    const bool bestExpired = Expired(*best, now);
+    if (expired != bestExpired) {
+      if (expired) best = &record;
+    } else if (record.lastUse < best->lastUse) {
+      best = &record;
+    }
+  }
+  return best;
+}
+
 bool CLoginTable::MustWait(std::uint32_t peer, std::int64_t now) const {
   const auto found = failures_.find(peer);
   return found != failures_.end() && now < found->second.blockedUntil;
@@ -55,15 +85,18 @@ void CLoginTable::CountFailure(std::uint32_t peer, std::int64_t now) {
 std::optional<std::string> CLoginTable::IssueChallenge(std::string_view clientId, const PeerAddress& peer) {
   const std::int64_t now = clock_.MonotonicMs();
   std::lock_guard lock(mutex_);
-  if (MustWait(AddressKey(peer), now)) return std::nullopt;
+  const std::uint32_t address = AddressKey(peer);
+  if (MustWait(address, now)) return std::nullopt;
   LoginRecord* record = Find(clientId);
   if (record != nullptr && Expired(*record, now)) return std::nullopt;
-  // A known client may always ask again; a new one needs a free place.
-  if (record == nullptr && (records_.size() >= kMaxRecords || !AllDigits(clientId))) return std::nullopt;
+  // A known client may always ask again; a new one needs a place.
+  if (record == nullptr && !AllDigits(clientId)) return std::nullopt;
   std::string challenge = NewChallenge();
   if (challenge.empty()) return std::nullopt;
   if (record == nullptr) {
-    records_.push_back(LoginRecord{std::string(clientId), false, now, challenge});
+    record = PlaceFor(address, now);
+    if (record == nullptr) return std::nullopt;
+    *record = LoginRecord{std::string(clientId), false, now, challenge, address};
   } else {
     record->challenge = challenge;
     record->lastUse = now;

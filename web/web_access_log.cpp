@@ -78,7 +78,8 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-// Lower case below the station directory, like the rest of the web root.
+// Directory names are lower case, the camera's part included ("web/logs/cam2/"); the station
+// makes this directory at start-up, so the log and the station name the same one.
 std::string DefaultWebLogDirectory() {
   std::string name = ResolveCameraSuffix("web/logs/#/CAM");
   std::transform(name.begin(), name.end(), name.begin(),

@@ -1,6 +1,7 @@
 #include "web/web_request_dispatcher.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/local_address.h"
+#include "web/archive_index.h"
 #include "web/http_content_type.h"
 #include "web/http_web_root.h"
 #include "web/login_response.h"
@@ -24,6 +26,7 @@ constexpr std::string_view kLiveStream = "stream.mjpg";
 constexpr std::string_view kEventsAlias = "events.html";
 constexpr std::string_view kJpgListing = "archivedjpgs.html";
 constexpr std::string_view kAviListing = "archivedavis.html";
+constexpr std::string_view kArchiveIndex = "kv_archive.json";  // the start page's archive view
 constexpr std::string_view kJpgArchiveDir = "kv_archivedjpg/";
 constexpr std::string_view kAviArchiveDir = "kv_archivedavi/";
 constexpr std::string_view kEventPicturePrefix = "event_";
@@ -57,11 +60,59 @@ std::string RealPathOf(const std::string& path) {
   return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
+// Whether the canonical `path` lies below the canonical directory `directory`.
+bool IsBelow(const std::string& path, const std::string& directory) {
+  if (directory.empty()) return false;
+  return path.starts_with(directory.back() == '/' ? directory : directory + "/");
+}
+
 std::string RealPathOfFd(int fd) {
   char resolved[PATH_MAX];
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
   const ssize_t length = readlink(link.c_str(), resolved, sizeof resolved - 1);
   return length > 0 ? std::string(resolved, static_cast<std::size_t>(length)) : std::string();
+}
+
+// A listing's query names the client first when it has one, "?<client>&<folder>" or
+// "?<client>", and is "?<folder>" without one. Archive folders are named by date and time
+// ("YYYYMMDD_hhmmss"), never by ten bare digits, so the two cannot be mistaken.
+struct ListingQuery {
+  std::string clientId;
+  std::string folder;
+};
+
+ListingQuery SplitListingQuery(std::string_view query) {
+  if (query.starts_with('?')) query.remove_prefix(1);
+  ListingQuery split;
+  const std::string_view head = query.substr(0, kChallengeLength);
+  const bool named = head.size() == kChallengeLength &&
+                     std::all_of(head.begin(), head.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+                     (query.size() == kChallengeLength || query[kChallengeLength] == '&');
+  if (named) {
+    split.clientId = head;
+    query.remove_prefix(std::min(query.size(), kChallengeLength + 1));
+  }
+  split.folder = query;
+  return split;
+}
+
+// Whether the open file is the live picture file or lies in one of the archives, whatever name
+// it was reached by.
+bool ShowsPictureOrRecording(const WebAccessSettings& settings, int fd) {
+  struct stat file {};
+  if (fstat(fd, &file) != 0) return true;
+  struct stat live {};
+  if (!settings.livePicturePath.empty() && stat(settings.livePicturePath.c_str(), &live) == 0 &&
+      live.st_dev == file.st_dev && live.st_ino == file.st_ino) {
+    return true;
+  }
+  // An archive placed inside the web root is reached by its plain path as well.
+  const std::string path = RealPathOfFd(fd);
+  if (path.empty()) return true;
+  for (const std::string* directory : {&settings.jpgArchiveRoot, &settings.aviDirectory}) {
+    if (IsBelow(path, RealPathOf(*directory))) return true;
+  }
+  return false;
 }
 
 // Commands carried out by the station: letter, what the station is told, the access line.
@@ -136,22 +187,27 @@ std::optional<HttpReply> CWebRequestDispatcher::HandleRequest(const HttpRequest&
   if (path == kLiveImage) return ServeLiveImage(context);
   if (path == kLiveStream) return ServeStream(context);
   if (path == kEventsAlias) return ServeEventsPage(context);
-  if (path.find(kJpgListing) != std::string::npos || path.find(kAviListing) != std::string::npos) {
-    const bool jpg = path.find(kJpgListing) != std::string::npos;
-    if (jpg ? !sources_.jpgListing : !sources_.aviListing) {
-      Log(context, WebAccessKind::kError, context.requestedPath, true);
+  if (path == kArchiveIndex) {
+    // Lists the archives' pictures, so it asks for the same login as they do.
+    if (LoginMissing(context)) {
+      Log(context, WebAccessKind::kError, context.requestedPath, false);
       return std::nullopt;
     }
-    const std::string folder = request.query.empty() ? std::string() : request.query.substr(1);
-    std::string page = jpg ? sources_.jpgListing(folder) : sources_.aviListing();
-    Log(context, KindOfPath(path), context.requestedPath, true);
-    return TextReply(std::move(page), request.path);
+    Log(context, WebAccessKind::kOther, context.requestedPath, false);
+    const ArchiveDirectories archives{settings.jpgArchiveRoot, settings.aviDirectory, settings.pubArchived};
+    return TextReply(BuildArchiveIndex(archives, request.query), kArchiveIndex);
   }
+  if (path.find(kJpgListing) != std::string::npos) return ServeListing(context, true);
+  if (path.find(kAviListing) != std::string::npos) return ServeListing(context, false);
   for (const auto& [prefix, directory] : {std::pair{kJpgArchiveDir, &WebAccessSettings::jpgArchiveRoot},
                                           std::pair{kAviArchiveDir, &WebAccessSettings::aviDirectory}}) {
     if (!path.starts_with(prefix)) continue;
     const std::string& root = settings.*directory;
     if (!settings.pubArchived || root.empty()) return std::nullopt;
+    if (LoginMissing(context)) {
+      Log(context, WebAccessKind::kError, context.requestedPath, false);
+      return std::nullopt;
+    }
     return ServeFile(context, root, request.path.substr(prefix.size()), true);
   }
   if (path.ends_with("jpg")) return ServePicture(context);
@@ -172,10 +228,14 @@ bool CWebRequestDispatcher::QueryNamesLoggedInClient(const std::string& query) {
   return query.size() >= 1 + kChallengeLength && logins_.IsLoggedIn(std::string_view(query).substr(1, kChallengeLength));
 }
 
+bool CWebRequestDispatcher::LoginMissing(const Context& context) {
+  return context.settings->networkSecurity && !QueryNamesLoggedInClient(context.request.query);
+}
+
 std::optional<HttpReply> CWebRequestDispatcher::ServeLiveImage(Context& context) {
   const WebAccessSettings& settings = *context.settings;
   if (settings.webCam && station_.Status().running) {
-    if (settings.networkSecurity && !QueryNamesLoggedInClient(context.request.query)) {
+    if (LoginMissing(context)) {
       Log(context, WebAccessKind::kError, context.requestedPath, false);
       return std::nullopt;
     }
@@ -190,8 +250,7 @@ std::optional<HttpReply> CWebRequestDispatcher::ServeLiveImage(Context& context)
 
 std::optional<HttpReply> CWebRequestDispatcher::ServeStream(Context& context) {
   const WebAccessSettings& settings = *context.settings;
-  const bool allowed = settings.webCam && station_.Status().running && sources_.openStream &&
-                       (!settings.networkSecurity || QueryNamesLoggedInClient(context.request.query));
+  const bool allowed = settings.webCam && station_.Status().running && sources_.openStream && !LoginMissing(context);
   if (!allowed) {
     Log(context, WebAccessKind::kError, context.requestedPath, false);
     return std::nullopt;
@@ -211,13 +270,27 @@ std::optional<HttpReply> CWebRequestDispatcher::ServeEventsPage(Context& context
 }
 
 std::optional<HttpReply> CWebRequestDispatcher::ServePicture(Context& context) {
-  const bool guarded = context.lowerPath.starts_with(kEventPicturePrefix) && context.settings->networkSecurity;
-  if (guarded && !QueryNamesLoggedInClient(context.request.query)) {
+  if (context.lowerPath.starts_with(kEventPicturePrefix) && LoginMissing(context)) {
     Log(context, WebAccessKind::kError, context.requestedPath, false);
     return std::nullopt;
   }
   Log(context, WebAccessKind::kJpg, context.requestedPath, false);
   return ServeFile(context, webRoot_, context.request.path, false);
+}
+
+std::optional<HttpReply> CWebRequestDispatcher::ServeListing(Context& context, bool jpg) {
+  if (jpg ? !sources_.jpgListing : !sources_.aviListing) {
+    Log(context, WebAccessKind::kError, context.requestedPath, true);
+    return std::nullopt;
+  }
+  if (LoginMissing(context)) {
+    Log(context, WebAccessKind::kError, context.requestedPath, false);
+    return std::nullopt;
+  }
+  const ListingQuery query = SplitListingQuery(context.request.query);
+  std::string page = jpg ? sources_.jpgListing(query.folder, query.clientId) : sources_.aviListing(query.clientId);
+  Log(context, KindOfPath(context.lowerPath), context.requestedPath, true);
+  return TextReply(std::move(page), context.request.path);
 }
 
 std::optional<HttpReply> CWebRequestDispatcher::RunCommand(Context& context) {
@@ -283,7 +356,7 @@ bool CWebRequestDispatcher::IsNeverServed(int fd, const std::string& relative) c
   const std::string logDirectory = RealPathOf(log_.Settings().directory);
   if (logDirectory.empty()) return false;
   const std::string file = RealPathOfFd(fd);
-  return file.empty() || file.starts_with(logDirectory + "/");
+  return file.empty() || IsBelow(file, logDirectory);
 }
 
 std::optional<HttpReply> CWebRequestDispatcher::ServeFile(Context& context, const std::string& directory,
@@ -292,6 +365,12 @@ std::optional<HttpReply> CWebRequestDispatcher::ServeFile(Context& context, cons
   WebFile file;
   if (OpenBeneathRoot(directory, relative, file) != WebFileOutcome::kOpened || IsNeverServed(file.fd.Get(), relative)) {
     Log(context, WebAccessKind::kError, context.requestedPath, true);
+    return std::nullopt;
+  }
+  // Found under another name: the live picture file, or an archive that lies in the web root.
+  if (context.settings->networkSecurity && ShowsPictureOrRecording(*context.settings, file.fd.Get()) &&
+      LoginMissing(context)) {
+    Log(context, WebAccessKind::kError, context.requestedPath, false);
     return std::nullopt;
   }
   HttpReply reply;

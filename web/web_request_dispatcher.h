@@ -25,14 +25,16 @@ struct WebAccessSettings {
   std::string networkPassword, imagePassword, pcName, pcDescription;
   std::uint32_t refreshMs = 15000;
   std::string jpgArchiveRoot, aviDirectory;  // directories, ending in '/'
+  std::string livePicturePath;               // the live picture file ("SameName"), "" for none
 };
 
 // Filled by the station; any may be empty, and then what it serves is not available.
 struct WebPageSources {
   std::function<bool(std::vector<std::uint8_t>&)> copyLiveImage;     // false: no picture yet
   std::function<std::string()> currentEventsPage;                    // full path of the current page
-  std::function<std::string(const std::string& folder)> jpgListing;  // "" = the root listing
-  std::function<std::string()> aviListing;
+  // `folder` "" is the root listing; `clientId` ("" or ten digits) goes into every link.
+  std::function<std::string(const std::string& folder, const std::string& clientId)> jpgListing;
+  std::function<std::string(const std::string& clientId)> aviListing;
   std::function<std::optional<HttpReply>(const HttpRequest&)> openStream;  // /stream.mjpg
 };
 
@@ -53,11 +55,16 @@ class CWebRequestDispatcher final : public IHttpRequestHandler {
   std::optional<HttpReply> ServeLiveImage(Context& context);
   std::optional<HttpReply> ServeStream(Context& context);
   std::optional<HttpReply> ServePicture(Context& context);
+  std::optional<HttpReply> ServeListing(Context& context, bool jpg);
   std::optional<HttpReply> RunCommand(Context& context);
   std::optional<HttpReply> ServeFile(Context& context, const std::string& directory, const std::string& relative,
                                      bool logAccess);
   std::optional<HttpReply> ServeEventsPage(Context& context);
   bool QueryNamesLoggedInClient(const std::string& query);
+  // With "Password for images" on, whatever shows a picture or a recording (the live picture,
+  // the event pictures, the archives, their listings, the live picture file) answers only a
+  // client that logged in with the image password and names itself in the query.
+  bool LoginMissing(const Context& context);
   bool IsNeverServed(int fd, const std::string& relative) const;
   void Log(const Context& context, WebAccessKind kind, const std::string& text, bool withQuery);
 

@@ -1,5 +1,7 @@
 #include "web/worker_socket.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -40,6 +42,21 @@ void CWorkerSocket::Run() {
   ::shutdown(socket_.Get(), SHUT_WR);
   DrainBeforeClose();
   socket_.Reset();
+}
+
+PeerAddress CWorkerSocket::LocalAddress() const {
+  PeerAddress local;
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(socket_.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      address.sin_family != AF_INET) {
+    return local;
+  }
+  const std::uint32_t host = ntohl(address.sin_addr.s_addr);
+  local.ipv4 = {static_cast<std::uint8_t>(host >> 24), static_cast<std::uint8_t>(host >> 16),
+                static_cast<std::uint8_t>(host >> 8), static_cast<std::uint8_t>(host)};
+  local.port = ntohs(address.sin_port);
+  return local;
 }
 
 void CWorkerSocket::CloseAtOnce() {

@@ -45,6 +45,8 @@ class CWorkerSocket {
   void CloseAtOnce();
 
   const PeerAddress& Peer() const { return peer_; }
+  // The address and port the client connected to; zeros when the system cannot tell.
+  PeerAddress LocalAddress() const;
 
  protected:
   enum class IoStatus { kDone, kPeerClosed, kTimedOut, kStopped, kFailed };

@@ -23,6 +23,7 @@ namespace {
 constexpr const char* kTitle = "Video Log";
 constexpr const char* kPlay = "Play";
 constexpr const char* kStop = "Stop";
+constexpr const char* kNoRecordings = "There are no recordings yet.";
 
 QString Tr(const char* text) { return QString::fromStdString(Translate(text, kTitle)); }
 
@@ -76,7 +77,8 @@ CVideoLogDialog::CVideoLogDialog(CVideoLogIndex index, VideoLogSettings settings
   layout->addWidget(list_);
 
   const std::uint64_t range = player_.ProgressRange();
-  progress_->setRange(0, static_cast<int>(range / static_cast<std::uint64_t>(ProgressDivisor(range))));
+  // At least 1: an empty range would make the bar a busy indicator.
+  progress_->setRange(0, std::max(1, static_cast<int>(range / static_cast<std::uint64_t>(ProgressDivisor(range)))));
 
   timer_ = new QTimer(this);
   timer_->setInterval(kPlayIntervalMs);
@@ -86,7 +88,20 @@ CVideoLogDialog::CVideoLogDialog(CVideoLogIndex index, VideoLogSettings settings
     if (!following_ && line >= 0) SelectLine(line);
   });
   LocaliseDialog(this, *App().textTable);
-  if (player_.LineCount() > 0) list_->setCurrentRow(0);
+  if (player_.LineCount() > 0) {
+    list_->setCurrentRow(0);
+  } else {
+    ShowNoRecordings();
+  }
+}
+
+void CVideoLogDialog::ShowNoRecordings() {
+  progress_->setValue(0);
+  progress_->setEnabled(false);
+  play_->setEnabled(false);
+  list_->setEnabled(false);
+  picture_->setText(Tr(kNoRecordings));
+  picture_->setWordWrap(true);
 }
 
 void CVideoLogDialog::SelectLine(int line) {

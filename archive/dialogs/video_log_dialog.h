@@ -37,6 +37,8 @@ class CVideoLogDialog final : public QDialog {
 
  private:
   void ShowFrame();
+  // The face of a log that holds nothing to play.
+  void ShowNoRecordings();
   void SetPlaying(bool on);
 
   CVideoLogPlayer player_;

@@ -14,7 +14,8 @@ class CSelectDeviceDialog final : public QDialog {
  public:
   static constexpr int kHelpTopic = 600;
 
-  // Lists `names` in order with `current` selected (none when outside the list).
+  // Lists `names` in order with `current` selected (none when outside the list). When none of
+  // them is a camera found on the computer, a line that cannot be chosen says so at the top.
   CSelectDeviceDialog(const std::vector<std::string>& names, int current,
                       QWidget* parent = nullptr);
 

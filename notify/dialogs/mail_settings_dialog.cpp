@@ -139,15 +139,19 @@ CMailSettingsDialog::CMailSettingsDialog(const MailSettings& settings, QWidget* 
   password_ = MakeLineEdit(connection, 1203, settings.password, kMaxMailEntry);
   password_->setEchoMode(QLineEdit::Password);
   caFile_ = MakeLineEdit(connection, 1204, settings.caFile, 1023);
+  // A slow or silent server gives up the mail after this long.
+  deadline_ = MakeNumber("SMTPDeadline", settings.deadlineS, 1205, connection);
   row = 0;
   for (const auto& [caption, widget] :
        {std::pair<const char*, QWidget*>{"Encryption:", security_}, std::pair<const char*, QWidget*>{"Login:", login_},
-        std::pair<const char*, QWidget*>{"Password:", password_}, std::pair<const char*, QWidget*>{"CA file:", caFile_}}) {
+        std::pair<const char*, QWidget*>{"Password:", password_}, std::pair<const char*, QWidget*>{"CA file:", caFile_},
+        std::pair<const char*, QWidget*>{"Give up a mail after:", deadline_}}) {
     auto* label = MakeLabel(caption, connection);
     label->setBuddy(widget);
     secure->addWidget(label, row, 0);
     secure->addWidget(widget, row++, 1);
   }
+  secure->addWidget(MakeLabel("seconds", connection), row - 1, 2);
   layout->addWidget(connection);
 
   const DialogButtons buttons = MakeDialogButtons(this);
@@ -266,6 +270,7 @@ MailSettings CMailSettingsDialog::EditedSettings() const {
   edited.login = login_->text().trimmed().toStdString();
   edited.password = password_->text().toStdString();
   edited.caFile = caFile_->text().trimmed().toStdString();
+  edited.deadlineS = static_cast<std::uint32_t>(deadline_->value());
   return edited;
 }
 

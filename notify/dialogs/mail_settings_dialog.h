@@ -1,7 +1,7 @@
 #pragma once
 // "E-mail Settings": the alarm mail's recipients and servers (tried in list order), the
 // message's sender, subject and kind, the size limit, the follow-up pictures, and how the
-// connection is secured (encryption, login, an extra CA file).
+// connection is secured (encryption, login, an extra CA file) and how long a mail may take.
 #include <QDialog>
 #include <string>
 #include <vector>
@@ -74,6 +74,7 @@ class CMailSettingsDialog final : public QDialog {
   QLineEdit* login_;
   QLineEdit* password_;
   QLineEdit* caFile_;
+  QSpinBox* deadline_;
 };
 
 }  // namespace korvan

@@ -1,6 +1,6 @@
 #include "station/qt/qt_main_view.h"
 
-#include <QDesktopServices>
+#include <QFileInfo>
 #include <QMenu>
 #include <QUrl>
 #include <utility>
@@ -22,6 +22,7 @@
 #include "station/dialogs/shell_protection_dialog.h"
 #include "station/dialogs/tray_notice_dialog.h"
 #include "station/station_controller.h"
+#include "station/qt/desktop_opener.h"
 #include "station/qt/live_window.h"
 #include "station/qt/skin_button.h"
 #include "station/qt/skin_window.h"
@@ -31,6 +32,15 @@
 #include "web/dialogs/web_events_dialog.h"
 
 namespace korvan {
+namespace {
+
+// What the desktop could not open, with the place itself, to be opened by hand. The place is
+// not part of the translated text.
+void TellNotOpened(const char* text, const std::string& place, unsigned icon = kMbIconWarning) {
+  ShowMessage(Translate(text, "Message") + "\n" + place, kMbOk | icon, false);
+}
+
+}  // namespace
 
 CQtMainView::CQtMainView(ISplashScreen* splash, ICaptureUi* captureUi,
                          TrayAvailability trayAvailable)
@@ -38,7 +48,8 @@ CQtMainView::CQtMainView(ISplashScreen* splash, ICaptureUi* captureUi,
       captureUi_(captureUi),
       trayAvailable_(trayAvailable ? std::move(trayAvailable) : &CTrayIcon::Available),
       window_(std::make_unique<CSkinWindow>()),
-      countdown_(std::make_unique<CCountdownWindow>(window_.get())) {
+      countdown_(std::make_unique<CCountdownWindow>(window_.get())),
+      opener_(std::make_unique<CDesktopOpener>()) {
   window_->setWindowIcon(ProgramIcon());
 }
 
@@ -123,6 +134,10 @@ void CQtMainView::SetButtonAlternate(int id, bool alternate) {
 
 void CQtMainView::SetButtonOn(int id, bool on) {
   if (CSkinButton* button = window_->Button(id)) button->SetOn(on);
+}
+
+void CQtMainView::SetButtonHint(int id, const std::string& hint) {
+  if (CSkinButton* button = window_->Button(id)) button->SetInactiveHint(hint.empty() ? hint : Translate(hint, "Tip"));
 }
 
 void CQtMainView::PlaceLive() {
@@ -219,20 +234,31 @@ void CQtMainView::ShowLogMenu() {
   const QPoint below = logs != nullptr ? logs->mapToGlobal(QPoint(0, logs->height())) : QCursor::pos();
   QAction* chosen = menu.exec(below);
   if (chosen == images) {
-    const std::string page = dlg_->WebStation().ImagesPageUrl();
-    if (!page.empty()) {
-      OpenMainPage(page);
-    } else {
-      QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(dlg_->JpgArchive().dir)));
-    }
+    ShowImages();
   } else if (chosen == video) {
     CVideoLogDialog::Run(dlg_->VideoLog(), window_.get());
   }
 }
 
+void CQtMainView::ShowImages() {
+  const std::string page = dlg_->WebStation().ImagesPageUrl();
+  if (!page.empty()) {
+    OpenMainPage(page);
+    return;
+  }
+  const std::string dir = dlg_->JpgArchive().dir;
+  if (!QFileInfo(QString::fromStdString(dir)).isDir()) {
+    // Nothing to open: the desktop's answer would blame the file manager.
+    TellNotOpened("There are no archived pictures yet. Their folder will be:", dir, kMbIconInformation);
+    return;
+  }
+  opener_->Open(QUrl::fromLocalFile(QString::fromStdString(dir)),
+                [dir] { TellNotOpened("No file manager could be started. Open this folder by hand:", dir); });
+}
+
 void CQtMainView::OpenMainPage(const std::string& url) {
-  // The desktop's opener starts the browser with the address as one argument, no shell between.
-  QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+  opener_->Open(QUrl(QString::fromStdString(url)),
+                [url] { TellNotOpened("No web browser could be started. Open this address by hand:", url); });
 }
 
 void CQtMainView::Notify(const std::string& text) { ShowMessage(text, kMbOk | kMbIconWarning, true); }

@@ -12,6 +12,7 @@ namespace korvan {
 
 class CAlarmSettingsDialog;
 class CCountdownWindow;
+class CDesktopOpener;
 class CStationController;
 class CLiveWindow;
 class CSkinWindow;
@@ -47,6 +48,7 @@ class CQtMainView final : public QObject, public IMainView {
   void SetButtonInactive(int id, bool inactive) override;
   void SetButtonAlternate(int id, bool alternate) override;
   void SetButtonOn(int id, bool on) override;
+  void SetButtonHint(int id, const std::string& hint) override;
   void ShowLive(bool show, int width, int height) override;
   void GoToTray() override;
   bool InTray() const override { return inTray_; }
@@ -64,6 +66,8 @@ class CQtMainView final : public QObject, public IMainView {
  private:
   void BackFromTray();
   void PlaceLive();
+  // "Images" of the log menu: the published archive page, else the archive folder.
+  void ShowImages();
 
   ISplashScreen* splash_;
   ICaptureUi* captureUi_;
@@ -74,6 +78,7 @@ class CQtMainView final : public QObject, public IMainView {
   std::unique_ptr<CLiveWindow> live_;
   std::unique_ptr<CAlarmSettingsDialog> alarmSettings_;
   std::unique_ptr<CTrayIcon> tray_;
+  std::unique_ptr<CDesktopOpener> opener_;
   bool inTray_ = false;
 };
 

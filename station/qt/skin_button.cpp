@@ -1,7 +1,9 @@
 #include "station/qt/skin_button.h"
 
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -13,7 +15,9 @@ namespace korvan {
 
 CSkinButton::CSkinButton(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
-  setFocusPolicy(Qt::NoFocus);
+  // Tab reaches the buttons, a mouse click does not move the focus (the ring stays where the
+  // keyboard left it).
+  setFocusPolicy(Qt::TabFocus);
 }
 
 bool CSkinButton::Create(const std::string& pictureFile, int commandId, SkinButtonKind kind,
@@ -27,6 +31,7 @@ bool CSkinButton::Create(const std::string& pictureFile, int commandId, SkinButt
   frames_ = QPixmap::fromImage(image.copy());
   state_ = std::move(state);
   commandId_ = commandId;
+  UpdateFocusPolicy();
   if (x == kSkinKeepPosition || y == kSkinKeepPosition) {
     resize(state_.FrameWidth(), state_.FrameHeight());
   } else {
@@ -38,6 +43,26 @@ bool CSkinButton::Create(const std::string& pictureFile, int commandId, SkinButt
 
 void CSkinButton::SetInactive(bool flag) {
   if (state_.SetInactive(flag)) update();
+  UpdateFocusPolicy();
+}
+
+void CSkinButton::UpdateFocusPolicy() {
+  if (state_.Activatable()) {
+    setFocusPolicy(Qt::TabFocus);
+    return;
+  }
+  Apply(state_.KeyCancel());
+  setFocusPolicy(Qt::NoFocus);
+  // The focus moves on to the next button that can act; none left, it leaves the buttons.
+  if (hasFocus() && (!focusNextPrevChild(true) || hasFocus())) clearFocus();
+}
+
+void CSkinButton::Redraw() {
+  update();
+  if (QWidget* parent = parentWidget()) {
+    const int m = kFocusRingMargin;
+    parent->update(geometry().adjusted(-m, -m, m, m));
+  }
 }
 
 void CSkinButton::SetOn(bool flag) {
@@ -96,6 +121,38 @@ void CSkinButton::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CSkinButton::leaveEvent(QEvent*) { Apply(state_.Leave()); }
+
+void CSkinButton::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Space:
+      if (!event->isAutoRepeat()) Apply(state_.KeyDown());
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (!event->isAutoRepeat() && state_.Activatable()) Q_EMIT clicked(commandId_);
+      return;
+    default:
+      // F1 and the rest go on to the window.
+      event->ignore();
+  }
+}
+
+void CSkinButton::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Space || event->isAutoRepeat()) {
+    event->ignore();
+    return;
+  }
+  const SkinButtonReaction reaction = state_.KeyUp();
+  Apply(reaction);
+  if (reaction.fire) Q_EMIT clicked(commandId_);
+}
+
+void CSkinButton::focusInEvent(QFocusEvent*) { Redraw(); }
+
+void CSkinButton::focusOutEvent(QFocusEvent*) {
+  Apply(state_.KeyCancel());
+  Redraw();
+}
 
 void CSkinButton::Apply(const SkinButtonReaction& reaction) {
   if (reaction.redraw) update();

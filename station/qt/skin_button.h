@@ -23,9 +23,12 @@ class CSkinButton final : public QWidget {
   bool Create(const std::string& pictureFile, int commandId, SkinButtonKind kind,
               const std::string& tip, const std::string& alternateTip, int x, int y);
 
+  // An inactive button leaves the Tab order (and gives its focus on to the next button).
   void SetInactive(bool flag);
   void SetOn(bool flag);
   void SetAlternate(bool flag);
+  // Why the button is inactive, added to its tip while it is; "" for no tip then.
+  void SetInactiveHint(const std::string& hint) { state_.SetInactiveHint(hint); }
 
   // Draws the current frame at the button's place in its parent.
   void DrawInto(QPainter& painter) const;
@@ -35,6 +38,8 @@ class CSkinButton final : public QWidget {
   void SetComposedByParent(bool composed) { composedByParent_ = composed; }
 
   int CommandId() const { return commandId_; }
+  // Pixels the parent's focus ring reaches beyond the button's frame.
+  static constexpr int kFocusRingMargin = 6;
   const CSkinButtonState& State() const { return state_; }
 
  Q_SIGNALS:
@@ -47,9 +52,16 @@ class CSkinButton final : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void Apply(const SkinButtonReaction& reaction);
+  void UpdateFocusPolicy();
+  // Repaints the button's place, with the room of the focus ring the parent draws around it.
+  void Redraw();
 
   CSkinButtonState state_;
   QPixmap frames_;

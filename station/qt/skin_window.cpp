@@ -3,6 +3,9 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPen>
+#include <algorithm>
+#include <vector>
 
 #include "image/frame_jpeg.h"
 #include "support/messages.h"
@@ -19,13 +22,52 @@ std::string TranslatedTip(const char* tip) {
   return *tip == '\0' ? std::string() : Translate(tip, kTipSection);
 }
 
+// The buttons in reading order: rows from the top, each from the left. A button joins a row while
+// its top lies within half the height of the row's first button, so a skin's slightly uneven
+// rows still read across.
+std::vector<CSkinButton*> ReadingOrder(const std::array<CSkinButton*, kSkinButtonCount>& buttons) {
+  std::vector<CSkinButton*> byTop(buttons.begin(), buttons.end());
+  std::stable_sort(byTop.begin(), byTop.end(),
+                   [](const CSkinButton* a, const CSkinButton* b) { return a->y() < b->y(); });
+  std::vector<CSkinButton*> order;
+  for (auto rowStart = byTop.begin(); rowStart != byTop.end();) {
+    const int rowEnd = (*rowStart)->y() + (*rowStart)->height() / 2;
+    const auto next = std::find_if(rowStart, byTop.end(), [rowEnd](const CSkinButton* b) { return b->y() > rowEnd; });
+    std::vector<CSkinButton*> row(rowStart, next);
+    std::stable_sort(row.begin(), row.end(),
+                     [](const CSkinButton* a, const CSkinButton* b) { return a->x() < b->x(); });
+    order.insert(order.end(), row.begin(), row.end());
+    rowStart = next;
+  }
+  return order;
+}
+
+// The focus ring round the button's visible shape (its active area): light with a dark edge, so
+// that it shows on a light and on a dark skin alike. Round buttons get a round ring.
+void DrawFocusRing(QPainter& painter, const CSkinButton& button) {
+  const CSkinButtonState::Bounds& shape = button.State().ActiveBounds();
+  const QRectF ring = QRectF(button.x() + shape.left, button.y() + shape.top, shape.right - shape.left,
+                             shape.bottom - shape.top)
+                          .adjusted(-2.5, -2.5, 2.5, 2.5);
+  const qreal radius = std::min(ring.width(), ring.height()) / 2;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(QColor(20, 20, 20), 1));
+  painter.drawRoundedRect(ring.adjusted(-1.5, -1.5, 1.5, 1.5), radius + 1.5, radius + 1.5);
+  painter.setPen(QPen(QColor(255, 210, 60), 2));
+  painter.drawRoundedRect(ring, radius, radius);
+  painter.restore();
+}
+
 }  // namespace
 
 CSkinWindow::CSkinWindow(QWidget* parent) : QWidget(parent) {
   // No maximise: the window keeps the background's size.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  setFocusPolicy(Qt::StrongFocus);
+  // A click on the background takes the focus from the buttons; Tab only visits the buttons.
+  setFocusPolicy(Qt::ClickFocus);
   setProperty("helpTopic", kHelpTopic);
   setWindowIcon(ProgramIcon());
   // The whole client area is painted from the background picture.
@@ -58,6 +100,13 @@ bool CSkinWindow::LoadSkin(const std::string& skinDir) {
     error_ = "cannot load the skin pictures " + error_;
     return false;
   }
+  // Before any button is made inactive: Qt leaves a button that takes no focus out of the order.
+  std::vector<CSkinButton*> order = ReadingOrder(buttons_);
+  std::erase_if(order, [](const CSkinButton* button) { return button->focusPolicy() == Qt::NoFocus; });
+  // The window heads the chain, so that Tab from the window itself (no button focused yet)
+  // begins at the first button.
+  if (!order.empty()) setTabOrder(this, order.front());
+  for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
   for (int id : {kCmdMotion, kCmdLive, kCmdSound, kCmdClearAlarm}) Button(id)->SetInactive(true);
 
   CFrameImage background;
@@ -95,6 +144,9 @@ void CSkinWindow::paintEvent(QPaintEvent* event) {
   painter.drawImage(0, 0, background_);
   for (int id : kSkinDrawingOrder) {
     if (const CSkinButton* button = Button(id)) button->DrawInto(painter);
+  }
+  for (const CSkinButton* button : buttons_) {
+    if (button != nullptr && button->hasFocus()) DrawFocusRing(painter, *button);
   }
 }
 

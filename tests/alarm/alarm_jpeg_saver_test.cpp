@@ -97,37 +97,56 @@ TEST_F(AlarmJpegSaverTest, EachAlarmGetsADirectoryOfItsOwn) {
   EXPECT_TRUE(std::filesystem::is_directory(saver_.Directory()));
 }
 
-// Lost pictures are not handed on, and the reason is told once an alarm.
-TEST_F(AlarmJpegSaverTest, PicturesThatCannotBeWrittenAreNotHandedOnAndTheReasonIsToldOnce) {
+// Lost pictures are not handed on; the loss and the recovery are told once each, and the alarm
+// saves on throughout, so that its pictures are there again as soon as the archive takes them.
+// A file where a directory belongs stops even root from writing.
+TEST_F(AlarmJpegSaverTest, LostPicturesAreToldOnceAndSavingResumesWhenTheArchiveTakesThemAgain) {
   std::vector<std::string> told;
   saver_.SetFailureListener([&](const std::string& reason) { told.push_back(reason); });
-  ASSERT_TRUE(test::WriteTextFile(temp_.File("plain"), "x"));
-  EXPECT_FALSE(Start(temp_.File("plain") + "/"));
-  EXPECT_FALSE(saver_.Saving());
-  EXPECT_FALSE(timers_.HasTimer(kAlarmJpegTimerId));
-  EXPECT_EQ(saver_.Directory(), "");
+  saver_.SetResumeListener([&] { told.push_back("resumed"); });
+  const std::string blocked = temp_.File("blocked");
+  ASSERT_TRUE(test::WriteTextFile(blocked, "x"));
+  EXPECT_FALSE(Start(blocked + "/")) << "no directory for now";
+  EXPECT_TRUE(saver_.Saving());
+  EXPECT_TRUE(timers_.HasTimer(kAlarmJpegTimerId));
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_NE(told[0].find("cannot create directory " + temp_.File("plain")), std::string::npos) << told[0];
-
-  ASSERT_TRUE(Start(jpgDir_));
-  std::filesystem::remove_all(saver_.Directory());
+  EXPECT_NE(told[0].find("cannot create directory " + blocked), std::string::npos) << told[0];
   for (std::uint8_t shade : {90, 120}) {
     NewFrame(shade);
     timers_.Advance(500);
   }
   EXPECT_TRUE(handedOn_.empty());
   EXPECT_EQ(saver_.FailedSaves(), 2);
-  EXPECT_FALSE(std::filesystem::exists(saver_.Directory()));
-  ASSERT_EQ(told.size(), 2u) << "one line for the alarm, not one a picture";
-  EXPECT_NE(told[1].find("No such file or directory"), std::string::npos) << told[1];
+  EXPECT_EQ(told.size(), 1u) << "one line for the loss, not one a picture";
 
+  std::filesystem::remove(blocked);
+  for (std::uint8_t shade : {150, 160}) {
+    NewFrame(shade);
+    timers_.Advance(500);
+  }
+  ASSERT_EQ(handedOn_.size(), 2u);
+  EXPECT_EQ(handedOn_[0].rfind(saver_.Directory(), 0), 0u) << handedOn_[0];
+  EXPECT_TRUE(test::InspectJpegFile(handedOn_[0]).baseline);
+  EXPECT_EQ(told, (std::vector<std::string>{told[0], "resumed"}));
+
+  // The alarm directory itself becomes unwritable in the next alarm, which tells its own loss.
   saver_.StopAlarmSaving();
   timers_.Advance(60000);
   ASSERT_TRUE(Start(jpgDir_));
-  std::filesystem::remove_all(saver_.Directory());
-  NewFrame(150);
+  const std::string dir = saver_.Directory();
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(test::WriteTextFile(dir.substr(0, dir.size() - 1), "x"));
+  for (std::uint8_t shade : {170, 180}) {
+    NewFrame(shade);
+    timers_.Advance(500);
+  }
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_NE(told[2].find("Not a directory"), std::string::npos) << told[2];
+  std::filesystem::remove(dir.substr(0, dir.size() - 1));
+  NewFrame(190);
   timers_.Advance(500);
-  EXPECT_EQ(told.size(), 3u) << "the next alarm tells its own loss";
+  EXPECT_EQ(told.back(), "resumed");
+  EXPECT_EQ(test::FileNames(dir).size(), 1u);
 }
 
 // A full disk pauses the saving: no picture is begun, nor the frames from before the alarm; the

@@ -134,11 +134,13 @@ class ScriptedMail final : public IMailChannel {
   }
   bool IsDone() const override { return done; }
   bool Succeeded() const override { return succeeded; }
+  std::string FailureReason() const override { return failure; }
   void StopRequest() override { events_.push_back(name_ + ":stop"); }
 
   bool on = true;
   bool accept = true;
   bool done = true;
+  std::string failure;
   bool autoDone = false;  // a sent mail is done at once
   bool succeeded = true;
   Options options;
@@ -378,6 +380,59 @@ TEST_F(AlarmSequencerTest, EndOfTheAlarmPeriodFinishesAtTheNextPollAndLetsChanne
   EXPECT_TRUE(Happened("sound:stop"));
   EXPECT_TRUE(Happened("script:after"));
   for (const char* stop : {"phone:hangup", "mail:stop", "ftp:stop"}) EXPECT_FALSE(Happened(stop)) << stop;
+}
+
+TEST_F(AlarmSequencerTest, TerminatingWithoutASequenceLogsNoTerminationLines) {
+  sequencer_.SetChannels(channels_);
+  sequencer_.TerminateAlarm(1, 1, 1);  // a run stopped with no alarm
+  EXPECT_TRUE(log_.Lines().empty());
+  ASSERT_EQ(Start(), 1);
+  timers_.Advance(100);
+  sequencer_.TerminateAlarm(1, 1, 1);
+  sequencer_.TerminateAlarm(1, 1, 1);  // the station closing after the stop
+  const std::vector<std::string> texts = LogTexts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Alarming terminated!"), 1);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Start terminate alarming!"), 1);
+}
+
+TEST_F(AlarmSequencerTest, AMailOnItsWayNeitherHoldsTheAlarmNorIsCutShortByTheNext) {
+  dialUp_.on = false;
+  ftp_.autoDone = true;
+  mail_.done = false;
+  sequencer_.SetChannels(channels_);
+  ASSERT_EQ(Start(), 1);
+  timers_.Advance(300);
+  EXPECT_TRUE(sequencer_.HoldsAlarm()) << "the call still runs";
+  phone_.finished = true;
+  timers_.Advance(200);
+  EXPECT_TRUE(sequencer_.IsRunning()) << "the mail is on its way";
+  EXPECT_FALSE(sequencer_.HoldsAlarm()) << "but it does not hold the alarm";
+
+  // The alarm ends by its margin and a new one begins while the first mail is still going.
+  sequencer_.TerminateAlarm(0, 1, 0);
+  timers_.Advance(100);
+  EXPECT_FALSE(sequencer_.IsRunning());
+  phone_.autoFinish = true;
+  ASSERT_EQ(Start(), 1);
+  timers_.Advance(1000);
+  EXPECT_EQ(std::count(events_.begin(), events_.end(), "mail:send"), 1) << "the new mail waits for the sender";
+  EXPECT_FALSE(sequencer_.HoldsAlarm());
+
+  mail_.failure = "127.0.0.1:2525: greeting: the deadline of 60 s passed";
+  mail_.succeeded = false;
+  mail_.done = true;
+  timers_.Advance(100);
+  EXPECT_EQ(std::count(events_.begin(), events_.end(), "mail:send"), 2);
+  const std::vector<std::string> texts = LogTexts();
+  const auto failed = std::find(texts.begin(), texts.end(), "Sending uncompleted!");
+  ASSERT_NE(failed, texts.end());
+  ASSERT_NE(failed + 1, texts.end());
+  EXPECT_EQ(*(failed + 1), "Mail not sent: " + mail_.failure);
+  EXPECT_EQ(*(failed + 2), "Start sending mails...");
+  EXPECT_FALSE(sequencer_.HoldsAlarm());
+  mail_.done = true;
+  timers_.Advance(200);
+  EXPECT_FALSE(sequencer_.IsRunning());
 }
 
 TEST_F(AlarmSequencerTest, RefusalsLeaveTheSequencerUntouched) {

@@ -15,7 +15,10 @@
 namespace korvan {
 namespace {
 
-constexpr const char* kOpenError = "There was an error while initializing capture device.";
+// The general text, and on a line of its own what a station without a camera must do.
+constexpr const char* kOpenError =
+    "There was an error while initializing capture device.\n"
+    "no camera chosen yet: use the Devices button or import Capture settings";
 
 // What the fake devices did, in order.
 std::vector<std::string> journal;

@@ -270,7 +270,7 @@ TEST_F(FileImageDeviceTest, PaceIsTheRefreshIntervalOfAtTimes) {
 TEST_F(FileImageDeviceTest, FileThatCannotBeReadIsAFault) {
   // Larger than any picture is allowed to be (sparse: it takes no room).
   ASSERT_TRUE(test::WriteTextFile(settings_.fileName, "x"));
-  ASSERT_EQ(::truncate(settings_.fileName.c_str(), kJpegMaxFileBytes + 1), 0);
+  ASSERT_EQ(::truncate(settings_.fileName.c_str(), kMaxSourcePictureBytes + 1), 0);
   StartRun();
   EXPECT_EQ(device_->Grab(Buffer()), kGrabFault);
   Produce(2);

@@ -142,3 +142,27 @@ TEST(DecodePictureIntoFrame, RefusesABufferTooSmallForTheFrame) {
 
 }  // namespace
 }  // namespace korvan
+
+namespace korvan {
+namespace {
+
+// Storage of an ordinary picture is kept for the next one; that of an unusually large one is
+// given back, so one large file does not hold its memory for the rest of the run.
+TEST(ReleaseLargePictureBuffers, KeepsOrdinaryStorageAndFreesLargeStorage) {
+  std::vector<std::uint8_t> bytes;
+  CFrameImage scratch;
+  bytes.reserve(kKeptPictureBytes);
+  ASSERT_TRUE(scratch.Allocate(640, 480));
+  ReleaseLargePictureBuffers(bytes, scratch);
+  EXPECT_EQ(bytes.capacity(), kKeptPictureBytes);
+  EXPECT_EQ(scratch.Width(), 640);
+
+  bytes.reserve(kKeptPictureBytes + 1);
+  ASSERT_TRUE(scratch.Allocate(4096, 4096));  // 48 MiB of pixels
+  ReleaseLargePictureBuffers(bytes, scratch);
+  EXPECT_EQ(bytes.capacity(), 0u);
+  EXPECT_TRUE(scratch.Empty());
+}
+
+}  // namespace
+}  // namespace korvan

@@ -57,9 +57,11 @@ class FtpImageDeviceTest : public ::testing::Test {
     App().machineKey = savedKey_;
   }
 
-  void StartServer() {
-    server_ = std::make_unique<test::ChildProcess>(
-        "/usr/bin/python3", std::vector<std::string>{kServerScript, std::to_string(port_), root_, "camera", "pass word", log_});
+  // `mode` "nodata": the server cannot open data connections.
+  void StartServer(const std::string& mode = "") {
+    std::vector<std::string> args{kServerScript, std::to_string(port_), root_, "camera", "pass word", log_};
+    if (!mode.empty()) args.push_back(mode);
+    server_ = std::make_unique<test::ChildProcess>("/usr/bin/python3", args);
     ASSERT_TRUE(server_->WaitForStderrLine("ready")) << server_->Stderr();
   }
   void StopServer() {
@@ -187,6 +189,20 @@ TEST_F(FtpImageDeviceTest, ServerThatGoesAwayIsLostWithoutAHangAndFoundAgain) {
   });
   EXPECT_EQ(device_.Grab(frame_.View()), kGrabNoFrameYet);
   stopper.join();
+}
+
+// A data connection that cannot be opened drops the session like a server that went away: the
+// grab reports the source lost, so the capture thread tries again after growing pauses instead of
+// logging in again at every grab.
+TEST_F(FtpImageDeviceTest, FailingDataConnectionIsALostSourceNotAnotherLogin) {
+  StopServer();
+  StartServer("nodata");
+  Upload(kRed);
+  Prepare();
+  ASSERT_TRUE(device_.Start(&ui_));
+  EXPECT_EQ(device_.Grab(frame_.View()), kGrabLost) << LogText();
+  device_.Stop();
+  EXPECT_EQ(LogCount("login"), 1) << LogText();
 }
 
 TEST_F(FtpImageDeviceTest, RefusesLineBreaksAndAWrongLogin) {

@@ -213,6 +213,50 @@ TEST_F(GStreamerDeviceTest, RtspCameraThatGoesAwayIsLostAndStartsAgainWhenBack) 
   server->Wait();
 }
 
+// A camera that is down names its address (password masked) and says the connection was refused;
+// a user name without a stored password is no error: the camera decides whether it wants a login.
+TEST_F(GStreamerDeviceTest, RtspCameraDownSaysRefusedAndAUserWithoutPasswordConnects) {
+  const std::string port = std::to_string(test::FreePort());
+  const std::string url = "rtsp://viewer@127.0.0.1:" + port + "/camera";
+  Configure(GStreamerSourceKind::kUrl, url);
+  ASSERT_TRUE(device_.Open(&ui_)) << "the address is not contacted before a run";
+  EXPECT_FALSE(device_.RefreshFormat(&ui_));
+  EXPECT_EQ(device_.Problem().Line(), url + ": connection refused");
+  EXPECT_TRUE(device_.MayComeLater());
+
+  GStreamerSettings withPassword = device_.Settings();
+  withPassword.password = "hidden";
+  ASSERT_TRUE(SaveGStreamerSettings(withPassword));
+  ASSERT_TRUE(device_.Load());
+  EXPECT_FALSE(device_.RefreshFormat(&ui_));
+  EXPECT_EQ(device_.Problem().Line(), "rtsp://viewer:***@127.0.0.1:" + port + "/camera: connection refused");
+
+  const std::vector<std::string> args{std::string(KORVAN_TEST_DATA_DIR) + "/rtsp_test_server.py", port, "176", "144", "10"};
+  test::ChildProcess server("/usr/bin/python3", args);
+  ASSERT_TRUE(server.WaitForStderrLine("ready")) << server.Stderr();
+  for (const std::string password : {"", "hidden"}) {
+    withPassword.password = password;
+    ASSERT_TRUE(SaveGStreamerSettings(withPassword));
+    ASSERT_TRUE(device_.Load());
+    ASSERT_TRUE(device_.RefreshFormat(&ui_)) << password << ": " << device_.LastError();
+    EXPECT_EQ(device_.GetWidth(), 176);
+  }
+  server.Signal(SIGTERM);
+  server.Wait();
+}
+
+// Causes only the user can mend are told as such, and the station does not wait for them.
+TEST_F(GStreamerDeviceTest, SourcesThatCannotBeMadeSayWhyAndAreNotWaitedFor) {
+  Configure(GStreamerSourceKind::kUrl, "");
+  EXPECT_FALSE(device_.Open(&ui_));
+  EXPECT_EQ(device_.Problem().Line(), "no camera address yet: use the Devices button or import Capture settings");
+  EXPECT_FALSE(device_.MayComeLater());
+  Configure(GStreamerSourceKind::kUrl, "nosuchscheme://u:pw@host/x");
+  EXPECT_FALSE(device_.Open(&ui_));
+  EXPECT_EQ(device_.Problem().Line(), "nosuchscheme://u:***@host/x: no GStreamer source opens this kind of address");
+  EXPECT_FALSE(device_.MayComeLater());
+}
+
 TEST_F(GStreamerDeviceTest, AddressPasswordIsStoredEncryptedAndReadBack) {
   GStreamerSettings settings;
   settings.kind = GStreamerSourceKind::kUrl;

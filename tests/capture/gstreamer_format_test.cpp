@@ -69,5 +69,38 @@ TEST(CameraAddress, PasswordIsTakenOutPutBackAndMasked) {
   EXPECT_EQ(JoinUrlPassword("rtsp://host/x", "lost"), "rtsp://host/x");
 }
 
+TEST(CameraAddress, LoginAndEndpointAreTakenApart) {
+  struct Case {
+    const char* full;
+    const char* url;
+    const char* user;
+    const char* password;
+    const char* host;  // empty: no endpoint
+    int port;
+  };
+  const Case cases[] = {
+      {"rtsp://viewer@192.168.1.64:8554/stream1", "rtsp://192.168.1.64:8554/stream1", "viewer", "", "192.168.1.64", 8554},
+      {"rtsp://u:p@ss@cam.local/x", "rtsp://cam.local/x", "u", "p@ss", "cam.local", 554},
+      {"RTSPS://cam/x", "RTSPS://cam/x", "", "", "cam", 322},
+      {"http://a%40b:pw@[fe80::1]/mjpg", "http://[fe80::1]/mjpg", "a%40b", "pw", "fe80::1", 80},
+      {"https://cam:8443", "https://cam:8443", "", "", "cam", 8443},
+      {"rtsp://cam:99999/x", "rtsp://cam:99999/x", "", "", "", 0},
+      {"file:///tmp/a.mp4", "file:///tmp/a.mp4", "", "", "", 0},
+      {"srt://cam/x", "srt://cam/x", "", "", "", 0},  // a scheme whose port is not known
+  };
+  for (const Case& c : cases) {
+    const UrlLogin login = SplitUrlLogin(c.full);
+    EXPECT_EQ(login.url, c.url);
+    EXPECT_EQ(login.user, c.user);
+    EXPECT_EQ(login.password, c.password);
+    const std::optional<UrlEndpoint> endpoint = UrlHostPort(c.full);
+    EXPECT_EQ(endpoint.has_value(), *c.host != '\0') << c.full;
+    if (endpoint) {
+      EXPECT_EQ(endpoint->host, c.host);
+      EXPECT_EQ(endpoint->port, c.port);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvan

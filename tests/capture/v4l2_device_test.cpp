@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <linux/videodev2.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "capture/capture_test_env.h"
@@ -251,6 +252,29 @@ TEST_F(V4l2DeviceTest, TheCameraIsFoundByItsIdentityWhenItsNodeNumberChanges) {
   EXPECT_EQ(reloaded.FindNode(), -1);
   EXPECT_FALSE(reloaded.Open(&ui_));
   EXPECT_FALSE(reloaded.IsReady());
+}
+
+// A camera that cannot be opened names its node and a cause the user can act on, and may still
+// come: the station keeps trying it.
+TEST_F(V4l2DeviceTest, ACameraThatCannotBeOpenedSaysWhyInTheUsersWords) {
+  struct Case {
+    int refusal;  // 0: nothing plugged in at the node
+    const char* line;
+  };
+  for (const Case& c : {Case{0, "/dev/video3: no such device"},
+                        Case{EACCES, "/dev/video3: permission denied: add the user to the video group"},
+                        Case{EBUSY, "/dev/video3: busy: another program uses the camera"}}) {
+    CFakeV4l2Port port;
+    if (c.refusal != 0) {
+      port.Plug(3, MakeFakeCamera({V4L2_PIX_FMT_YUYV}, {{8, 6}}));
+      port.RefuseOpen(3, c.refusal);
+    }
+    CV4l2Device device(port);
+    device.SetDeviceInfo(V4l2Selection{3, c.refusal != 0 ? "" : "Garden Camera (usb-1)"});
+    EXPECT_FALSE(device.Open(&ui_)) << c.line;
+    EXPECT_EQ(device.Problem().Line(), c.line);
+    EXPECT_TRUE(device.MayComeLater());
+  }
 }
 
 TEST_F(V4l2DeviceTest, ACameraKnownByItsNumberIsFollowedByItsIdentityOnceOpen) {

@@ -116,5 +116,32 @@ TEST_F(GStreamerStation, RtspCameraAlarmsAndIsFollowedThroughAnOutage) {
   EXPECT_EQ(Count(station.Stderr(), "delivers pictures again"), 1) << station.Stderr();
 }
 
+// A network camera that is down when the station starts: the first error names its address and
+// says the connection was refused, once; the camera is tried again with growing pauses, and once it
+// is up, monitoring begins and its motion raises an alarm, without a restart.
+TEST_F(GStreamerStation, RtspCameraDownAtTheStartIsWaitedForAndAlarmsOnceItComes) {
+  const std::string port = std::to_string(test::FreePort());
+  const std::string address = "rtsp://viewer@127.0.0.1:" + port + "/camera";
+  Import(PipelineCameraSettings("\"DSSource\"=dword:00000001\n\"DSUrl\"=\"" + address + "\"\n"));
+  test::ChildProcess& station = StartStation(90);
+  ASSERT_TRUE(station.WaitForStderrLine(address + ": connection refused")) << station.Stderr();
+  // Headless, the error and its second line make one line of standard error.
+  EXPECT_NE(station.Stderr().find("There was an error while initializing capture device. " + address +
+                                  ": connection refused"),
+            std::string::npos)
+      << station.Stderr();
+
+  // Only now does the camera come up.
+  const std::vector<std::string> serve{kRtspServer, port, "320", "240", "10", "ball", kGrey};
+  test::ChildProcess server(kPython, serve);
+  ASSERT_TRUE(server.WaitForStderrLine("ready")) << server.Stderr();
+  ASSERT_TRUE(station.WaitForStderrLine("alarm began")) << station.Stderr();
+  station.Signal(SIGTERM);
+  EXPECT_EQ(station.Wait(), 0) << station.Stderr();
+  server.Signal(SIGTERM);
+  server.Wait();
+  EXPECT_EQ(Count(station.Stderr(), "There was an error while initializing capture device."), 1) << station.Stderr();
+}
+
 }  // namespace
 }  // namespace korvan

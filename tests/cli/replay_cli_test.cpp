@@ -5,6 +5,11 @@
 #include <sstream>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "common/child_process.h"
@@ -153,6 +158,21 @@ TEST_F(ReplayCli, RefusesWhatItCannotUse) {
   EXPECT_EQ(test::RunToEnd(KORVAN_BINARY, {"--replay", work_.Path()}, {}, work_.Path(), nullptr, &err), 1);
   EXPECT_NE(err.find("no JPEG pictures"), std::string::npos) << err;
   EXPECT_EQ(test::RunToEnd(KORVAN_BINARY, {"--map"}, {}, work_.Path(), nullptr, &err), 2);
+}
+
+// What is neither a directory nor a file is named for what it is, and never opened: a FIFO
+// nobody writes would hold the replay for ever.
+TEST_F(ReplayCli, NamesWhatASourceIsWhenItIsNeitherDirectoryNorFile) {
+  const std::string fifo = work_.File("pictures.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string deviceLink = work_.File("camera");
+  ASSERT_EQ(::symlink("/dev/null", deviceLink.c_str()), 0);
+  for (const auto& [source, kind] : {std::pair{fifo, "is a FIFO"}, std::pair{deviceLink, "is a character device"}}) {
+    std::string err;
+    EXPECT_EQ(test::RunToEnd(KORVAN_BINARY, {"--replay", source}, {}, work_.Path(), nullptr, &err), 1) << source;
+    EXPECT_NE(err.find(source + " " + kind), std::string::npos) << err;
+    EXPECT_EQ(err.find("not a directory:"), std::string::npos) << err;
+  }
 }
 
 }  // namespace

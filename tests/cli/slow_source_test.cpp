@@ -104,8 +104,12 @@ TEST_F(SlowSource, MonitorsAtItsPaceAndClosingEndsTheAlarm) {
   EXPECT_EQ(err.find("no pictures"), std::string::npos) << "12 s is the source's pace: " << err;
   const std::string log = AlarmLog();
   EXPECT_NE(log.find("  Start alarming...\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("  Start terminate alarming!\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("  Alarming terminated!\n"), std::string::npos) << log;
+  // The sequence either finished before the stop or was terminated by it: the termination
+  // lines belong only to a sequence that still ran.
+  const bool finished = log.find("  Alarming finished!\n") != std::string::npos;
+  const bool terminated = log.find("  Start terminate alarming!\n") != std::string::npos &&
+                          log.find("  Alarming terminated!\n") != std::string::npos;
+  EXPECT_TRUE(finished || terminated) << log;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -94,7 +95,7 @@ TEST_F(StationCli, FirstHeadlessStartCreatesCameraDirectoriesAndWritesOnlyTheVer
   auto station = StartHeadless({"/c", "0"});
   ASSERT_TRUE(station->WaitForStderrLine(kReadyLine)) << station->Stderr();
 
-  for (const char* dir : {"avi/CAM0", "jpg/CAM0", "web/logs/CAM0"}) {
+  for (const char* dir : {"avi/CAM0", "jpg/CAM0", "web/logs/cam0"}) {
     EXPECT_TRUE(fs::is_directory(stationDir_ / dir)) << dir;
   }
   EXPECT_EQ(WithoutEmptySections(Export({})), std::string("REGEDIT4\n\n") + kBaseKey + "\n\"Version\"=\"V3.0_S\"\n");
@@ -105,6 +106,13 @@ TEST_F(StationCli, FirstHeadlessStartCreatesCameraDirectoriesAndWritesOnlyTheVer
 
   station->Signal(SIGTERM);
   EXPECT_EQ(station->Wait(), 0) << station->Stderr();
+  // With the access log off, the run still leaves its session lines, in the directory made for it.
+  std::string log;
+  for (const auto& entry : fs::directory_iterator(stationDir_ / "web/logs/cam0")) {
+    std::ifstream file(entry.path());
+    log.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  EXPECT_NE(log.find("Stop session"), std::string::npos) << log;
 }
 
 TEST_F(StationCli, StationWithoutCameraCreatesNoDirectoriesAndEndsOnSigint) {

@@ -6,12 +6,15 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -35,23 +38,43 @@ using namespace std::chrono_literals;
 
 constexpr const char* kKey = "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0";
 constexpr const char* kNetworkPassword = "gate 7";
+constexpr const char* kImagePassword = "pictures 3";
 constexpr const char* kClient = "0123456789";
 // curl's status when the server closed the connection without a reply.
 constexpr int kCurlEmptyReply = 52;
 
+struct StationOptions {
+  bool withPassword = false;
+  // "Password for images" on with its password, and the live picture saved to a file as well.
+  bool guardPictures = false;
+  // The station of this camera ("/c 0") instead of the station without a number.
+  bool camera = false;
+};
+
 // The settings: a picture-file camera, both servers on ports the system picks, the access log on.
-std::string Settings(const std::string& stationDir, bool withPassword) {
+std::string Settings(const std::string& stationDir, const StationOptions& options) {
   std::string text = test::PictureFileCameraSettings(false, 100, 0);
   text += std::string(kKey) + "\\Preferences]\n\"Polling\"=dword:00000001\n\"PollingPort\"=dword:00000000\n"
           "\"AutoLive\"=dword:00000000\n";
-  if (withPassword) {
-    text += "\"NetworkPswd\"=\"" + EncryptPassword(kNetworkPassword, BuildMachineKey(stationDir + "/")) + "\"\n";
+  const std::string machineKey = BuildMachineKey(stationDir + "/");
+  if (options.withPassword) text += "\"NetworkPswd\"=\"" + EncryptPassword(kNetworkPassword, machineKey) + "\"\n";
+  if (options.guardPictures) {
+    text += "\"NetworkSecurity\"=dword:00000001\n\"ImagePswd\"=\"" + EncryptPassword(kImagePassword, machineKey) +
+            "\"\n";
   }
-  text += "\n" + std::string(kKey) + "\\HttpServer]\n\"Port\"=dword:00000000\n\"WebRefreshSpeed\"=dword:000000c8\n"
+  text += "\n" + std::string(kKey) + "\\HttpServer]\n\"Port\"=dword:00000000\n\"WebRefreshSpeed\"=dword:000000c8\n" +
+          (options.guardPictures ? "\"SaveFile\"=dword:00000001\n" : "") +
           "\"WWWEventEnable\"=dword:00000001\n\"WWWEventLogHtml\"=dword:00000001\n"
           "\"WWWEventLogJPG\"=dword:00000001\n\"WWWEventLogSys\"=dword:00000001\n"
           "\"WWWEventLogError\"=dword:00000001\n\n" +
           std::string(kKey) + "\\Alarm]\n\"Downcount\"=dword:00000000\n\"AlarmMarginType\"=dword:00000001\n";
+  if (options.camera) {
+    // The same sections under the camera's application key.
+    const std::string base = std::string(kKey) + "\\";
+    for (std::size_t at = 0; (at = text.find(base, at)) != std::string::npos; at += base.size() + 5) {
+      text.replace(at, base.size(), std::string(kKey) + " CAM0\\");
+    }
+  }
   return text;
 }
 
@@ -79,6 +102,30 @@ int Poll(int port) {
          static_cast<unsigned char>(bytes[2]) << 16 | static_cast<unsigned char>(bytes[3]) << 24;
 }
 
+// The first `count` bytes of the web server's reply to a GET of `target` (fewer when it closes
+// first): a live stream never ends, so it cannot be fetched whole.
+std::string FirstBytes(int port, const std::string& target, std::size_t count) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  timeval limit{20, 0};  // a safety bound: a fault fails the test instead of hanging it
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string bytes;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    const std::string request = "GET " + target + " HTTP/1.0\r\n\r\n";
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+      char buffer[256];
+      for (ssize_t got; bytes.size() < count && (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+        bytes.append(buffer, static_cast<std::size_t>(got));
+      }
+    }
+  }
+  ::close(fd);
+  return bytes.substr(0, count);
+}
+
 class WebStationCli : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -91,11 +138,31 @@ class WebStationCli : public ::testing::Test {
     ASSERT_TRUE(EncodeToFile(frame, station_ + "/camera.jpg", 80));
   }
 
-  void StartStation(bool withPassword) {
+  void StartStation(bool withPassword) { StartStation(StationOptions{.withPassword = withPassword}); }
+  void StartStation(const StationOptions& options) {
     std::string err;
-    ASSERT_EQ(sandbox_.Import(KORVAN_BINARY, Settings(station_, withPassword), &err), 0) << err;
-    station_process_ = std::make_unique<test::ChildProcess>(KORVAN_BINARY, std::vector<std::string>{"--headless"},
-                                                            sandbox_.env, station_);
+    const std::vector<std::string> camera =
+        options.camera ? std::vector<std::string>{"/c", "0"} : std::vector<std::string>{};
+    // Each application key is imported by its own station: the camera's sections with "/c 0".
+    std::string base = "REGEDIT4\n";
+    std::string own = "REGEDIT4\n";
+    std::istringstream lines(Settings(station_, options));
+    std::string* section = &base;
+    for (std::string line; std::getline(lines, line);) {
+      if (line == "REGEDIT4") continue;
+      if (line.starts_with("[")) section = line.find(" CAM0") != std::string::npos ? &own : &base;
+      *section += line + "\n";
+    }
+    for (const auto& [text, args] : {std::pair{base, std::vector<std::string>{}}, std::pair{own, camera}}) {
+      const std::string settingsFile = temp_.Path() + "/station.reg";
+      std::ofstream(settingsFile) << text;
+      std::vector<std::string> import{"--settings-import", settingsFile};
+      import.insert(import.end(), args.begin(), args.end());
+      ASSERT_EQ(test::RunToEnd(KORVAN_BINARY, import, sandbox_.env, station_, nullptr, &err), 0) << err;
+    }
+    std::vector<std::string> args{"--headless"};
+    args.insert(args.end(), camera.begin(), camera.end());
+    station_process_ = std::make_unique<test::ChildProcess>(KORVAN_BINARY, args, sandbox_.env, station_);
     killTimer_ = std::make_unique<test::CKillTimer>(station_process_->Pid(), std::chrono::seconds(120));
     ASSERT_TRUE(station_process_->WaitForStderrLine("running in")) << station_process_->Stderr();
     webPort_ = PortAfter(station_process_->Stderr(), "web server on port ");
@@ -150,6 +217,11 @@ class WebStationCli : public ::testing::Test {
       std::this_thread::sleep_for(50ms);
     }
     return false;
+  }
+  // Waits until `path` exists, within 30 s.
+  static bool Appears(const std::string& path) {
+    for (int i = 0; i < 600 && !fs::exists(path); ++i) std::this_thread::sleep_for(50ms);
+    return fs::exists(path);
   }
   std::string AccessLogText() const {
     std::string text;
@@ -240,6 +312,117 @@ TEST_F(WebStationCli, AStationDirectoryWithoutTheWebPagesSaysSoAndServesTheLiveP
             std::string::npos)
       << station_process_->Stderr();
   EXPECT_TRUE(LivePictureComes());
+  station_process_->Signal(SIGTERM);
+  EXPECT_EQ(station_process_->Wait(), 0) << station_process_->Stderr();
+}
+
+TEST_F(WebStationCli, ImagePasswordGuardsEveryPictureRecordingAndListing) {
+  // A published JPG archive with one alarm's picture, and a video log with a recording and its index.
+  const std::string alarm = "20260504_102030";
+  const std::string picture = alarm + "0001.jpg";
+  fs::create_directories(station_ + "/jpg/" + alarm);
+  fs::copy_file(station_ + "/camera.jpg", station_ + "/jpg/" + alarm + "/" + picture);
+  fs::create_directories(station_ + "/avi");
+  std::ofstream(station_ + "/avi/20260504_1000.avi") << "RIFF recording";
+  std::ofstream(station_ + "/avi/kv_avi.bin") << "index records";
+  ASSERT_NO_FATAL_FAILURE(StartStation(StationOptions{.withPassword = true, .guardPictures = true}));
+
+  // An alarm gives the event pictures; the live picture is saved to its file as well.
+  ASSERT_TRUE(StatusBecomes(11, "YES"));  // monitoring runs, so the alarm is taken
+  ASSERT_EQ(Command('o'), 0);
+  ASSERT_TRUE(StatusBecomes(9, "YES"));
+  const std::string eventPicture = StatusLine(12);
+  ASSERT_EQ(eventPicture.rfind("event_", 0), 0u) << eventPicture;
+  ASSERT_TRUE(Appears(station_ + "/web/" + eventPicture));
+  ASSERT_TRUE(Appears(station_ + "/web/kv_live.jpg"));
+
+  // Each address (the client goes first in its query, what follows it after "&") and what its
+  // answer holds.
+  const std::string jpeg = "\xFF\xD8";
+  const struct {
+    std::string path, rest, holds;
+  } guarded[] = {
+      {"/kv.jpg", "", jpeg},
+      {"/" + eventPicture, "", jpeg},
+      {"/kv_live.jpg", "", jpeg},
+      {"/archivedjpgs.html", "", "archivedjpgs.html?" + std::string(kClient) + "&" + alarm},
+      {"/archivedjpgs.html", "&" + alarm, "kv_archivedjpg/" + alarm + "/" + picture + "?" + kClient},
+      {"/archivedavis.html", "", "kv_archivedavi/20260504_1000.avi?" + std::string(kClient)},
+      {"/kv_archivedjpg/" + alarm + "/" + picture, "", jpeg},
+      {"/kv_archivedavi/20260504_1000.avi", "", "RIFF recording"},
+      {"/kv_archivedavi/kv_avi.bin", "", "index records"},
+  };
+  const std::string streamStart = "HTTP/1.0 200 OK";
+  const auto everythingRefused = [&](const std::string& why) {
+    for (const auto& address : guarded) {
+      const std::string anonymous = address.path + (address.rest.empty() ? "" : "?" + address.rest.substr(1));
+      EXPECT_EQ(Fetch(anonymous), kCurlEmptyReply) << anonymous << " " << why;
+      EXPECT_EQ(Fetch(address.path + "?" + kClient + address.rest), kCurlEmptyReply) << address.path << " " << why;
+    }
+    EXPECT_EQ(FirstBytes(webPort_, "/stream.mjpg", streamStart.size()), "") << why;
+    EXPECT_EQ(FirstBytes(webPort_, std::string("/stream.mjpg?") + kClient, streamStart.size()), "") << why;
+  };
+  everythingRefused("before the login");
+  // The network password is not the one for pictures.
+  std::string challenge;
+  std::string ok;
+  ASSERT_EQ(Fetch(std::string("/admin.sys?r_") + kClient, &challenge), 0);
+  EXPECT_EQ(Fetch(std::string("/admin.sys?b_") + kClient + "_" + LoginResponseFor(kNetworkPassword, challenge)),
+            kCurlEmptyReply);
+  everythingRefused("after a login with the network password");
+  // What shows no camera picture needs no login.
+  std::string body;
+  EXPECT_EQ(Fetch("/", &body), 0);
+  EXPECT_NE(body.find("<html"), std::string::npos);
+  EXPECT_EQ(Fetch("/noimage.jpg", &body), 0);
+  EXPECT_TRUE(body.starts_with(jpeg));
+
+  ASSERT_EQ(Fetch(std::string("/admin.sys?r_") + kClient, &challenge), 0);
+  ASSERT_EQ(Fetch(std::string("/admin.sys?b_") + kClient + "_" + LoginResponseFor(kImagePassword, challenge), &ok), 0);
+  ASSERT_EQ(ok, "OK");
+  for (const auto& address : guarded) {
+    const std::string target = address.path + "?" + kClient + address.rest;
+    EXPECT_EQ(Fetch(target, &body), 0) << target;
+    EXPECT_NE(body.find(address.holds), std::string::npos) << target << ": " << body.substr(0, 300);
+  }
+  EXPECT_EQ(FirstBytes(webPort_, std::string("/stream.mjpg?") + kClient, streamStart.size()), streamStart);
+  // Another client is not logged in by this one's login.
+  EXPECT_EQ(Fetch("/kv.jpg?9876543210"), kCurlEmptyReply);
+  EXPECT_EQ(Fetch("/archivedjpgs.html?9876543210"), kCurlEmptyReply);
+
+  station_process_->Signal(SIGTERM);
+  EXPECT_EQ(station_process_->Wait(), 0) << station_process_->Stderr();
+}
+
+TEST_F(WebStationCli, ACameraStationWritesItsAccessLogIntoTheDirectoryItMade) {
+  ASSERT_NO_FATAL_FAILURE(StartStation(StationOptions{.camera = true}));
+  const std::string logs = station_ + "/web/logs/";
+  ASSERT_TRUE(fs::is_directory(logs + "cam0"));
+  ASSERT_EQ(Fetch("/"), 0);
+  EXPECT_EQ(Fetch("/missing.html?x"), kCurlEmptyReply);
+
+  // The day file comes with the next flush, while the station runs.
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char day[16];
+  std::strftime(day, sizeof day, "%y%m%d.txt", &local);
+  const std::string dayFile = logs + "cam0/" + day;
+  ASSERT_TRUE(Appears(dayFile)) << "no " << dayFile;
+  std::string text;
+  for (int i = 0; i < 600 && text.find("missing.html") == std::string::npos; ++i) {
+    std::ifstream file(dayFile);
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (text.find("missing.html") == std::string::npos) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_NE(text.find("Start session"), std::string::npos) << text;
+  EXPECT_NE(text.find("/web/index.html \r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("/web/missing.html  ?x\r\nE "), std::string::npos) << text;
+  // One directory for the camera's log, the one it writes to.
+  std::vector<std::string> directories;
+  for (const auto& entry : fs::directory_iterator(logs)) directories.push_back(entry.path().filename().string());
+  EXPECT_EQ(directories, std::vector<std::string>{"cam0"});
+
   station_process_->Signal(SIGTERM);
   EXPECT_EQ(station_process_->Wait(), 0) << station_process_->Stderr();
 }

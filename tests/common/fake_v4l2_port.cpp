@@ -107,6 +107,11 @@ void CFakeV4l2Port::Unplug(int index) {
   SignalChange();
 }
 
+void CFakeV4l2Port::RefuseOpen(int index, int error) {
+  std::lock_guard guard(mutex_);
+  openErrors_[index] = error;
+}
+
 bool CFakeV4l2Port::Send(int index, const std::vector<std::uint8_t>& bytes, bool damaged) {
   std::lock_guard guard(mutex_);
   const auto found = nodes_.find(index);
@@ -165,6 +170,9 @@ int CFakeV4l2Port::Open(const std::string& path) {
   constexpr std::string_view kPrefix = "/dev/video";
   if (path.rfind(kPrefix, 0) != 0) return -ENOENT;
   const int index = std::stoi(path.substr(kPrefix.size()));
+  if (const auto refused = openErrors_.find(index); refused != openErrors_.end() && refused->second != 0) {
+    return -refused->second;
+  }
   const auto found = nodes_.find(index);
   if (found == nodes_.end() || !found->second.present) return -ENOENT;
   const int fd = nextFd_++;

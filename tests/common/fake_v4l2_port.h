@@ -46,6 +46,9 @@ class CFakeV4l2Port final : public IV4l2Port {
   void Plug(int index, FakeCamera camera);
   // The camera at `index` goes away: its node and every open descriptor of it fail.
   void Unplug(int index);
+  // Opening node `index` fails with `error` (EACCES, EBUSY, ...) whatever is plugged there; 0
+  // opens it again.
+  void RefuseOpen(int index, int error);
   // Fills the next queued buffer of the camera at `index` with `bytes` (cut to the buffer); no
   // effect unless it streams with a buffer queued. `damaged` marks the buffer as the driver
   // marks a picture with errors.
@@ -106,6 +109,7 @@ class CFakeV4l2Port final : public IV4l2Port {
 
   mutable std::mutex mutex_;
   std::map<int, Node> nodes_;
+  std::map<int, int> openErrors_;
   std::map<int, Descriptor> descriptors_;
   int nextFd_ = 100;
   int changedFd_ = -1;  // readable after a frame or an unplug, for a Poll that waits

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """An FTP server on loopback for the tests of the FTP picture source.
 
-Usage: ftp_test_server.py PORT ROOT USER PASSWORD LOG
+Usage: ftp_test_server.py PORT ROOT USER PASSWORD LOG [nodata]
 Serves ROOT to USER with PASSWORD (full rights) and appends one line per event to LOG:
 "connect", "login USER", "sent PATH", "logout USER" (on QUIT, before its reply). Prints "ready" on standard error once it
-listens; runs until it is terminated.
+listens; runs until it is terminated. With "nodata" it cannot open a data connection in active
+mode (as behind a firewall): PORT and EPRT are answered with 425.
 """
 import logging
 import sys
@@ -17,6 +18,7 @@ from pyftpdlib.servers import FTPServer
 
 def main():
     port, root, user, password, log_path = sys.argv[1:6]
+    no_data = len(sys.argv) > 6 and sys.argv[6] == "nodata"
     log = open(log_path, "a", buffering=1)
 
     class Handler(FTPHandler):
@@ -31,6 +33,18 @@ def main():
 
         def on_logout(self, username):
             log.write(f"logout {username}\n")
+
+        def ftp_PORT(self, line):
+            if no_data:
+                self.respond("425 Can't connect to specified address.")
+            else:
+                FTPHandler.ftp_PORT(self, line)
+
+        def ftp_EPRT(self, line):
+            if no_data:
+                self.respond("425 Can't connect to specified address.")
+            else:
+                FTPHandler.ftp_EPRT(self, line)
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmw")

@@ -52,6 +52,7 @@ TEST_F(MailSettingsTest, RoundTripKeepsEverythingAndThePasswordIsStoredEncrypted
   settings.login = "camera";
   settings.password = "pass word";
   settings.caFile = "/etc/korvan/ca.pem";
+  settings.deadlineS = 45;
   settings.recipients = {"owner@example.org", "guard@example.org"};
   settings.servers = {"mail.example.org:587", "backup.example.org"};
   ASSERT_TRUE(SaveMailSettings(settings));
@@ -108,6 +109,7 @@ TEST_F(MailSettingsTest, OutOfRangeValuesAreBroughtIntoRangeOrKept) {
     key.SetDword("SMTPContTime", 900000);
     key.SetDword("SMTPMaxMailsCount", 0);
     key.SetDword("SMTPSecurity", 9);
+    key.SetDword("SMTPDeadline", 0);
   }
   MailSettings loaded;
   ASSERT_TRUE(LoadMailSettings(loaded));
@@ -116,6 +118,8 @@ TEST_F(MailSettingsTest, OutOfRangeValuesAreBroughtIntoRangeOrKept) {
   EXPECT_EQ(loaded.continuousMs, kMaxMailIntervalMs);
   EXPECT_EQ(loaded.seriesMax, kMinMailSeries);
   EXPECT_EQ(loaded.security, SmtpSecurity::kNone);
+  EXPECT_EQ(loaded.deadlineS, kMinMailDeadlineS);
+  EXPECT_EQ(ToSmtpConfig(loaded).deadlineMs, 1000u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "notify/smtp_sender.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <chrono>
 #include <fstream>
@@ -191,6 +192,31 @@ TEST_F(SmtpSenderTest, AStopEndsTheWaitOnASilentServerAndIsNoSuccess) {
   EXPECT_FALSE(sender.Succeeded());
   EXPECT_NE(sender.LastFailure().find("stopped"), std::string::npos) << sender.LastFailure();
   EXPECT_EQ(silent.Connections(), 1);  // the stop also ends the server list
+}
+
+TEST_F(SmtpSenderTest, ADribblingServerEndsTheSendingAtItsDeadlineWithTheReason) {
+  // One byte of the greeting every 15 s: no single wait ever runs out, only the deadline can
+  // end the mail.
+  CScriptedPeer dribbling([](int fd) {
+    for (const char c : std::string("220 slow.test ready\r\n")) {
+      CScriptedPeer::Write(fd, std::string(1, c));
+      pollfd closed{fd, POLLIN, 0};
+      if (poll(&closed, 1, 15000) != 0) return;  // the client gave up
+    }
+  });
+  CSmtpSender sender;
+  SmtpConfig config = Config({dribbling.Entry(), dribbling.Entry()});
+  config.deadlineMs = 1000;
+  ASSERT_TRUE(sender.Configure(config));
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_TRUE(sender.Send("x", {}, false));
+  WaitDone(sender);
+  const auto took = std::chrono::steady_clock::now() - began;
+  EXPECT_FALSE(sender.Succeeded());
+  EXPECT_LT(took, std::chrono::seconds(15)) << "not one byte more was waited for";
+  const std::string reason = sender.LastFailure();
+  EXPECT_EQ(reason.rfind(dribbling.Entry() + ": greeting: the deadline of 1 s passed", 0), 0u) << reason;
+  EXPECT_EQ(dribbling.Connections(), 1) << "no server is begun after the deadline";
 }
 
 TEST_F(SmtpSenderTest, ServerEntriesNameTheirPortOrTakeTheModesOwn) {

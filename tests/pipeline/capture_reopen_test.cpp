@@ -186,5 +186,140 @@ TEST_F(CaptureReopenTest, AStopEndsTheWaitForADeviceThatNeverComesBack) {
   EXPECT_EQ(device_.Stops(), 1) << "the device was stopped once, at the loss";
 }
 
+// A camera that is not plugged in when monitoring begins: it cannot be opened and knows no
+// frame size until it comes.
+class CLateDevice final : public CCaptureDevice {
+ public:
+  bool Open(ICaptureUi* /*parent*/) override {
+    std::lock_guard guard(mutex_);
+    ++opens_;
+    ready_ = plugged_;
+    return plugged_;
+  }
+  bool RefreshFormat(ICaptureUi* /*parent*/) override {
+    std::lock_guard guard(mutex_);
+    width_ = plugged_ ? 8 : 0;
+    height_ = plugged_ ? 6 : 0;
+    return plugged_;
+  }
+  CaptureProblem Problem() const override { return {"/dev/video9", "no such device"}; }
+  bool MayComeLater() const override { return true; }
+
+  void Plug() {
+    std::lock_guard guard(mutex_);
+    plugged_ = true;
+  }
+  int Opens() {
+    std::lock_guard guard(mutex_);
+    return opens_;
+  }
+
+ private:
+  std::mutex mutex_;
+  bool plugged_ = false;
+  int opens_ = 0;
+};
+
+class CaptureSeekTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    capture_.SetDevice(&device_);
+    capture_.SetDeviceNotice([this] {
+      std::lock_guard guard(noticeMutex_);
+      ++notices_;
+      noticed_.notify_all();
+    });
+  }
+  void TearDown() override { capture_.RequestStop(); }
+
+  bool WaitTries(long long count) {
+    std::unique_lock lock(capture_.FrameLock());
+    return capture_.FrameGrabbed().wait_for(lock, kPatience, [&] { return capture_.Starts() >= count; });
+  }
+  void Advance(std::int64_t ms) {
+    clock_.Advance(ms);
+    capture_.ClockMoved();
+  }
+  int Notices() {
+    std::lock_guard guard(noticeMutex_);
+    return notices_;
+  }
+  bool WaitNotices(int count) {
+    std::unique_lock lock(noticeMutex_);
+    return noticed_.wait_for(lock, kPatience, [&] { return notices_ >= count; });
+  }
+
+  CManualClock clock_{100000};
+  CManualEvent framesFlowing_;
+  CHeadlessCaptureUi ui_;
+  CLateDevice device_;
+  CCaptureThread capture_{framesFlowing_, &ui_, clock_};
+  std::mutex noticeMutex_;
+  std::condition_variable noticed_;
+  int notices_ = 0;
+};
+
+// The same pauses as for a camera lost during a run; the first failure is told once, with the
+// camera and its cause, and the search ends by itself with the device ready and sized.
+TEST_F(CaptureSeekTest, ADeviceAbsentAtTheStartIsSoughtAfterGrowingPausesUntilItComes) {
+  ASSERT_TRUE(capture_.Seek());
+  ASSERT_TRUE(WaitTries(1)) << "the first try is made at once";
+  EXPECT_EQ(capture_.FirstProblem(), "/dev/video9: no such device");
+  EXPECT_EQ(Notices(), 1);
+
+  Advance(999);
+  EXPECT_EQ(device_.Opens(), 1) << "not before the first pause of one second is over";
+  Advance(1);
+  ASSERT_TRUE(WaitTries(2));
+  Advance(1999);
+  EXPECT_EQ(device_.Opens(), 2) << "the second pause is two seconds";
+  Advance(1);
+  ASSERT_TRUE(WaitTries(3));
+  EXPECT_EQ(Notices(), 1) << "the later failures are not told";
+
+  for (std::int64_t pause : {4000, 8000, 16000, 30000, 30000}) {
+    const long long tries = capture_.Starts();
+    Advance(pause - 1);
+    EXPECT_EQ(capture_.Starts(), tries) << pause;
+    Advance(1);
+    ASSERT_TRUE(WaitTries(tries + 1)) << "the pause grows to half a minute at most: " << pause;
+  }
+
+  device_.Plug();
+  const long long tries = capture_.Starts();
+  Advance(30000);
+  ASSERT_TRUE(WaitNotices(2)) << "the find is told, once the search has ended by itself";
+  EXPECT_FALSE(capture_.LoopRunning());
+  EXPECT_TRUE(capture_.DeviceFound());
+  EXPECT_TRUE(device_.IsReady());
+  EXPECT_EQ(device_.GetWidth(), 8);
+  EXPECT_EQ(capture_.Starts(), tries + 1);
+}
+
+TEST_F(CaptureSeekTest, AStopEndsASearchForADeviceThatNeverComes) {
+  ASSERT_TRUE(capture_.Seek());
+  ASSERT_TRUE(WaitTries(1));
+  capture_.RequestStop();
+  EXPECT_FALSE(capture_.LoopRunning());
+  EXPECT_FALSE(capture_.DeviceFound());
+  EXPECT_EQ(device_.Opens(), 1);
+}
+
+// A run whose very first start fails tells that failure once; the restarts after it do not.
+TEST_F(CaptureReopenTest, OnlyTheFirstFailedStartOfARunIsNoted) {
+  int notices = 0;
+  capture_.SetDeviceNotice([&] { ++notices; });
+  device_.Plug(false);
+  ASSERT_TRUE(capture_.Run());
+  ASSERT_TRUE(WaitStartsDealtWith(1));
+  EXPECT_EQ(capture_.FirstProblem(), kNoCameraChosenCause) << "what the device says";
+  Advance(1000);
+  ASSERT_TRUE(WaitStartsDealtWith(2));
+  Advance(2000);
+  ASSERT_TRUE(WaitStartsDealtWith(3));
+  capture_.RequestStop();
+  EXPECT_EQ(notices, 1);
+}
+
 }  // namespace
 }  // namespace korvan

@@ -16,6 +16,7 @@ class CRecordingMainView : public IMainView {
   void SetButtonInactive(int id, bool value) override { inactive[id] = value; }
   void SetButtonAlternate(int id, bool value) override { alternate[id] = value; }
   void SetButtonOn(int id, bool value) override { on[id] = value; }
+  void SetButtonHint(int id, const std::string& text) override { hint[id] = text; }
   void ShowLive(bool show, int, int) override { liveShown = show; }
   void GoToTray() override { inTray = true; }
   bool InTray() const override { return inTray; }
@@ -25,6 +26,7 @@ class CRecordingMainView : public IMainView {
   void ShowLogMenu() override {}
   void OpenMainPage(const std::string& url) override { openedPages.push_back(url); }
   void Notify(const std::string& text) override { notices.push_back(text); }
+  void Armed() override { ++armings; }
 
   bool skinLoads = true;
   std::string caption;
@@ -32,9 +34,11 @@ class CRecordingMainView : public IMainView {
   std::map<int, bool> inactive;
   std::map<int, bool> alternate;
   std::map<int, bool> on;
+  std::map<int, std::string> hint;
   bool liveShown = false;
   bool inTray = false;
   int alarmSettingsShown = 0;
+  int armings = 0;
   std::vector<std::string> notices;
   std::vector<std::string> openedPages;
 };

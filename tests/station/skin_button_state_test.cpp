@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -192,6 +193,80 @@ TEST(SkinButtonStateTest, TipFollowsTheSetAndIsCutToThirtyNineCharacters) {
   EXPECT_EQ(CutSkinTip(std::string(40, 'a')), std::string(39, 'a'));
   CSkinButtonState longTip = MakeButton(SkinButtonKind::kPlain, accented.c_str(), "");
   EXPECT_EQ(longTip.TipText(), cut);
+}
+
+TEST(SkinButtonStateTest, AnInactiveButtonWithAHintNamesItselfAndSaysWhatToDo) {
+  CSkinButtonState pref = MakeButton(SkinButtonKind::kPlain, "Preferences", "");
+  pref.SetInactiveHint("Stop monitoring first");
+  EXPECT_EQ(pref.TipText(), "Preferences") << "the hint is for the inactive button only";
+  pref.SetInactive(true);
+  EXPECT_EQ(pref.TipText(), "Preferences\nStop monitoring first");
+  pref.SetInactiveHint("");
+  EXPECT_EQ(pref.TipText(), "");
+
+  CSkinButtonState start = MakeButton(SkinButtonKind::kTwoSets);
+  start.SetInactiveHint("Close the alarm settings first");
+  start.SetInactive(true);
+  start.SetAlternate(true);
+  EXPECT_EQ(start.TipText(), "Stop\nClose the alarm settings first");
+
+  CSkinButtonState lamp = MakeButton(SkinButtonKind::kIndicator, "Lamp", "Lit");
+  lamp.SetInactiveHint("Close the alarm settings first");
+  lamp.SetInactive(true);
+  EXPECT_EQ(lamp.TipText(), "");
+}
+
+TEST(SkinButtonStateTest, TheFocusRingGoesRoundTheActiveArea) {
+  const CSkinButtonState::Bounds left = MakeButton(SkinButtonKind::kPlain).ActiveBounds();
+  EXPECT_EQ((std::array{left.left, left.top, left.right, left.bottom}), (std::array{0, 0, kSide / 2, kSide}));
+
+  // One dark pixel, then none at all (the whole frame).
+  CFrameImage light;
+  ASSERT_TRUE(light.Allocate(kSide * 6, kSide));
+  std::memset(light.Pixels(), 0xFF, light.PixelBytes());
+  SetPixel(light, 3, 4, 0, 0, 0);
+  CSkinButtonState dot;
+  ASSERT_TRUE(dot.Init(light, SkinButtonKind::kPlain, "", ""));
+  const CSkinButtonState::Bounds one = dot.ActiveBounds();
+  EXPECT_EQ((std::array{one.left, one.top, one.right, one.bottom}), (std::array{3, 4, 4, 5}));
+  SetPixel(light, 3, 4, 0xFF, 0xFF, 0xFF);
+  CSkinButtonState none;
+  ASSERT_TRUE(none.Init(light, SkinButtonKind::kPlain, "", ""));
+  const CSkinButtonState::Bounds all = none.ActiveBounds();
+  EXPECT_EQ((std::array{all.left, all.top, all.right, all.bottom}), (std::array{0, 0, kSide, kSide}));
+}
+
+TEST(SkinButtonStateTest, SpaceShowsThePressAndFiresWhenItComesUp) {
+  CSkinButtonState state = MakeButton(SkinButtonKind::kPlain);
+  ASSERT_TRUE(state.Activatable());
+  EXPECT_TRUE(state.KeyDown().redraw);
+  EXPECT_EQ(state.CurrentFrame(), 3);
+  EXPECT_FALSE(state.KeyDown().redraw) << "a repeated press changes nothing";
+  const SkinButtonReaction up = state.KeyUp();
+  EXPECT_TRUE(up.fire);
+  EXPECT_EQ(state.CurrentFrame(), 1);
+  EXPECT_FALSE(state.KeyUp().fire) << "one press, one command";
+
+  // Cancelled (the focus went elsewhere) before it came up.
+  state.KeyDown();
+  EXPECT_TRUE(state.KeyCancel().redraw);
+  EXPECT_FALSE(state.KeyUp().fire);
+  EXPECT_EQ(state.CurrentFrame(), 1);
+
+  // Inactive at the press, or made inactive while held: no command.
+  state.SetInactive(true);
+  EXPECT_FALSE(state.Activatable());
+  EXPECT_FALSE(state.KeyDown().redraw);
+  EXPECT_FALSE(state.KeyUp().fire);
+  state.SetInactive(false);
+  state.KeyDown();
+  state.SetInactive(true);
+  EXPECT_FALSE(state.KeyUp().fire);
+
+  CSkinButtonState lamp = MakeButton(SkinButtonKind::kIndicator);
+  EXPECT_FALSE(lamp.Activatable());
+  lamp.KeyDown();
+  EXPECT_FALSE(lamp.KeyUp().fire);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "alarm/archive_test_support.h"
 #include "support/camera_suffix.h"
@@ -127,6 +128,7 @@ TEST_F(StationControllerTest, MotionRaisesAnAlarmThatEndsAfterTheMargin) {
   Open();
   Start();
   EXPECT_TRUE(dlg_->Armed()) << "no countdown: armed at once";
+  EXPECT_EQ(view_.armings, 1) << "and the view is told";
   EXPECT_TRUE(view_.alternate[kButtonStart]) << "the start button shows Stop";
   SetHold(5);
   timers_.Advance(50);
@@ -192,7 +194,7 @@ TEST_F(StationControllerTest, ContinueMarginHoldsTheAlarmUntilCleared) {
   EXPECT_TRUE(dlg_->AlarmOn());
   dlg_->OnCommand(kButtonClearAlarm);
   EXPECT_FALSE(dlg_->AlarmOn());
-  EXPECT_TRUE(Logged("Alarming terminated!")) << "cleared by the user: the sequence is aborted";
+  EXPECT_FALSE(Logged("Alarming terminated!")) << "the sequence had finished long before: nothing to terminate";
 }
 
 TEST_F(StationControllerTest, ZeroMarginEndsOnceMotionAndTheSequenceHaveStopped) {
@@ -222,8 +224,10 @@ TEST_F(StationControllerTest, AlarmRequestWaitsUntilTheRunIsArmed) {
   timers_.Advance(4000);
   EXPECT_FALSE(dlg_->AlarmOn());
   EXPECT_TRUE(dlg_->AlarmRequested());
+  EXPECT_EQ(view_.armings, 0);
   timers_.Advance(1200);
   ASSERT_TRUE(dlg_->Armed());
+  EXPECT_EQ(view_.armings, 1) << "the view hears when the countdown has ended";
   timers_.Advance(50);
   EXPECT_TRUE(dlg_->AlarmOn());
   EXPECT_FALSE(dlg_->AlarmRequested()) << "consumed by the alarm";
@@ -241,6 +245,59 @@ TEST_F(StationControllerTest, StopDuringAnAlarmTerminatesTheSequenceInstead) {
   EXPECT_FALSE(dlg_->Sequencer().IsRunning());
   EXPECT_FALSE(dlg_->Pipeline().Proc().LoopRunning());
   EXPECT_FALSE(view_.alternate[kButtonStart]);
+}
+
+TEST_F(StationControllerTest, ButtonsHeldInactiveSayWhatMustEndFirst) {
+  Open();
+  const int setup[] = {kButtonLogs, kButtonPreferences, kButtonAlarm, kButtonDevices};
+  for (int id : setup) EXPECT_EQ(view_.hint[id], "") << id;
+  Start();
+  for (int id : setup) {
+    EXPECT_TRUE(view_.inactive[id]) << id;
+    EXPECT_EQ(view_.hint[id], "Stop monitoring first") << id;
+  }
+
+  // The alarm settings window holds the others while it is open, whatever the run says.
+  dlg_->OnCommand(kButtonAlarm);
+  for (int id : {kButtonPreferences, kButtonStart, kButtonLive, kButtonClearAlarm}) {
+    EXPECT_TRUE(view_.inactive[id]) << id;
+    EXPECT_EQ(view_.hint[id], "Close the alarm settings first") << id;
+  }
+  dlg_->OnAlarmSettingsClosed();
+  EXPECT_EQ(view_.hint[kButtonPreferences], "Stop monitoring first");
+  EXPECT_EQ(view_.hint[kButtonStart], "");
+  EXPECT_FALSE(view_.inactive[kButtonStart]);
+
+  g_device->RunFree();
+  dlg_->OnCommand(kButtonStart);
+  ASSERT_FALSE(dlg_->Running());
+  for (int id : setup) {
+    EXPECT_FALSE(view_.inactive[id]) << id;
+    EXPECT_EQ(view_.hint[id], "") << id;
+  }
+}
+
+TEST_F(StationControllerTest, TheLiveViewComesBackWithTheNextRunAsItWasAtTheStop) {
+  Open();
+  Start();
+  dlg_->ToggleLive();
+  ASSERT_TRUE(view_.liveShown);
+  g_device->RunFree();
+  dlg_->OnCommand(kButtonStart);
+  EXPECT_FALSE(view_.liveShown) << "no live view without a run";
+
+  dlg_->OnCommand(kButtonStart);
+  ASSERT_TRUE(dlg_->Running());
+  EXPECT_TRUE(view_.liveShown);
+  EXPECT_TRUE(dlg_->LiveShown());
+  EXPECT_TRUE(view_.inactive[kButtonLive]) << "shown, as after the button";
+
+  // Closed during the run, it stays closed at the next one.
+  dlg_->OnLiveClosed();
+  dlg_->OnCommand(kButtonStart);
+  dlg_->OnCommand(kButtonStart);
+  ASSERT_TRUE(dlg_->Running());
+  EXPECT_FALSE(view_.liveShown);
 }
 
 TEST_F(StationControllerTest, MotionSwitchedOffLetsTheAlarmEndByItsMargin) {
@@ -276,22 +333,33 @@ TEST_F(StationControllerTest, SlowSourceStartsMonitoringWithItsFirstPicture) {
   EXPECT_TRUE(view_.notices.empty());
 }
 
-// An archive that cannot take the pictures: the alarm still runs, names no directory, and the
-// reason is told once in the log and, with a window, in a message.
-TEST_F(StationControllerTest, AlarmWhosePicturesAreLostSaysWhyOnce) {
+// An archive that cannot take the pictures: the alarm still runs, the reason is told once in the
+// log and, with a window, in a message, and once the archive takes pictures again the alarm's
+// saving picks up, told once too.
+TEST_F(StationControllerTest, AlarmWhosePicturesAreLostSaysWhyOnceAndWhenTheyAreSavedAgain) {
   archive_.jpgEnable = true;
   ASSERT_TRUE(test::WriteTextFile(station_.File("jpg"), "a file where the archive should be"));
   jpg_.dir = station_.File("jpg") + "/";
   Open();
   Start();
   ASSERT_NO_FATAL_FAILURE(RaiseAlarm());
-  EXPECT_EQ(dlg_->AlarmJpegDir(), "");
   const std::string told = std::string(kPicturesLostMessage) + ": cannot create directory " + jpg_.dir;
   ASSERT_EQ(view_.notices.size(), 1u);
   EXPECT_EQ(view_.notices[0].rfind(told, 0), 0u) << view_.notices[0];
   EXPECT_TRUE(Logged(view_.notices[0]));
-  timers_.Advance(5000);
+  for (int i = 0; i < 5; ++i) {
+    Grab(kGrabFrame, test::RoomScene(true));
+    timers_.Advance(1000);
+  }
   EXPECT_EQ(view_.notices.size(), 1u);
+
+  std::filesystem::remove(station_.File("jpg"));
+  Grab(kGrabFrame, test::RoomScene(true));
+  timers_.Advance(1000);
+  ASSERT_EQ(view_.notices.size(), 2u);
+  EXPECT_EQ(view_.notices[1], kPicturesSavedAgainMessage);
+  EXPECT_TRUE(Logged(kPicturesSavedAgainMessage));
+  EXPECT_FALSE(test::FileNames(dlg_->AlarmJpegDir()).empty());
 }
 
 TEST_F(StationControllerTest, SilentSourceIsReportedOnceAndWatchedOn) {
@@ -374,19 +442,55 @@ TEST_F(StationControllerTest, ClosingDuringAnAlarmEndsItAsAStopDoes) {
   EXPECT_FALSE(dlg_->Sequencer().IsRunning());
 }
 
-TEST_F(StationControllerTest, SizelessDeviceCannotStartAndSaysSo) {
+// A device that tells no frame size yet (a camera that is not there) does not keep monitoring
+// from starting: the run waits while the capture thread tries it again after growing pauses, its
+// failure is told once, and the run begins when the device comes.
+TEST_F(StationControllerTest, SizelessDeviceIsWaitedForAndItsFailureToldOnce) {
   test::CRecordingPresenter presenter;
   Open();
   g_device->SetSize(0, 0);
   dlg_->OnCommand(kButtonDevices);  // takes the device's size, as after the Devices dialog
   EXPECT_TRUE(presenter.shown.empty()) << "no size yet is normal until a run asks for it";
   dlg_->StartMonitoring(false);
-  EXPECT_FALSE(dlg_->Running());
-  EXPECT_FALSE(view_.alternate[kButtonStart]);
+  EXPECT_TRUE(dlg_->Running());
+  EXPECT_TRUE(dlg_->StartPending());
+  EXPECT_TRUE(view_.alternate[kButtonStart]);
+
+  CCaptureThread& capture = dlg_->Pipeline().Capture();
+  const auto triesMade = [&](long long count) {
+    std::unique_lock lock(capture.FrameLock());
+    return capture.FrameGrabbed().wait_for(lock, 20s, [&] { return capture.Starts() >= count; });
+  };
+  const auto advance = [&](std::int64_t ms) {
+    timers_.Advance(ms);
+    capture.ClockMoved();
+  };
+  ASSERT_TRUE(triesMade(1));
+  timers_.RunPosted();
   ASSERT_EQ(presenter.shown.size(), 1u);
   EXPECT_NE(presenter.shown[0].find("There was an error while initializing capture device."), std::string::npos);
+  advance(1000);
+  ASSERT_TRUE(triesMade(2));
+  timers_.RunPosted();
+  EXPECT_EQ(presenter.shown.size(), 1u) << "told once";
   EXPECT_EQ(dlg_->Pipeline().Detector().Start(dlg_->Pipeline().Proc().SmallImage().View()), 0)
       << "the freed detection picture is not read";
+
+  // Between two tries the capture thread leaves the device alone: it comes with a size.
+  g_device->SetSize(64, 48);
+  advance(2000);
+  ASSERT_TRUE(triesMade(3));
+  for (int i = 0; i < 2000 && !dlg_->Pipeline().Proc().LoopRunning(); ++i) {
+    timers_.RunPosted();  // the news that the search has ended comes from the capture thread
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_TRUE(dlg_->Pipeline().Proc().LoopRunning()) << "the run began with the device";
+  for (int i = 0; i < 3; ++i) g_device->PushUniform(50);
+  ASSERT_TRUE(dlg_->Pipeline().Proc().WaitProcessed(1, 20s));
+  timers_.Advance(50);
+  EXPECT_FALSE(dlg_->StartPending()) << "monitoring begins with the first picture";
+  EXPECT_EQ(dlg_->Pipeline().FrameWidth(), 64);
+  EXPECT_EQ(presenter.shown.size(), 1u);
 }
 
 TEST_F(StationControllerTest, AutoStartArmsAndAutoAlarmingRaisesAnAlarm) {

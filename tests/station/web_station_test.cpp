@@ -2,6 +2,11 @@
 // the "View main page" button follows the server, and remote commands wait for the main thread.
 #include "station/web_station.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -105,6 +110,61 @@ TEST(WebStation, ServerAndMainPageFollowTheSwitchAndRemoteStopWaitsForTheMainThr
   dlg.Close();
   EXPECT_FALSE(webStation.ServerRunning());
   EXPECT_FALSE(timers.HasTimer(kAccessLogTimer));
+}
+
+// True when a connection to `port` of `address` (one of 127/8) is taken.
+bool Reachable(const char* address, std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  ::inet_pton(AF_INET, address, &to.sin_addr);
+  const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+  ::close(fd);
+  return connected;
+}
+
+TEST(WebStation, ThePollingServerKeepsToTheBindAddress) {
+  test::CPrivateTextTable texts;
+  test::CTempEnvDir settings("KORVAN_SETTINGS_DIR");
+  test::CTempDir station;
+  test::CScopedStation scoped(station.Path() + "/", kNoCamera);
+  std::filesystem::create_directories(station.File("web"));
+  Preferences prefs;
+  prefs.autoStart = false;
+  prefs.polling = true;
+  prefs.pollingPort = 0;
+  ASSERT_TRUE(SavePreferences(prefs));
+  WebServerSettings web;
+  web.port = 0;
+  web.bindAddress = "127.0.0.1";
+  ASSERT_TRUE(SaveWebServerSettings(web));
+
+  CManualTimerHost timers;
+  test::CRecordingMainView view;
+  CHeadlessCaptureUi ui;
+  CMessageBus bus;
+  StationControllerOptions options;
+  options.captureUi = &ui;
+  options.bus = &bus;
+  options.deviceKinds = kKinds;
+  CStationController dlg(timers, view, options);
+  ASSERT_TRUE(dlg.Initialise());
+  CWebStation& webStation = dlg.WebStation();
+  std::uint16_t port = webStation.PollingPort();
+  ASSERT_NE(port, 0);
+  EXPECT_TRUE(Reachable("127.0.0.1", port));
+  EXPECT_FALSE(Reachable("127.0.0.2", port));
+
+  // New HTTP settings that listen everywhere take the polling server along.
+  web.bindAddress.clear();
+  ASSERT_TRUE(SaveWebServerSettings(web));
+  dlg.ReloadWebSettings();
+  webStation.AfterPreferences(dlg.Prefs(), PreferencesOutcome{false, true, false});
+  port = webStation.PollingPort();
+  ASSERT_NE(port, 0);
+  EXPECT_TRUE(Reachable("127.0.0.2", port));
+  dlg.Close();
 }
 
 }  // namespace

@@ -96,6 +96,45 @@ TEST_F(ArchiveListingTest, OddNamesAreEncodedInLinksAndEscapedInText) {
       << folder;
 }
 
+TEST_F(ArchiveListingTest, LinksInsideTheArchiveAreNeitherListedNorFollowed) {
+  // Pictures outside the archive, reached by a linked folder and by a linked picture.
+  test::CTempDir outside;
+  test::WriteTextFile(outside.File("private.jpg"), "not archived");
+  std::filesystem::create_directory_symlink(outside.Path(), dir_.File("20261215_000000"));
+  std::filesystem::create_symlink(outside.File("private.jpg"), dir_.File("20261214_210501") + "/linked.jpg");
+
+  EXPECT_EQ(BuildJpgArchivePage(Root(), "", kMaker).find("20261215_000000"), std::string::npos);
+  const std::string linkedFolder = BuildJpgArchivePage(Root(), "20261215_000000", kMaker);
+  EXPECT_EQ(linkedFolder.find("private"), std::string::npos) << linkedFolder;
+  EXPECT_EQ(linkedFolder.find("<a href='kv_archivedjpg"), std::string::npos);
+  const std::string folder = BuildJpgArchivePage(Root(), "20261214_210501", kMaker);
+  EXPECT_EQ(folder.find("linked.jpg"), std::string::npos) << folder;
+  EXPECT_NE(folder.find("20261214_2105010001.jpg"), std::string::npos);
+
+  const std::string avi = dir_.File("avi") + "/";
+  std::filesystem::create_directory(avi);
+  test::WriteTextFile(outside.File("other.avi"), "x");
+  std::filesystem::create_symlink(outside.File("other.avi"), avi + "linked.avi");
+  EXPECT_EQ(BuildAviArchivePage(avi, kMaker).find("linked.avi"), std::string::npos);
+}
+
+TEST_F(ArchiveListingTest, EveryLinkCarriesTheClient) {
+  const std::string root = BuildJpgArchivePage(Root(), "", kMaker, "0123456789");
+  EXPECT_NE(root.find("<a href='archivedjpgs.html?0123456789&20261214_210501'>"), std::string::npos) << root;
+  const std::string folder = BuildJpgArchivePage(Root(), "20261214_210501", kMaker, "0123456789");
+  EXPECT_NE(folder.find("<a href='kv_archivedjpg/20261214_210501/20261214_2105010001.jpg?0123456789' "
+                        "onClick=\"open_server('kv_archivedjpg/20261214_210501/20261214_2105010001.jpg?0123456789'"),
+            std::string::npos)
+      << folder;
+  const std::string avi = dir_.File("avi") + "/";
+  std::filesystem::create_directory(avi);
+  test::WriteTextFile(avi + "20261214_2100.avi", "abcdefgh");
+  EXPECT_NE(BuildAviArchivePage(avi, kMaker, "0123456789")
+                .find("<a href='kv_archivedavi/20261214_2100.avi?0123456789' onClick=\"open_server("
+                      "'kv_archivedavi/20261214_2100.avi?0123456789'"),
+            std::string::npos);
+}
+
 TEST_F(ArchiveListingTest, MissingDirectoriesGiveTitlesWithoutLines) {
   EXPECT_EQ(BuildJpgArchivePage(dir_.File("none") + "/", "", kMaker),
             std::string(kJpgHead) + "<H4> Archiv JPG fileok konyvtara. </h4>\r\n" + kFooter + "</body>\r\n</html>");

@@ -39,7 +39,10 @@ TEST(HttpRequestParserTest, ParsesRequestLinesExactly) {
       {"POST / HTTP/1.0\r\n", bad, "", ""},
       {"GET / HTTP/1.2\r\n", bad, "", ""},
       {"GET / http/1.0\r\n", bad, "", ""},
-      {"GET / HTTP/1.0\n", bad, "", ""},
+      {"GET / HTTP/1.0\n", ok, "index.html", ""},
+      {"GET /x?y HTTP/1.1\nHost: h\n\n", ok, "x", "?y"},
+      {"GET / HTTP/1.0\rX\n", bad, "", ""},
+      {"GET http://host/x HTTP/1.0\r\n", bad, "", ""},
       {"GET / HTTP/1.0", bad, "", ""},
       {"GET / HTTP/1.0\r", bad, "", ""},
       {"GET /\r\n", bad, "", ""},
@@ -68,6 +71,52 @@ TEST(HttpRequestParserTest, ParsesRequestLinesExactly) {
       EXPECT_EQ(parsed.query, c.query);
     }
   }
+}
+
+TEST(HttpRequestParserTest, AnswersAnAbsoluteTargetOnlyForThisServer) {
+  const ServerIdentity self{{"192.168.1.5", "cam-host"}, 8080};
+  const ServerIdentity onPort80{{"cam-host"}, 80};
+  struct AbsoluteCase {
+    const char* target;
+    const ServerIdentity& self;
+    const char* path;  // nullptr: a bad request
+    const char* query;
+  };
+  const AbsoluteCase cases[] = {
+      {"http://192.168.1.5:8080/a/b.jpg?x=1", self, "a/b.jpg", "?x=1"},
+      {"HTTP://CAM-HOST.:8080/", self, "index.html", ""},
+      {"http://cam-host:8080?q", self, "index.html", "?q"},
+      {"http://cam-host:8080", self, "index.html", ""},
+      {"http://cam-host/x", onPort80, "x", ""},
+      {"http://cam-host:/x", onPort80, "x", ""},
+      {"http://cam-host:80/x", onPort80, "x", ""},
+      {"http://other:8080/x", self, nullptr, ""},
+      {"http://192.168.1.5/x", self, nullptr, ""},
+      {"http://192.168.1.5:80/x", self, nullptr, ""},
+      {"http://192.168.1.5:8080x/x", self, nullptr, ""},
+      {"http://192.168.1.5:99999999999/x", self, nullptr, ""},
+      {"http://:8080/x", self, nullptr, ""},
+      {"http://u@cam-host:8080/x", self, nullptr, ""},
+      {"ftp://cam-host:8080/x", self, nullptr, ""},
+      {"http:/x", self, nullptr, ""},
+      {"x:y", self, nullptr, ""},
+  };
+  for (const AbsoluteCase& c : cases) {
+    SCOPED_TRACE(c.target);
+    const ParsedRequestLine parsed =
+        ParseRequestLine("GET " + std::string(c.target) + " HTTP/1.1\r\n", "index.html", c.self);
+    EXPECT_EQ(parsed.target, c.target);
+    if (c.path == nullptr) {
+      EXPECT_EQ(parsed.outcome, RequestLineOutcome::kBadRequest);
+      continue;
+    }
+    EXPECT_EQ(parsed.outcome, RequestLineOutcome::kParsed);
+    EXPECT_EQ(parsed.path, c.path);
+    EXPECT_EQ(parsed.query, c.query);
+  }
+  // Its path is held to the web root like any other.
+  EXPECT_EQ(ParseRequestLine("GET http://cam-host:8080/../x HTTP/1.1\r\n", "index.html", self).outcome,
+            RequestLineOutcome::kForbiddenPath);
 }
 
 TEST(HttpRequestParserTest, KeepsMethodAndTargetAsSent) {

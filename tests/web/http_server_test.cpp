@@ -154,7 +154,8 @@ TEST_F(HttpServerTest, RepliesByteForByte) {
       {"POST / HTTP/1.0\r\n\r\n", bad},
       {"GET / HTTP/1.2\r\n\r\n", bad},
       {"GET / http/1.0\r\n\r\n", bad},
-      {"GET / HTTP/1.0\n\n", bad},
+      {"GET / HTTP/1.0\n\n", ok + "Content-type: text/html\r\nContent-length: 17\r\n\r\n<html>home</html>"},
+      {"GET / HTTP/1.0\rX\r\n\r\n", bad},
       {"GET /\r\n\r\n", bad},
       {"GET /%zz HTTP/1.0\r\n\r\n", bad},
   };
@@ -264,13 +265,80 @@ TEST_F(HttpServerTest, AnnouncesSizesBeyondFourGigabytes) {
 }
 
 TEST_F(HttpServerTest, AClientThatSendsNothingIsDropped) {
-  StartServer([](HttpServerOptions& options) { options.requestTimeoutMs = 100; });
-  CLoopbackClient silent(port_);
-  CLoopbackClient halfLine(port_);
-  ASSERT_TRUE(halfLine.Send("GET /index.html HT"));
-  EXPECT_TRUE(silent.SeesEnd());
-  EXPECT_EQ(halfLine.ReadToEnd(), "");
-  EXPECT_TRUE(EventuallyTrue([&] { return server_->ActiveConnections() == 0; }));
+  // Dropped by the time-out for the whole line, and by the pace long before it: a grace for the
+  // first bytes and a share of a second for each byte received (18 bytes at 100 a second).
+  const std::function<void(HttpServerOptions&)> limits[] = {
+      [](HttpServerOptions& options) { options.requestTimeoutMs = 100; },
+      [](HttpServerOptions& options) { options.requestGraceMs = 100; },
+  };
+  for (const auto& limit : limits) {
+    StartServer(limit);
+    CLoopbackClient silent(port_);
+    CLoopbackClient halfLine(port_);
+    ASSERT_TRUE(halfLine.Send("GET /index.html HT"));
+    EXPECT_TRUE(silent.SeesEnd());
+    EXPECT_EQ(halfLine.ReadToEnd(), "");
+    EXPECT_TRUE(EventuallyTrue([&] { return server_->ActiveConnections() == 0; }));
+  }
+}
+
+TEST_F(HttpServerTest, OneAddressCannotTakeEveryPlace) {
+  StartServer([](HttpServerOptions& options) {
+    options.listen.maxConnections = 6;
+    options.listen.maxPerAddress = 3;
+  });
+  const std::string xy = std::string(kOk) + "Content-type: \r\nContent-length: 2\r\n\r\nxy";
+  // Ten connections from one address that never send their request: three keep a place, the
+  // others are closed as soon as they are taken.
+  std::vector<std::unique_ptr<CLoopbackClient>> held;
+  for (int i = 0; i < 10; ++i) held.push_back(std::make_unique<CLoopbackClient>(port_));
+  for (int i = 3; i < 10; ++i) EXPECT_TRUE(held[i]->SeesEnd()) << i;
+  EXPECT_EQ(server_->ActiveConnections(), 3);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Exchange(port_, "GET /x/y HTTP/1.0\r\n\r\n", "127.0.0.2"), xy);
+  EXPECT_EQ(Exchange(port_, "GET /x/y HTTP/1.0\r\n\r\n"), "") << "no place is left for the first address";
+
+  // Its places free as its connections end.
+  held[0].reset();
+  ASSERT_TRUE(EventuallyTrue([&] { return server_->ActiveConnections() == 2; }));
+  EXPECT_EQ(Exchange(port_, "GET /x/y HTTP/1.0\r\n\r\n"), xy);
+}
+
+TEST_F(HttpServerTest, IdleThreadsEnd) {
+  StartServer([](HttpServerOptions& options) { options.listen.idleThreadMs = 50; });
+  {
+    std::vector<std::unique_ptr<CLoopbackClient>> clients;
+    for (int i = 0; i < 5; ++i) clients.push_back(std::make_unique<CLoopbackClient>(port_));
+    ASSERT_TRUE(EventuallyTrue([&] { return server_->ActiveConnections() == 5; }));
+    EXPECT_EQ(server_->WorkerThreads(), 5);
+  }
+  EXPECT_TRUE(EventuallyTrue([&] { return server_->WorkerThreads() == 0; }));
+  // Threads are made again when they are needed.
+  EXPECT_EQ(Exchange(port_, "GET /x/y HTTP/1.0\r\n\r\n"),
+            std::string(kOk) + "Content-type: \r\nContent-length: 2\r\n\r\nxy");
+  EXPECT_TRUE(EventuallyTrue([&] { return server_->WorkerThreads() == 0; }));
+}
+
+TEST_F(HttpServerTest, AnAbsoluteTargetNamingThisServerIsAnsweredLikeItsPath) {
+  StartServer();
+  const std::string port = std::to_string(port_);
+  const std::string xy = std::string(kOk) + "Content-type: \r\nContent-length: 2\r\n\r\nxy";
+  const std::string home = std::string(kOk) + "Content-type: text/html\r\nContent-length: 17\r\n\r\n<html>home</html>";
+  const std::string bad(kBadRequest);
+  const std::pair<std::string, std::string> cases[] = {
+      {"http://127.0.0.1:" + port + "/x/y", xy},
+      {"HTTP://LocalHost:" + port + "/x/y", xy},
+      {"http://127.0.0.1:" + port, home},
+      {"http://127.0.0.1:" + port + "/../secret.txt", ""},
+      {"http://example.com:" + port + "/x/y", bad},
+      {"http://127.0.0.1/x/y", bad},
+      {"http://127.0.0.1:" + std::to_string(port_ + 1) + "/x/y", bad},
+      {"https://127.0.0.1:" + port + "/x/y", bad},
+      {"http://me@127.0.0.1:" + port + "/x/y", bad},
+  };
+  for (const auto& [target, reply] : cases) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(Exchange(port_, "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n"), reply);
+  }
 }
 
 TEST_F(HttpServerTest, ASlowReaderDoesNotHoldUpOthers) {

@@ -96,15 +96,69 @@ TEST_F(LoginTableTest, RecordsExpireAfterThirtySecondsWithoutUse) {
   EXPECT_TRUE(LogIn("0000000001"));
 }
 
-TEST_F(LoginTableTest, SixClientsAtMost) {
-  for (int i = 0; i < 6; ++i) ASSERT_FALSE(Challenge("000000000" + std::to_string(i)).empty()) << i;
-  EXPECT_EQ(logins_.IssueChallenge("0000000006", kPeer), std::nullopt);
-  EXPECT_FALSE(Challenge("0000000003").empty()) << "a known client may ask again";
-  clock_.Advance(30001);
-  EXPECT_EQ(logins_.IssueChallenge("0000000006", kPeer), std::nullopt) << "until the purge";
-  logins_.PurgeExpired();
-  EXPECT_FALSE(Challenge("0000000006").empty());
-  EXPECT_EQ(logins_.RecordCount(), 1u);
+// The n-th address of a little network.
+PeerAddress Address(int n) { return PeerAddress{{10, 0, 0, static_cast<std::uint8_t>(n)}, 4000}; }
+
+std::string Client(int n) { return "00000000" + std::to_string(10 + n); }
+
+TEST_F(LoginTableTest, SixClientsAtMostAndNewcomersReplaceThoseThatNeverLoggedIn) {
+  std::string challenges[6];
+  for (int i = 0; i < 6; ++i) {
+    challenges[i] = Challenge(Client(i), Address(i));
+    ASSERT_FALSE(challenges[i].empty()) << i;
+    clock_.Advance(10);
+  }
+  EXPECT_EQ(logins_.RecordCount(), 6u);
+  // Clients 1 and 4 log in and clients 0 and 2 ask again: of those that never logged in,
+  // client 3 has waited longest.
+  for (int i : {1, 4}) {
+    ASSERT_TRUE(Check(Client(i), LoginResponseFor("pw", challenges[i]), "pw", LoginPurpose::kLogin, Address(i)));
+  }
+  for (int i : {0, 2}) challenges[i] = Challenge(Client(i), Address(i));
+
+  const std::string late = Challenge(Client(6), Address(6));
+  ASSERT_FALSE(late.empty());
+  EXPECT_EQ(logins_.RecordCount(), 6u);
+  EXPECT_TRUE(Check(Client(6), LoginResponseFor("pw", late), "pw", LoginPurpose::kLogin, Address(6)));
+  EXPECT_FALSE(Check(Client(3), LoginResponseFor("pw", challenges[3]), "pw", LoginPurpose::kLogin, Address(3)))
+      << "its record was given to the newcomer";
+  for (int i : {1, 4, 6}) EXPECT_TRUE(logins_.IsLoggedIn(Client(i))) << i;
+
+  // With every record logged in, a newcomer finds no place until one expires; an expired
+  // record is taken before any purge.
+  for (int i : {0, 2, 5}) {
+    ASSERT_TRUE(Check(Client(i), LoginResponseFor("pw", Challenge(Client(i), Address(i))), "pw",
+                      LoginPurpose::kLogin, Address(i)))
+        << i;
+  }
+  EXPECT_EQ(logins_.IssueChallenge(Client(7), Address(7)), std::nullopt);
+  clock_.Advance(CLoginTable::kExpiryMs);
+  for (int i : {0, 1, 2, 4, 6}) EXPECT_TRUE(logins_.IsLoggedIn(Client(i))) << i;
+  clock_.Advance(1);
+  EXPECT_FALSE(Challenge(Client(7), Address(7)).empty()) << "client 5 expired";
+  EXPECT_EQ(logins_.RecordCount(), 6u);
+  for (int i : {0, 1, 2, 4, 6}) EXPECT_TRUE(logins_.IsLoggedIn(Client(i))) << i;
+}
+
+TEST_F(LoginTableTest, OneAddressHoldsTwoRecords) {
+  // An address that asks under one identifier after another keeps only its last two.
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_FALSE(Challenge(Client(i)).empty()) << i;
+    clock_.Advance(10);
+  }
+  EXPECT_EQ(logins_.RecordCount(), 2u);
+  EXPECT_FALSE(Check(Client(3), "00000000000000000000", "pw")) << "replaced: unknown now";
+  const std::string last = Challenge(Client(5));
+  EXPECT_TRUE(Check(Client(5), LoginResponseFor("pw", last), "pw"));
+
+  // Once both of its records are logged in, it gets no third.
+  ASSERT_TRUE(LogIn(Client(4)));
+  EXPECT_EQ(logins_.IssueChallenge(Client(6), kPeer), std::nullopt);
+  EXPECT_TRUE(logins_.IsLoggedIn(Client(4)));
+  EXPECT_TRUE(logins_.IsLoggedIn(Client(5)));
+  // Other addresses still find their places.
+  for (int i = 7; i < 11; ++i) EXPECT_FALSE(Challenge(Client(i), Address(i)).empty()) << i;
+  EXPECT_EQ(logins_.RecordCount(), 6u);
 }
 
 TEST_F(LoginTableTest, RepeatedFailuresMakeThePeerWaitLongerAndLonger) {

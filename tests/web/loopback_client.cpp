@@ -16,7 +16,7 @@ constexpr int kSafetySeconds = 20;
 
 }  // namespace
 
-CLoopbackClient::CLoopbackClient(std::uint16_t port, int receiveBuffer) {
+CLoopbackClient::CLoopbackClient(std::uint16_t port, int receiveBuffer, const char* source) {
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return;
   timeval limit{kSafetySeconds, 0};
@@ -24,6 +24,16 @@ CLoopbackClient::CLoopbackClient(std::uint16_t port, int receiveBuffer) {
   ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   if (receiveBuffer > 0) {
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  }
+  if (source != nullptr) {
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, source, &from.sin_addr) != 1 ||
+        ::bind(fd_, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
   }
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -74,8 +84,8 @@ bool CLoopbackClient::SeesEnd() {
   }
 }
 
-std::string Exchange(std::uint16_t port, std::string_view request) {
-  CLoopbackClient client(port);
+std::string Exchange(std::uint16_t port, std::string_view request, const char* source) {
+  CLoopbackClient client(port, 0, source);
   if (!client.Connected() || !client.Send(request)) return "<no connection>";
   return client.ReadToEnd();
 }

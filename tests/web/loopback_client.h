@@ -11,8 +11,9 @@ namespace korvan::test {
 class CLoopbackClient {
  public:
   // A `receiveBuffer` above 0 makes the receive buffer that small, so that a client that does
-  // not read stalls the server soon.
-  explicit CLoopbackClient(std::uint16_t port, int receiveBuffer = 0);
+  // not read stalls the server soon. `source` (such as "127.0.0.2", which Linux routes to the
+  // loopback device too) makes the client come from another address than 127.0.0.1.
+  explicit CLoopbackClient(std::uint16_t port, int receiveBuffer = 0, const char* source = nullptr);
   ~CLoopbackClient();
   CLoopbackClient(const CLoopbackClient&) = delete;
   CLoopbackClient& operator=(const CLoopbackClient&) = delete;
@@ -30,7 +31,7 @@ class CLoopbackClient {
   int fd_ = -1;
 };
 
-// The whole reply of the server on `port` to `request`.
-std::string Exchange(std::uint16_t port, std::string_view request);
+// The whole reply of the server on `port` to `request`, from `source` when given.
+std::string Exchange(std::uint16_t port, std::string_view request, const char* source = nullptr);
 
 }  // namespace korvan::test

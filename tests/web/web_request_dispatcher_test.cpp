@@ -72,6 +72,8 @@ class WebRequestDispatcherTest : public ::testing::Test {
     Write("web/.hidden", "DOT");
     Write("jpgs/2026/a.jpg", "ARCHIVED");
     Write("avis/v.avi", "AVI");
+    Write("avis/kv_avi.bin", "INDEX");
+    Write("web/kv_live.jpg", "LIVEFILE");
     Write("secret.txt", "SECRET");
 
     WebAccessLogSettings logSettings;
@@ -87,8 +89,10 @@ class WebRequestDispatcherTest : public ::testing::Test {
       return true;
     };
     sources.currentEventsPage = [this] { return root_ + "events_page.html"; };
-    sources.jpgListing = [](const std::string& folder) { return "JPG:" + folder; };
-    sources.aviListing = [] { return std::string("AVIS"); };
+    sources.jpgListing = [](const std::string& folder, const std::string& client) {
+      return "JPG:" + folder + (client.empty() ? "" : "|" + client);
+    };
+    sources.aviListing = [](const std::string& client) { return "AVIS" + (client.empty() ? "" : "|" + client); };
     sources.openStream = [](const HttpRequest&) {
       HttpReply reply;
       reply.body = ResponseBody::FromText("STREAM");
@@ -100,6 +104,7 @@ class WebRequestDispatcherTest : public ::testing::Test {
     settings_.pcName = "Gate";
     settings_.jpgArchiveRoot = dir_.File("jpgs") + "/";
     settings_.aviDirectory = dir_.File("avis") + "/";
+    settings_.livePicturePath = root_ + "kv_live.jpg";
     dispatcher_->SetSettings(settings_);
 
     HttpServerOptions options;
@@ -172,6 +177,11 @@ TEST_F(WebRequestDispatcherTest, RepliesAndAccessLines) {
       {"/chat.sys?x", "", Line('E', r + "chat.sys", "?x")},
       {"/events.html", Ok("events.html", "<p>events</p>"), Line('H', r + "events.html")},
       {"/archivedjpgs.html?2026", Ok("archivedjpgs.html", "JPG:2026"), Line('H', r + "archivedjpgs.html", "?2026")},
+      {"/archivedjpgs.html?0000000001&2026", Ok("archivedjpgs.html", "JPG:2026|0000000001"),
+       Line('H', r + "archivedjpgs.html", "?0000000001&2026")},
+      {"/archivedjpgs.html?0000000001", Ok("archivedjpgs.html", "JPG:|0000000001"),
+       Line('H', r + "archivedjpgs.html", "?0000000001")},
+      {"/kv_live.jpg", Ok("kv_live.jpg", "LIVEFILE"), Line('J', r + "kv_live.jpg")},
       {"/archivedavis.html", Ok("archivedavis.html", "AVIS"), Line('H', r + "archivedavis.html")},
       {"/kv_archivedjpg/2026/a.jpg", Ok("a.jpg", "ARCHIVED"), Line('J', r + "kv_archivedjpg/2026/a.jpg")},
       {"/kv_archivedavi/v.avi", Ok("v.avi", "AVI"), Line('O', r + "kv_archivedavi/v.avi")},
@@ -215,26 +225,80 @@ TEST_F(WebRequestDispatcherTest, LiveImageWhileStoppedIsTheNoImagePicture) {
   EXPECT_EQ(Get("/kv.jpg"), "");
 }
 
-TEST_F(WebRequestDispatcherTest, PicturesNeedALoginWhenTheImagePasswordIsOn) {
-  Apply([](WebAccessSettings& s) { s.networkSecurity = true; });
-  for (const char* target : {"/kv.jpg", "/kv.jpg?0000000001", "/event_1.jpg?0000000001", "/stream.mjpg?0000000001"}) {
+TEST_F(WebRequestDispatcherTest, PicturesRecordingsAndListingsNeedALoginWhenTheImagePasswordIsOn) {
+  settings_.networkSecurity = true;
+  dispatcher_->SetSettings(settings_);
+  const std::string client = "0000000001";
+  // Each address with what follows the client's identifier in its query, and its reply.
+  struct Guarded {
+    std::string path, rest, reply;
+  };
+  const Guarded guarded[] = {
+      {"/kv.jpg", "", Ok("kv.jpg", "LIVE")},
+      {"/stream.mjpg", "", BuildOkHeader("", 6) + "STREAM"},
+      {"/event_1.jpg", "", Ok("event_1.jpg", "EVENT1")},
+      {"/kv_live.jpg", "", Ok("kv_live.jpg", "LIVEFILE")},
+      {"/archivedjpgs.html", "", Ok("archivedjpgs.html", "JPG:|" + client)},
+      {"/archivedjpgs.html", "&2026", Ok("archivedjpgs.html", "JPG:2026|" + client)},
+      {"/archivedavis.html", "", Ok("archivedavis.html", "AVIS|" + client)},
+      {"/kv_archivedjpg/2026/a.jpg", "", Ok("a.jpg", "ARCHIVED")},
+      {"/kv_archivedavi/v.avi", "", Ok("v.avi", "AVI")},
+      {"/kv_archivedavi/kv_avi.bin", "", Ok("kv_avi.bin", "INDEX")},
+  };
+  const auto everyoneRefused = [&](const std::string& id) {
+    for (const Guarded& g : guarded) {
+      EXPECT_EQ(Get(g.path + (g.rest.empty() ? "" : "?" + g.rest.substr(1))), "") << g.path << g.rest;
+      EXPECT_EQ(Get(g.path + "?" + id + g.rest), "") << g.path << g.rest << " for " << id;
+    }
+  };
+  everyoneRefused(client);
+  NewLogLines();
+  EXPECT_EQ(Get("/archivedavis.html?" + client), "");
+  EXPECT_EQ(NewLogLines(), Line('E', root_ + "archivedavis.html"));
+  // What shows no camera picture stays open.
+  EXPECT_EQ(Get("/noimage.jpg"), Ok("noimage.jpg", "NOIMAGE"));
+  EXPECT_EQ(Get("/pic.jpg"), Ok("pic.jpg", "PIC"));
+  EXPECT_EQ(Get("/index.html"), Ok("index.html", "<p>home</p>"));
+
+  // A command of the network password does not log in, nor does the wrong password.
+  EXPECT_EQ(Get("/admin.sys" + Command('p', client, "net")), Ok("admin.sys", "Anyad!"));
+  EXPECT_EQ(Get("/kv.jpg?" + client), "");
+  EXPECT_EQ(Get("/admin.sys" + Command('b', client, "net")), "");
+  NewLogLines();
+  EXPECT_EQ(Get("/admin.sys" + Command('b', client, "img")), Ok("admin.sys", "OK"));
+  EXPECT_EQ(NewLogLines(), Line('S', "Login"));
+  for (const Guarded& g : guarded) EXPECT_EQ(Get(g.path + "?" + client + g.rest), g.reply) << g.path << g.rest;
+  everyoneRefused("0000000002");
+  NewLogLines();
+  EXPECT_EQ(Get("/kv.jpg?" + client), Ok("kv.jpg", "LIVE"));
+  EXPECT_EQ(Get("/event_1.jpg?" + client), Ok("event_1.jpg", "EVENT1"));
+  EXPECT_EQ(NewLogLines(), Line('J', "Live image") + Line('J', root_ + "event_1.jpg"));
+
+  // An archive kept inside the web root is guarded under its plain path too.
+  std::filesystem::create_directories(root_ + "store/2027");
+  Write("web/store/2027/b.jpg", "INSIDE");
+  EXPECT_EQ(Get("/store/2027/b.jpg"), Ok("b.jpg", "INSIDE"));
+  settings_.jpgArchiveRoot = root_ + "store/";
+  dispatcher_->SetSettings(settings_);
+  EXPECT_EQ(Get("/store/2027/b.jpg"), "");
+  EXPECT_EQ(Get("/store/2027/b.jpg?0000000002"), "");
+  EXPECT_EQ(Get("/store/2027/b.jpg?" + client), Ok("b.jpg", "INSIDE"));
+
+  clock_.Advance(30001);
+  EXPECT_EQ(Get("/kv.jpg?" + client), "") << "the login has expired";
+  EXPECT_EQ(Get("/archivedjpgs.html?" + client), "");
+}
+
+TEST_F(WebRequestDispatcherTest, LinksOutOfTheirRootServeNothing) {
+  std::filesystem::create_symlink(dir_.File("secret.txt"), root_ + "secret.txt");
+  std::filesystem::create_directory_symlink(dir_.Path(), root_ + "up");
+  std::filesystem::create_symlink(dir_.File("secret.txt"), dir_.File("jpgs/2026/secret.jpg"));
+  std::filesystem::create_directory_symlink(dir_.Path(), dir_.File("jpgs/up"));
+  std::filesystem::create_symlink(dir_.File("secret.txt"), dir_.File("avis/secret.avi"));
+  for (const char* target : {"/secret.txt", "/up/secret.txt", "/kv_archivedjpg/2026/secret.jpg",
+                             "/kv_archivedjpg/up/secret.txt", "/kv_archivedavi/secret.avi"}) {
     EXPECT_EQ(Get(target), "") << target;
   }
-  EXPECT_EQ(Get("/noimage.jpg"), Ok("noimage.jpg", "NOIMAGE"));
-  EXPECT_EQ(Get("/kv_archivedjpg/2026/a.jpg"), Ok("a.jpg", "ARCHIVED"));
-  // A command of the network password does not log in, nor does the wrong password.
-  EXPECT_EQ(Get("/admin.sys" + Command('p', "0000000001", "net")), Ok("admin.sys", "Anyad!"));
-  EXPECT_EQ(Get("/kv.jpg?0000000001"), "");
-  EXPECT_EQ(Get("/admin.sys" + Command('b', "0000000001", "net")), "");
-  NewLogLines();
-  EXPECT_EQ(Get("/admin.sys" + Command('b', "0000000001", "img")), Ok("admin.sys", "OK"));
-  EXPECT_EQ(NewLogLines(), Line('S', "Login"));
-  EXPECT_EQ(Get("/kv.jpg?0000000001"), Ok("kv.jpg", "LIVE"));
-  EXPECT_EQ(Get("/event_1.jpg?0000000001"), Ok("event_1.jpg", "EVENT1"));
-  EXPECT_EQ(Get("/stream.mjpg?0000000001"), BuildOkHeader("", 6) + "STREAM");
-  EXPECT_EQ(NewLogLines(), Line('J', "Live image") + Line('J', root_ + "event_1.jpg") + Line('J', "Live stream"));
-  clock_.Advance(30001);
-  EXPECT_EQ(Get("/kv.jpg?0000000001"), "") << "the login has expired";
 }
 
 TEST_F(WebRequestDispatcherTest, CommandsRunAfterTheirResponse) {
@@ -301,14 +365,11 @@ TEST_F(WebRequestDispatcherTest, EmptyPasswordsOpenNothing) {
   EXPECT_TRUE(station_.TakeCommands().empty());
 }
 
-TEST_F(WebRequestDispatcherTest, TheSeventhClientWaits) {
-  for (int i = 0; i < 6; ++i) {
+TEST_F(WebRequestDispatcherTest, OneAddressAskingForChallengesHoldsTwoLoginPlaces) {
+  for (int i = 0; i < 7; ++i) {
     EXPECT_NE(Get("/admin.sys?r_000000000" + std::to_string(i)), "") << i;
   }
-  EXPECT_EQ(Get("/admin.sys?r_0000000006"), "");
-  clock_.Advance(30001);
-  logins_.PurgeExpired();
-  EXPECT_NE(Get("/admin.sys?r_0000000006"), "");
+  EXPECT_EQ(logins_.RecordCount(), 2u);
 }
 
 TEST_F(WebRequestDispatcherTest, CurlSeesTheLiveImageAndNothingOutside) {

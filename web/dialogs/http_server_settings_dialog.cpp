@@ -1,6 +1,7 @@
 #include "web/dialogs/http_server_settings_dialog.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,6 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "support/korvan_app.h"
@@ -27,6 +29,9 @@ namespace {
 // Ids of the controls beyond the original set: the address and the stream's rate.
 constexpr int kBindAddressId = 1601;
 constexpr int kStreamFpsId = 1602;
+// The live picture's path field: at least this wide, and wider for a longer path up to the most.
+constexpr int kMinPathWidth = 240;
+constexpr int kMaxPathWidth = 560;
 
 QLineEdit* MakeNumberEdit(QWidget* parent, int id, std::uint32_t value, int width = 64) {
   auto* edit = new QLineEdit(QString::number(value), parent);
@@ -112,18 +117,20 @@ CHttpServerSettingsDlg::CHttpServerSettingsDlg(const WebServerSettings& settings
   auto* qualityLabel = new QLabel(QStringLiteral("Quality of JPEG images"), live);
   webCam_ = MakeCheckBox(live, 1124, "Run WebCam", settings.webCam);
   saveFile_ = MakeCheckBox(live, 1150, "Save actual image on disk", settings.saveFile);
-  livePath_ = new QLineEdit(QString::fromStdString(settings.livePath), live);
-  livePath_->setObjectName(ControlName(1063));
-  livePath_->setMaxLength(static_cast<int>(kMaxLivePathLength));
-  livePath_->setMinimumWidth(240);
+  livePath_ = MakeLineEdit(live, 1063, settings.livePath, kMaxLivePathLength);
+  // Wide enough for the whole path (up to a sensible width), showing its start: a path cut on
+  // the left hides which folder it is in.
+  const QFontMetrics metrics(livePath_->font());
+  livePath_->setMinimumWidth(std::clamp(metrics.horizontalAdvance(livePath_->text()) + 3 * metrics.averageCharWidth(),
+                                        kMinPathWidth, kMaxPathWidth));
+  livePath_->setCursorPosition(0);
+  livePath_->setToolTip(livePath_->text());
+  connect(livePath_, &QLineEdit::textChanged, livePath_, [path = livePath_](const QString& text) { path->setToolTip(text); });
   browse_ = MakeButton(live, "...", 1024);
-  seconds_ = MakeNumberEdit(live, 1035, settings.refreshMs / 1000);
-  secondsSpin_ = new QSpinBox(live);
-  secondsSpin_->setObjectName(ControlName(1123));
-  secondsSpin_->setRange(0, kMaxSpinSeconds);
-  secondsSpin_->setValue(std::min<int>(static_cast<int>(settings.refreshMs / 1000), kMaxSpinSeconds));
-  milliseconds_ = MakeNumberEdit(live, 1036, settings.refreshMs % 1000);
+  seconds_ = MakeSpinBox(live, 1035, kMaxRefreshPart, static_cast<int>(settings.refreshMs / 1000));
+  milliseconds_ = MakeSpinBox(live, 1036, kMaxRefreshPart, static_cast<int>(settings.refreshMs % 1000));
   auto* refreshLabel = new QLabel(QStringLiteral("Refresh:"), live);
+  refreshLabel->setBuddy(seconds_);
   auto* secLabel = new QLabel(QStringLiteral("sec"), live);
   auto* msLabel = new QLabel(QStringLiteral("msec"), live);
 
@@ -141,8 +148,8 @@ CHttpServerSettingsDlg::CHttpServerSettingsDlg(const WebServerSettings& settings
   auto* refreshRow = new QHBoxLayout;
   refreshRow->addWidget(refreshLabel);
   refreshRow->addWidget(seconds_);
-  refreshRow->addWidget(secondsSpin_);
   refreshRow->addWidget(secLabel);
+  refreshRow->addSpacing(8);
   refreshRow->addWidget(milliseconds_);
   refreshRow->addWidget(msLabel);
   refreshRow->addStretch(1);
@@ -174,9 +181,8 @@ CHttpServerSettingsDlg::CHttpServerSettingsDlg(const WebServerSettings& settings
   layout->addLayout(buttons.row);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  QWidget* order[] = {port_,    logging,      pubArchived_,  quality_,    webCam_,
-                      saveFile_, livePath_,   browse_,       seconds_,    secondsSpin_,
-                      milliseconds_, bindAddress_, streamFps_, buttons.ok, buttons.cancel};
+  QWidget* order[] = {port_,     logging,  pubArchived_,  quality_,     webCam_,    saveFile_,  livePath_,
+                      browse_,   seconds_, milliseconds_, bindAddress_, streamFps_, buttons.ok, buttons.cancel};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
   port_->setFocus();
 
@@ -187,19 +193,6 @@ CHttpServerSettingsDlg::CHttpServerSettingsDlg(const WebServerSettings& settings
   connect(browse_, &QPushButton::clicked, this, [this] { Browse(); });
   connect(logging, &QPushButton::clicked, this, [this] {
     if (hooks_.configureLogging) hooks_.configureLogging(this);
-  });
-  // The spin and the seconds edit show the same number; the edit also takes what the spin's
-  // range does not reach.
-  connect(secondsSpin_, &QSpinBox::valueChanged, this, [this](int value) {
-    if (seconds_->text().toInt() != value) seconds_->setText(QString::number(value));
-  });
-  connect(seconds_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (ok && value >= 0 && value <= kMaxSpinSeconds) {
-      const QSignalBlocker quiet(secondsSpin_);
-      secondsSpin_->setValue(value);
-    }
   });
   // Translate while every control with text is still enabled.
   LocaliseDialog(this, *App().textTable);
@@ -212,7 +205,6 @@ void CHttpServerSettingsDlg::UpdateEnabling() {
   livePath_->setEnabled(toFile);
   browse_->setEnabled(toFile);
   seconds_->setEnabled(refreshed);
-  secondsSpin_->setEnabled(refreshed);
   milliseconds_->setEnabled(refreshed);
 }
 
@@ -220,7 +212,9 @@ void CHttpServerSettingsDlg::Browse() {
   const std::string current = livePath_->text().toStdString();
   const std::string chosen =
       hooks_.chooseFile ? hooks_.chooseFile(this, current) : ChooseJpegFile(this, current);
-  if (!chosen.empty()) livePath_->setText(QString::fromStdString(chosen));
+  if (chosen.empty()) return;
+  livePath_->setText(QString::fromStdString(chosen));
+  livePath_->setCursorPosition(0);
 }
 
 bool CHttpServerSettingsDlg::ReadFields() {
@@ -237,12 +231,7 @@ bool CHttpServerSettingsDlg::ReadFields() {
     return true;
   };
   WebServerSettings edited = edited_;
-  std::uint32_t seconds = 0;
-  std::uint32_t milliseconds = 0;
-  if (!number(port_, 0, kMaxWebPort, edited.port) ||
-      !number(seconds_, 0, kMaxRefreshPart, seconds) ||
-      !number(milliseconds_, 0, kMaxRefreshPart, milliseconds) ||
-      !number(chunkSize_, kMinChunkSize, kMaxChunkSize, edited.chunkSize) ||
+  if (!number(port_, 0, kMaxWebPort, edited.port) || !number(chunkSize_, kMinChunkSize, kMaxChunkSize, edited.chunkSize) ||
       !number(streamFps_, kMinStreamFps, kMaxStreamFps, edited.streamMaxFps)) {
     return false;
   }
@@ -255,7 +244,8 @@ bool CHttpServerSettingsDlg::ReadFields() {
     return false;
   }
   edited.bindAddress = address;
-  edited.refreshMs = seconds * 1000 + milliseconds;
+  // The spin boxes hold only values in their ranges.
+  edited.refreshMs = static_cast<std::uint32_t>(seconds_->value()) * 1000 + static_cast<std::uint32_t>(milliseconds_->value());
   edited.jpegQuality = static_cast<std::uint32_t>(quality_->value());
   edited.pubArchived = pubArchived_->isChecked();
   edited.webCam = webCam_->isChecked();

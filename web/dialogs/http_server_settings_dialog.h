@@ -29,8 +29,7 @@ class CHttpServerSettingsDlg final : public QDialog {
 
  public:
   static constexpr int kHelpTopic = 620;
-  // The seconds spin's own range; the edit itself takes up to 20000.
-  static constexpr int kMaxSpinSeconds = 9000;
+  // The most each of the refresh's seconds and milliseconds takes.
   static constexpr int kMaxRefreshPart = 20000;
 
   explicit CHttpServerSettingsDlg(const WebServerSettings& settings,
@@ -62,9 +61,8 @@ class CHttpServerSettingsDlg final : public QDialog {
   QCheckBox* saveFile_;
   QLineEdit* livePath_;
   QPushButton* browse_;
-  QLineEdit* seconds_;
-  QSpinBox* secondsSpin_;
-  QLineEdit* milliseconds_;
+  QSpinBox* seconds_;
+  QSpinBox* milliseconds_;
   QLineEdit* chunkSize_;
   QLineEdit* bindAddress_;
   QLineEdit* streamFps_;

@@ -1,4 +1,5 @@
-/* The station's start page: sign-in, live picture, events and archive links.
+/* The station's start page: sign-in, live picture, events, and the archive view (alarm pictures
+   by day with a picture viewer, the video log's files).
    Plain script, no libraries: the page has to work from any browser on the local network,
    where crypto.subtle is not offered over plain http, hence the small SHA-256 below. */
 (function () {
@@ -111,7 +112,11 @@
     streaming: false,
     pollTimer: 0,
     pollCount: 0,
-    lastGuardedUse: 0
+    lastGuardedUse: 0,
+    lastSignIn: 0,
+    recovering: null,        // the sign-in under way after a lapse, shared by all who wait for it
+    started: false,          // signed in (or open) and showing the views
+    view: ''
   };
 
   function $(id) { return document.getElementById(id); }
@@ -159,7 +164,7 @@
       if (answer.trim() !== 'OK') throw new Error('password');
       state.password = password;
       state.signedIn = true;
-      state.lastGuardedUse = Date.now();
+      state.lastGuardedUse = state.lastSignIn = Date.now();
     }, function (error) {
       throw error.message === 'busy' ? error : new Error('password');
     });
@@ -167,9 +172,12 @@
 
   function showSignIn(message) {
     state.signedIn = false;
+    state.started = false;
+    state.view = '';
     stopLive();
+    hideViews();
+    $('views').hidden = true;
     $('signin').hidden = false;
-    $('viewer').hidden = true;
     $('signin-error').textContent = message || '';
     $('password').focus();
   }
@@ -191,14 +199,21 @@
     }).then(function () { button.disabled = false; });
   }
 
-  // A guarded picture failed: the login may have lapsed. Sign in again once, quietly.
+  // A guarded picture failed: the login may have lapsed. Sign in again once, quietly. Pictures
+  // that fail together wait for one sign-in: each would use up the challenge of the other.
   function recoverLogin() {
     if (!state.secured) return Promise.resolve();
     if (!state.password) { showSignIn('Please sign in again.'); return Promise.reject(new Error('signin')); }
-    return signIn(state.password).catch(function (error) {
+    if (state.recovering) return state.recovering;
+    if (state.signedIn && Date.now() - state.lastSignIn < 3000) return Promise.resolve();
+    state.recovering = signIn(state.password).then(function () {
+      state.recovering = null;
+    }, function (error) {
+      state.recovering = null;
       showSignIn(error.message === 'busy' ? 'The station is busy. Please sign in again.' : 'Please sign in again.');
       throw error;
     });
+    return state.recovering;
   }
 
   /* live picture */
@@ -384,16 +399,467 @@
     if (typeof dialog.close === 'function') dialog.close(); else dialog.removeAttribute('open');
   }
 
+  /* archive view */
+
+  var INDEX_FRESH_MS = 30000;
+  var SWIPE_PX = 50;
+
+  var archive = {
+    index: null,          // the station's last answer listing the alarms and the video log
+    indexTime: 0,
+    indexLoading: null,
+    alarm: null,          // the alarm on show: folder, found, pictures
+    viewerIndex: -1,      // the picture in the viewer, -1 while it is closed
+    viewerPushed: false,  // the viewer was opened from the page: Back closes it
+    listScroll: 0,
+    shownAlarms: null,    // the answers the lists show
+    shownVideos: null,
+    touchX: null
+  };
+
+  // An address of the archive index, with the client number that the image login asks for.
+  function indexUrl(folder) {
+    return withId('kv_archive.json') + (folder !== undefined ? '&' + encodeURIComponent(folder) : '');
+  }
+
+  function archivedPicture(folder, file) {
+    return 'kv_archivedjpg/' + encodeURIComponent(folder) + '/' + encodeURIComponent(file);
+  }
+
+  function archivedVideo(file) { return 'kv_archivedavi/' + encodeURIComponent(file); }
+
+  // A JSON answer that needs the login: when it fails, sign in again once and ask again.
+  function askGuarded(url) {
+    return ask(url).catch(function () {
+      return recoverLogin().then(function () { return ask(url); });
+    }).then(function (text) {
+      state.lastGuardedUse = Date.now();
+      return JSON.parse(text);
+    });
+  }
+
+  // Shows a guarded picture; when it fails, signs in again once and tries again, then gives up.
+  function showGuarded(image, path, onFailure) {
+    var retried = false;
+    image.onload = function () { state.lastGuardedUse = Date.now(); };
+    image.onerror = function () {
+      if (retried) {
+        image.onerror = null;
+        if (onFailure) onFailure(); else image.src = 'noimage.gif';
+        return;
+      }
+      retried = true;
+      recoverLogin().then(function () { image.src = withId(path) + '&' + Date.now(); }, function () {});
+    };
+    image.src = withId(path);
+  }
+
+  function element(tag, className, text) {
+    var node = document.createElement(tag);
+    if (className) node.className = className;
+    if (text !== undefined) node.textContent = text;
+    return node;
+  }
+
+  function plural(count, one, many) { return count + ' ' + (count === 1 ? one : many); }
+
+  // The station's times are "YYYY-MM-DD hh:mm:ss" in its own zone: shown as they are, only the
+  // day is written out.
+  function dayOf(time) { return time.substring(0, 10); }
+  function clockOf(time) { return time.substring(11, 19); }
+
+  function dayTitle(day) {
+    var parts = day.split('-');
+    var date = new Date(Number(parts[0]), Number(parts[1]) - 1, Number(parts[2]));
+    if (isNaN(date.getTime())) return day;
+    var text = date.toLocaleDateString('en', { weekday: 'long', year: 'numeric', month: 'long', day: 'numeric' });
+    var today = new Date();
+    var yesterday = new Date(today.getFullYear(), today.getMonth(), today.getDate() - 1);
+    if (date.toDateString() === today.toDateString()) return 'Today, ' + text;
+    if (date.toDateString() === yesterday.toDateString()) return 'Yesterday, ' + text;
+    return text;
+  }
+
+  function shortDay(day) {
+    var parts = day.split('-');
+    var date = new Date(Number(parts[0]), Number(parts[1]) - 1, Number(parts[2]));
+    if (isNaN(date.getTime())) return day;
+    return date.toLocaleDateString('en', { weekday: 'short', year: 'numeric', month: 'short', day: 'numeric' });
+  }
+
+  // "20161214_210501" is an alarm that began then; other folder names tell nothing.
+  function startOfFolder(folder) {
+    var match = /^(\d{4})(\d{2})(\d{2})_(\d{2})(\d{2})(\d{2})$/.exec(folder);
+    return match ? match[1] + '-' + match[2] + '-' + match[3] + ' ' + match[4] + ':' + match[5] + ':' + match[6] : '';
+  }
+
+  function fileSize(bytes) {
+    if (bytes < 1024) return plural(bytes, 'byte', 'bytes');
+    var units = ['KB', 'MB', 'GB', 'TB'];
+    var value = bytes / 1024;
+    var unit = 0;
+    while (value >= 1024 && unit < units.length - 1) { value /= 1024; unit++; }
+    return (value < 10 ? value.toFixed(1) : Math.round(value)) + ' ' + units[unit];
+  }
+
+  function showMessage(box, text, retry) {
+    box.textContent = '';
+    var message = element('p', 'empty', text);
+    if (retry) {
+      var again = element('button', 'link-button', 'Try again');
+      again.type = 'button';
+      again.onclick = retry;
+      message.appendChild(document.createTextNode(' '));
+      message.appendChild(again);
+    }
+    box.appendChild(message);
+  }
+
+  // The alarms and the video log, asked for again when the last answer is older than a moment.
+  function loadIndex(force) {
+    if (!force && archive.index && Date.now() - archive.indexTime < INDEX_FRESH_MS) {
+      return Promise.resolve(archive.index);
+    }
+    if (archive.indexLoading) return archive.indexLoading;
+    archive.indexLoading = askGuarded(indexUrl()).then(function (index) {
+      archive.indexLoading = null;
+      archive.index = index;
+      archive.indexTime = Date.now();
+      return index;
+    }, function (error) {
+      archive.indexLoading = null;
+      throw error;
+    });
+    return archive.indexLoading;
+  }
+
+  var NOT_PUBLISHED = 'This station does not publish its archives on the web. They can be switched on at the ' +
+                      'station: Preferences, Settings, "Publishing AVIs and JPGs".';
+
+  function renderAlarms(index) {
+    var box = $('alarm-days');
+    box.textContent = '';
+    var alarms = index.alarms || [];
+    var pictures = alarms.reduce(function (sum, alarm) { return sum + alarm.pictures; }, 0);
+    $('alarms-summary').textContent = alarms.length
+      ? plural(alarms.length, 'alarm', 'alarms') + ', ' + plural(pictures, 'picture', 'pictures') : '';
+    if (!index.published) { showMessage(box, NOT_PUBLISHED); return; }
+    if (!alarms.length) { showMessage(box, 'No alarm pictures yet. They are saved here while an alarm lasts.'); return; }
+    var grid = null;
+    var count = null;
+    var day = '';
+    alarms.forEach(function (alarm) {
+      if (dayOf(alarm.start) !== day) {
+        day = dayOf(alarm.start);
+        var section = element('section', 'day');
+        var title = element('h2', '', dayTitle(day) + ' ');
+        count = element('span', 'badge');
+        count.dataset.count = '0';
+        title.appendChild(count);
+        grid = element('div', 'alarm-grid');
+        section.appendChild(title);
+        section.appendChild(grid);
+        box.appendChild(section);
+      }
+      count.dataset.count = String(Number(count.dataset.count) + 1);
+      count.textContent = count.dataset.count;
+      grid.appendChild(alarmCard(alarm));
+    });
+  }
+
+  function alarmCard(alarm) {
+    var card = element('a', 'alarm-card');
+    card.href = '#alarms/' + encodeURIComponent(alarm.folder);
+    var thumb = element('span', 'thumb');
+    if (alarm.cover) {
+      var picture = element('img');
+      picture.alt = '';
+      picture.loading = 'lazy';
+      showGuarded(picture, archivedPicture(alarm.folder, alarm.cover));
+      thumb.appendChild(picture);
+    }
+    var text = element('span', 'alarm-card-text');
+    text.appendChild(element('strong', '', clockOf(alarm.start)));
+    text.appendChild(element('small', '', alarm.pictures ? plural(alarm.pictures, 'picture', 'pictures') : 'No pictures'));
+    card.appendChild(thumb);
+    card.appendChild(text);
+    card.setAttribute('aria-label', 'Alarm at ' + alarm.start + ', ' + plural(alarm.pictures, 'picture', 'pictures'));
+    return card;
+  }
+
+  function showAlarms(force) {
+    var box = $('alarm-days');
+    if (!archive.index) showMessage(box, 'Loading\u2026');
+    loadIndex(force).then(function (index) {
+      // The same answer is already on show: leave it, and where it was scrolled to.
+      if (index === archive.shownAlarms) return;
+      archive.shownAlarms = index;
+      renderAlarms(index);
+    }, function () {
+      archive.shownAlarms = null;
+      showMessage(box, 'The alarm pictures cannot be loaded.', function () { showAlarms(true); });
+    });
+  }
+
+  function alarmStart(alarm) {
+    if (archive.index && archive.index.alarms) {
+      for (var i = 0; i < archive.index.alarms.length; i++) {
+        if (archive.index.alarms[i].folder === alarm.folder) return archive.index.alarms[i].start;
+      }
+    }
+    return startOfFolder(alarm.folder);
+  }
+
+  function renderAlarm() {
+    var alarm = archive.alarm;
+    var start = alarmStart(alarm);
+    $('alarm-title').textContent = start ? 'Alarm at ' + clockOf(start) : alarm.folder;
+    var pictures = alarm.pictures;
+    $('alarm-summary').textContent = (start ? dayTitle(dayOf(start)) + ' \u00b7 ' : '') +
+      plural(pictures.length, 'picture', 'pictures');
+    var box = $('alarm-pictures');
+    box.textContent = '';
+    if (!alarm.found) { showMessage(box, 'This alarm is not in the archive (any more).'); return; }
+    if (!pictures.length) { showMessage(box, 'This alarm has no pictures.'); return; }
+    pictures.forEach(function (picture, index) {
+      var tile = element('a', 'picture-tile');
+      tile.href = '#alarms/' + encodeURIComponent(alarm.folder) + '/' + (index + 1);
+      tile.onclick = function () { archive.viewerPushed = true; };
+      var image = element('img');
+      image.alt = 'Picture ' + (index + 1);
+      image.loading = 'lazy';
+      showGuarded(image, archivedPicture(alarm.folder, picture.file));
+      tile.appendChild(image);
+      tile.appendChild(element('span', 'picture-time', picture.taken.substring(11)));
+      box.appendChild(tile);
+    });
+  }
+
+  // Shows alarm `folder`; `number` (from 1) opens that picture in the viewer.
+  function showAlarm(folder, number) {
+    var open = function () {
+      if (!archive.alarm || archive.alarm.folder !== folder) return;
+      if (number > 0 && archive.alarm.pictures.length) openViewer(number - 1); else closeViewerNow();
+    };
+    if (archive.alarm && archive.alarm.folder === folder) { open(); return; }
+    archive.alarm = null;
+    $('alarm-title').textContent = startOfFolder(folder) ? 'Alarm at ' + clockOf(startOfFolder(folder)) : folder;
+    $('alarm-summary').textContent = '';
+    showMessage($('alarm-pictures'), 'Loading\u2026');
+    closeViewerNow();
+    askGuarded(indexUrl(folder)).then(function (answer) {
+      if (state.view !== 'alarm' || currentFolder() !== folder) return;
+      archive.alarm = { folder: folder, found: !!answer.found, pictures: answer.pictures || [] };
+      renderAlarm();
+      open();
+    }, function () {
+      showMessage($('alarm-pictures'), 'The pictures of this alarm cannot be loaded.', function () {
+        archive.alarm = null;
+        showAlarm(folder, number);
+      });
+    });
+  }
+
+  /* picture viewer */
+
+  function viewerHash(index) {
+    return '#alarms/' + encodeURIComponent(archive.alarm.folder) + (index >= 0 ? '/' + (index + 1) : '');
+  }
+
+  function openViewer(index) {
+    var alarm = archive.alarm;
+    var pictures = alarm.pictures;
+    index = Math.max(0, Math.min(index, pictures.length - 1));
+    archive.viewerIndex = index;
+    var picture = pictures[index];
+    var viewer = $('picture-viewer');
+    if (viewer.hidden) {
+      viewer.hidden = false;
+      document.body.classList.add('viewing');
+      $('pv-close').focus();
+    }
+    var start = alarmStart(alarm);
+    $('pv-title').textContent = start ? 'Alarm at ' + clockOf(start) : alarm.folder;
+    $('pv-time').textContent = shortDay(dayOf(picture.taken)) + ', ' + picture.taken.substring(11);
+    $('pv-count').textContent = (index + 1) + ' / ' + pictures.length;
+    $('pv-prev').disabled = index === 0;
+    $('pv-next').disabled = index === pictures.length - 1;
+    var path = archivedPicture(alarm.folder, picture.file);
+    $('pv-open').href = withId(path);
+    var image = $('pv-image');
+    image.hidden = false;
+    $('pv-missing').hidden = true;
+    showGuarded(image, path, function () {
+      image.hidden = true;
+      $('pv-missing').hidden = false;
+    });
+    // The neighbours come from the cache when the viewer steps on.
+    [index - 1, index + 1].forEach(function (near) {
+      if (near >= 0 && near < pictures.length) new Image().src = withId(archivedPicture(alarm.folder, pictures[near].file));
+    });
+  }
+
+  function closeViewerNow() {
+    archive.viewerIndex = -1;
+    $('picture-viewer').hidden = true;
+    $('pv-image').removeAttribute('src');
+    document.body.classList.remove('viewing');
+  }
+
+  function stepViewer(delta) {
+    if (archive.viewerIndex < 0) return;
+    var next = archive.viewerIndex + delta;
+    if (next < 0 || next >= archive.alarm.pictures.length) return;
+    location.replace(viewerHash(next));
+  }
+
+  function closeViewer() {
+    if (archive.viewerIndex < 0) return;
+    if (archive.viewerPushed) {
+      archive.viewerPushed = false;
+      history.back();
+    } else {
+      location.replace(viewerHash(-1));
+    }
+  }
+
+  function onViewerKey(event) {
+    if (archive.viewerIndex < 0) return;
+    if (event.key === 'ArrowLeft') stepViewer(-1);
+    else if (event.key === 'ArrowRight') stepViewer(1);
+    else if (event.key === 'Escape') closeViewer();
+    else return;
+    event.preventDefault();
+  }
+
+  /* video log */
+
+  function renderVideos(index) {
+    var box = $('video-days');
+    box.textContent = '';
+    var videos = index.videos || [];
+    var total = videos.reduce(function (sum, video) { return sum + video.size; }, 0);
+    $('videos-summary').textContent = videos.length
+      ? plural(videos.length, 'file', 'files') + ', ' + fileSize(total) + '. AVI files play in a video player once downloaded.'
+      : '';
+    if (!index.published) { showMessage(box, NOT_PUBLISHED); return; }
+    if (!videos.length) { showMessage(box, 'The video log holds no files yet.'); return; }
+    var list = null;
+    var day = '';
+    videos.forEach(function (video) {
+      if (dayOf(video.start) !== day) {
+        day = dayOf(video.start);
+        var section = element('section', 'day');
+        section.appendChild(element('h2', '', dayTitle(day)));
+        list = element('ul', 'video-list');
+        section.appendChild(list);
+        box.appendChild(section);
+      }
+      list.appendChild(videoItem(video));
+    });
+  }
+
+  function videoItem(video) {
+    var item = element('li', 'video');
+    var icon = element('span', 'video-icon');
+    icon.innerHTML = '<svg viewBox="0 0 24 24" aria-hidden="true"><rect x="3" y="6" width="13" height="12" rx="2"/>' +
+                     '<path d="M16 10.5l5-3v9l-5-3z"/></svg>';
+    var text = element('span', 'video-text');
+    // A file that went on past midnight names the day it ended.
+    var until = dayOf(video.end) === dayOf(video.start) ? clockOf(video.end)
+                                                        : shortDay(dayOf(video.end)) + ', ' + clockOf(video.end);
+    text.appendChild(element('strong', 'video-time', clockOf(video.start) + ' \u2013 ' + until));
+    text.appendChild(element('small', '', video.file + ' \u00b7 ' + fileSize(video.size)));
+    var link = element('a', 'download', 'Download');
+    link.href = withId(archivedVideo(video.file));
+    link.setAttribute('download', video.file);
+    link.setAttribute('aria-label', 'Download ' + video.file);
+    item.appendChild(icon);
+    item.appendChild(text);
+    item.appendChild(link);
+    return item;
+  }
+
+  function showVideos(force) {
+    var list = $('video-days');
+    if (!archive.index) showMessage(list, 'Loading\u2026');
+    loadIndex(force).then(function (index) {
+      if (index === archive.shownVideos) return;
+      archive.shownVideos = index;
+      renderVideos(index);
+    }, function () {
+      archive.shownVideos = null;
+      showMessage(list, 'The video log cannot be loaded.', function () { showVideos(true); });
+    });
+  }
+
+  /* views */
+
+  var VIEW_SECTIONS = { live: 'viewer', alarms: 'alarms-view', alarm: 'alarm-view', videos: 'videos-view' };
+
+  function hideViews() {
+    Object.keys(VIEW_SECTIONS).forEach(function (view) { $(VIEW_SECTIONS[view]).hidden = true; });
+    closeViewerNow();
+  }
+
+  // The location's "#alarms/<folder>/<picture>", "#videos" or "#live" (the default).
+  function parseLocation() {
+    var parts = location.hash.replace(/^#/, '').split('/');
+    var place = { view: 'live', folder: null, number: 0 };
+    if (parts[0] === 'videos') place.view = 'videos';
+    if (parts[0] === 'alarms') {
+      place.view = 'alarms';
+      if (parts.length > 1 && parts[1]) {
+        try { place.folder = decodeURIComponent(parts[1]); } catch (e) { place.folder = null; }
+        if (place.folder !== null) place.view = 'alarm';
+        place.number = parts.length > 2 ? parseInt(parts[2], 10) || 0 : 0;
+      }
+    }
+    return place;
+  }
+
+  function currentFolder() { return parseLocation().folder; }
+
+  function route() {
+    if (!state.started) return;
+    var place = parseLocation();
+    var previous = state.view;
+    // Back from an alarm finds the list where it was left.
+    if (previous === 'alarms') archive.listScroll = window.scrollY;
+    state.view = place.view;
+    Object.keys(VIEW_SECTIONS).forEach(function (view) { $(VIEW_SECTIONS[view]).hidden = view !== place.view; });
+    var tab = place.view === 'alarm' ? 'alarms' : place.view;
+    Array.prototype.forEach.call($('views').querySelectorAll('a'), function (link) {
+      if (link.dataset.view === tab) link.setAttribute('aria-current', 'page'); else link.removeAttribute('aria-current');
+    });
+    if (place.view !== 'alarm') {
+      closeViewerNow();
+      archive.alarm = null;  // an alarm still going on has more pictures when opened again
+    }
+    if (place.view === 'alarms' && previous === 'alarm') window.scrollTo(0, archive.listScroll);
+    else if (place.view !== previous) window.scrollTo(0, 0);
+    if (place.view === 'live') {
+      if (previous !== 'live') { startLive(); loadEvents(); }
+      return;
+    }
+    // Away from the live picture, its stream would only use the line.
+    if (previous === 'live' || previous === '') stopLive();
+    if (place.view === 'alarms') showAlarms(false);
+    else if (place.view === 'videos') showVideos(false);
+    else showAlarm(place.folder, place.number);
+  }
+
   /* start */
 
   function startViewer() {
     // The events page passes the client number on to its pictures.
     $('events-link').href = withId('events.html');
-    $('viewer').hidden = false;
+    $('views').hidden = false;
     $('signout').hidden = !state.secured;
     setStatus(state.secured ? 'Signed in' : 'Open access', 'ok');
-    startLive();
-    loadEvents();
+    state.started = true;
+    state.view = '';
+    route();
   }
 
   function begin() {
@@ -407,6 +873,24 @@
       showSignIn('');
     });
     $('refresh-events').addEventListener('click', loadEvents);
+    $('refresh-alarms').addEventListener('click', function () { showAlarms(true); });
+    $('refresh-videos').addEventListener('click', function () { showVideos(true); });
+    $('pv-prev').addEventListener('click', function () { stepViewer(-1); });
+    $('pv-next').addEventListener('click', function () { stepViewer(1); });
+    $('pv-close').addEventListener('click', closeViewer);
+    document.addEventListener('keydown', onViewerKey);
+    var stage = $('pv-stage');
+    stage.addEventListener('touchstart', function (e) {
+      archive.touchX = e.touches.length === 1 ? e.touches[0].clientX : null;
+    }, { passive: true });
+    stage.addEventListener('touchend', function (e) {
+      if (archive.touchX === null || !e.changedTouches.length) return;
+      var moved = e.changedTouches[0].clientX - archive.touchX;
+      archive.touchX = null;
+      if (Math.abs(moved) >= SWIPE_PX) stepViewer(moved < 0 ? 1 : -1);
+    });
+    if ('scrollRestoration' in history) history.scrollRestoration = 'manual';
+    window.addEventListener('hashchange', route);
     setInterval(keepAlive, 5000);
     setInterval(function () { if (!$('viewer').hidden) loadEvents(); }, EVENTS_REFRESH_MS);
 

@@ -21,6 +21,7 @@
 #include "common/dialog_controls.h"
 #include "common/modal_script.h"
 #include "common/private_text_table.h"
+#include "common/screenshot.h"
 #include "common/temp_dir.h"
 #include "detect/week_schedule.h"
 
@@ -75,6 +76,18 @@ TEST_F(VideoLogDialogTest, ThePlayerShowsAFrameWithItsPositionAndTime) {
     dialog.adjustSize();
     EXPECT_TRUE(dialog.grab().save(QString::fromLocal8Bit(shot)));
   }
+}
+
+TEST_F(VideoLogDialogTest, AnEmptyLogSaysThereAreNoRecordingsYet) {
+  CVideoLogDialog dialog(CVideoLogIndex{}, test::RecordedLogSettings(dir_.Path()));
+  dialog.show();
+  test::KeepScreenshot(dialog, "video_log_empty");
+  EXPECT_EQ(Control<QLabel>(dialog, "ctl1018")->text(), "There are no recordings yet.");
+  auto* progress = Control<QProgressBar>(dialog, "ctl1021");
+  EXPECT_GT(progress->maximum(), progress->minimum()) << "not a busy indicator";
+  EXPECT_EQ(progress->value(), progress->minimum());
+  EXPECT_FALSE(Control<QPushButton>(dialog, "ctl1015")->isEnabled()) << "nothing to play";
+  EXPECT_EQ(Control<QListWidget>(dialog, "ctl1016")->count(), 0);
 }
 
 TEST_F(VideoLogDialogTest, TheSettingsDialogEditsEveryValueAndTheCompressor) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <optional>
 
@@ -25,6 +26,7 @@
 #include "capture/qt/qt_capture_ui.h"
 #include "common/modal_script.h"
 #include "common/dialog_controls.h"
+#include "common/screenshot.h"
 
 namespace korvan {
 namespace {
@@ -48,14 +50,14 @@ class CaptureDialogsTest : public ::testing::Test {
 };
 
 TEST_F(CaptureDialogsTest, SelectDeviceListsTheNamesAndAnswersTheChoice) {
-  const std::vector<std::string> names{"FILE Image Capture Version: 1.0.0", "second device"};
+  const std::vector<std::string> names{"VFW Porch Camera", "FILE Image Capture Version: 1.0.0", "second device"};
   CSelectDeviceDialog dialog(names, 1);
   EXPECT_EQ(dialog.windowTitle(), "Select Capture Device");
   EXPECT_TRUE(HasLabel(dialog, "Installed Video Capture Devices:"));
   EXPECT_EQ(dialog.property("helpTopic").toInt(), 600);
   auto* list = Control<QListWidget>(dialog, "ctl1008");
-  ASSERT_EQ(list->count(), 2);
-  EXPECT_EQ(list->item(0)->text(), "FILE Image Capture Version: 1.0.0");
+  ASSERT_EQ(list->count(), 3) << "a camera was found: no note";
+  EXPECT_EQ(list->item(1)->text(), "FILE Image Capture Version: 1.0.0");
   EXPECT_EQ(dialog.SelectedIndex(), 1);
   EXPECT_EQ(Ok(dialog)->text(), "OK");
   EXPECT_EQ(Cancel(dialog)->text(), "Cancel");
@@ -70,6 +72,36 @@ TEST_F(CaptureDialogsTest, SelectDeviceListsTheNamesAndAnswersTheChoice) {
   EXPECT_EQ(none.SelectedIndex(), kNoDeviceSelected);
   CSelectDeviceDialog outside(names, 7);
   EXPECT_EQ(outside.SelectedIndex(), kNoDeviceSelected);
+}
+
+TEST_F(CaptureDialogsTest, SelectDeviceSaysSoWhenNoCameraWasFound) {
+  // The sources that are always there, and no camera found by looking.
+  const std::vector<std::string> names{"DS Network camera or pipeline ", "FTP Image Capture Version: 1.0.0",
+                                       "FILE Image Capture Version: 1.0.0"};
+  CSelectDeviceDialog dialog(names, 2);
+  auto* list = Control<QListWidget>(dialog, "ctl1008");
+  ASSERT_EQ(list->count(), 4);
+  QListWidgetItem* note = list->item(0);
+  EXPECT_EQ(note->text(), "No USB camera found");
+  EXPECT_FALSE(note->flags() & Qt::ItemIsEnabled);
+  EXPECT_FALSE(note->flags() & Qt::ItemIsSelectable);
+  EXPECT_EQ(dialog.SelectedIndex(), 2) << "the indexes are those of the names";
+  dialog.show();
+  test::KeepScreenshot(dialog, "select_device_no_camera");
+
+  // The keyboard passes the note by, and a click on it chooses nothing.
+  list->setFocus();
+  list->setCurrentRow(1);
+  QTest::keyClick(list, Qt::Key_Up);
+  EXPECT_EQ(dialog.SelectedIndex(), 0);
+  list->clearSelection();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(note).center());
+  EXPECT_EQ(dialog.SelectedIndex(), kNoDeviceSelected);
+
+  // A camera the pipeline source found counts as found.
+  CSelectDeviceDialog found({"DS USB Video ", "DS Network camera or pipeline "}, 0);
+  EXPECT_EQ(Control<QListWidget>(found, "ctl1008")->count(), 2);
+  EXPECT_EQ(found.SelectedIndex(), 0);
 }
 
 TEST_F(CaptureDialogsTest, ResolutionOffersTheSixSizesWithThePreselection) {
@@ -217,7 +249,7 @@ void PressInModal(const char* name, std::function<void(QWidget&)> before = {}) {
 TEST_F(CaptureDialogsTest, DesktopUserInterfaceRunsTheDialogsModally) {
   CQtCaptureUi ui;
   PressInModal("ctl1", [](QWidget& dialog) {
-    Control<QListWidget>(dialog, "ctl1008")->setCurrentRow(1);
+    Control<QListWidget>(dialog, "ctl1008")->setCurrentRow(2);  // below the note that no camera was found
   });
   EXPECT_EQ(ui.SelectDevice({"a", "b"}, 0), 1);
   PressInModal("ctl2");
@@ -313,7 +345,9 @@ TEST_F(DevicesCommandTest, OkOnTheDemoSourceKeepsItOpenWithItsSettings) {
           EXPECT_EQ(dialog.windowTitle(), "Select Capture Device");
           auto* list = Control<QListWidget>(dialog, "ctl1008");
           ASSERT_GE(list->count(), 3);
-          fileRow = static_cast<std::uint32_t>(list->count() - 1);
+          // The names' index, past the note heading a list without cameras.
+          const bool note = !(list->item(0)->flags() & Qt::ItemIsEnabled);
+          fileRow = static_cast<std::uint32_t>(list->count() - 1 - (note ? 1 : 0));
           EXPECT_EQ(list->item(list->count() - 1)->text(), "FILE Image Capture Version: 1.0.0");
           EXPECT_TRUE(list->item(list->count() - 1)->isSelected()) << "the source in use is pre-selected";
         }),

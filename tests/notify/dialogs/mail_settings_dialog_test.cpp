@@ -90,6 +90,9 @@ TEST_F(MailSettingsDialogTest, ListEditsAndServerOrderReachTheSettings) {
   EXPECT_EQ(edited.servers, (std::vector<std::string>{"second.example.org:2525", "first.example.org"}));
   EXPECT_EQ(edited.password, "pass word");
   EXPECT_EQ(edited.security, SmtpSecurity::kTls);
+  EXPECT_EQ(edited.deadlineS, 60u);
+  Control<QSpinBox>(dialog, 1205)->setValue(25);
+  EXPECT_EQ(dialog.EditedSettings().deadlineS, 25u);
 
   // Deleting every server leaves the server controls disabled.
   Control<QPushButton>(dialog, 1008)->click();

@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -24,6 +30,8 @@
 #include "capture/headless_capture_ui.h"
 #include "capture/qt/qt_capture_ui.h"
 #include "common/private_text_table.h"
+#include "common/recording_presenter.h"
+#include "common/screenshot.h"
 #include "common/temp_dir.h"
 #include "detect/dialogs/countdown_window.h"
 #include "station/station_controller.h"
@@ -50,6 +58,28 @@ void ClickActive(CSkinButton* button) {
   ASSERT_NE(button, nullptr);
   const CSkinButtonState& state = button->State();
   QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(state.FrameWidth() / 2, state.FrameHeight() / 2));
+}
+
+// Rests the pointer on the button as a person would and returns the tool tip that comes up ("" for
+// none); the window with the tip over it is kept as `shot`.
+QString RestPointerOn(CSkinButton* button, const char* shot) {
+  const CSkinButtonState& state = button->State();
+  const QPoint at(state.FrameWidth() / 2, state.FrameHeight() / 2);
+  QTest::mouseMove(button, at);
+  QHelpEvent rest(QEvent::ToolTip, at, button->mapToGlobal(at));
+  QApplication::sendEvent(button, &rest);
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    auto* tip = qobject_cast<QLabel*>(top);
+    if (tip == nullptr || !top->inherits("QTipLabel") || !tip->isVisible()) continue;
+    QWidget* window = button->window();
+    QPixmap picture = window->grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(window->mapFromGlobal(tip->mapToGlobal(QPoint(0, 0))), tip->grab());
+    painter.end();
+    test::KeepScreenshot(picture, shot);
+    return tip->text();
+  }
+  return {};
 }
 
 // A station directory with the program's skin and a private settings store and text table.
@@ -113,6 +143,11 @@ TEST_F(QtMainViewTest, StartButtonStartsAndStopsMonitoringWithTheLiveViewBeside)
   EXPECT_TRUE(view.Window().Button(kButtonStart)->State().Alternate()) << "shows Stop";
   EXPECT_TRUE(dlg.Armed());
 
+  // The setup buttons wait for the stop, and say so.
+  CSkinButton* preferences = view.Window().Button(kButtonPreferences);
+  EXPECT_TRUE(preferences->State().Inactive());
+  EXPECT_EQ(RestPointerOn(preferences, "main_window_setup_tip"), "Preferences\nStop monitoring first");
+
   ClickActive(view.Window().Button(kButtonLive));
   EXPECT_TRUE(dlg.LiveShown());
   g_device->RunFree();
@@ -120,6 +155,78 @@ TEST_F(QtMainViewTest, StartButtonStartsAndStopsMonitoringWithTheLiveViewBeside)
   EXPECT_FALSE(dlg.Running());
   EXPECT_FALSE(dlg.LiveShown());
   EXPECT_FALSE(view.Window().Button(kButtonStart)->State().Alternate());
+  EXPECT_EQ(RestPointerOn(preferences, "main_window_stopped_tip"), "Preferences");
+
+  // The next run brings the live view back beside the window, as it was at the stop.
+  ClickActive(view.Window().Button(kButtonStart));
+  ASSERT_TRUE(dlg.Running());
+  EXPECT_TRUE(dlg.LiveShown());
+  QWidget* live = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->objectName() == "dlg129") live = top;
+  }
+  ASSERT_NE(live, nullptr);
+  EXPECT_TRUE(live->isVisible());
+  ClickActive(view.Window().Button(kButtonStart));
+  EXPECT_FALSE(live->isVisible());
+
+  dlg.Close();
+  view.Detach();
+}
+
+// Chooses the entry `text` of the log menu once it has popped up.
+void ChooseFromLogMenu(const QString& text) {
+  QTimer::singleShot(0, [text] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->objectName(), "menu215");
+    for (QAction* action : menu->actions()) {
+      if (action->text() == text) menu->setActiveAction(action);
+    }
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+}
+
+TEST_F(QtMainViewTest, LogImagesOpensTheArchiveFolderOrSaysWhyItCannot) {
+  StoreStation(77, std::nullopt);
+  Preferences prefs;
+  prefs.autoStart = false;
+  prefs.webServer = false;  // no published archive page: the folder itself
+  ASSERT_TRUE(SavePreferences(prefs));
+  const std::string opener = station_.File("bin");
+  std::filesystem::create_directories(opener);
+  std::ofstream(opener + "/xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opener << "/given'\nexit 0\n";
+  std::filesystem::permissions(opener + "/xdg-open", std::filesystem::perms::owner_all);
+  test::CScopedEnv path("PATH", opener + ":/usr/bin:/bin");
+  test::CRecordingPresenter presenter;
+
+  CHeadlessCaptureUi ui;
+  CQtMainView view(nullptr, &ui);
+  StationControllerOptions options;
+  options.captureUi = &ui;
+  options.countdownView = view.CountdownView();
+  options.deviceKinds = kKinds;
+  CStationController dlg(timers_, view, options);
+  view.Attach(dlg);
+  ASSERT_TRUE(dlg.Initialise());
+  const std::string folder = dlg.JpgArchive().dir;
+  std::filesystem::remove_all(folder);
+
+  ChooseFromLogMenu(QStringLiteral("&Images"));
+  ClickActive(view.Window().Button(kButtonLogs));
+  ASSERT_EQ(presenter.shown.size(), 1u);
+  EXPECT_EQ(presenter.shown[0], "There are no archived pictures yet. Their folder will be:\n" + folder);
+
+  std::filesystem::create_directories(folder);
+  ChooseFromLogMenu(QStringLiteral("&Images"));
+  ClickActive(view.Window().Button(kButtonLogs));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return std::filesystem::exists(opener + "/given") && std::filesystem::file_size(opener + "/given") > 0; },
+      10000));
+  std::ifstream given(opener + "/given");
+  const std::string opened(std::istreambuf_iterator<char>(given), {});
+  EXPECT_TRUE(std::filesystem::equivalent(opened, folder)) << opened;
+  EXPECT_EQ(presenter.shown.size(), 1u) << "opened: nothing to say";
 
   dlg.Close();
   view.Detach();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QSignalSpy>
@@ -9,6 +10,7 @@
 #include <filesystem>
 
 #include "common/private_text_table.h"
+#include "common/screenshot.h"
 #include "common/temp_dir.h"
 #include "station/qt/skin_button.h"
 
@@ -136,6 +138,69 @@ TEST_F(SkinWindowTest, KeysAndCloseOnlyReportToTheMainWindow) {
   window.CloseForGood();
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(close.count(), 1);
+}
+
+// The command id of the button holding the keyboard focus, 0 for none.
+int FocusedCommand() {
+  const auto* button = qobject_cast<CSkinButton*>(QApplication::focusWidget());
+  return button != nullptr ? button->CommandId() : 0;
+}
+
+TEST_F(SkinWindowTest, TabWalksTheActiveButtonsInReadingOrderAndSpaceOrEnterPressesThem) {
+  CSkinWindow window;
+  ASSERT_TRUE(window.LoadSkin(kSkinDir));
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QSignalSpy commands(&window, &CSkinWindow::command);
+
+  // Rows from the top, each from the left; inactive buttons and the lamp are passed by.
+  const std::vector<int> expected{kCmdStart, kCmdMainPage, kCmdViewSettings, kCmdLogs, kCmdPreferences,
+                                  kCmdDevices, kCmdAlarmSettings, kCmdStart};
+  // Tab from the window itself (nothing focused) begins at the first button.
+  if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+  QTest::keyClick(&window, Qt::Key_Tab);
+  EXPECT_EQ(FocusedCommand(), kCmdStart);
+  window.Button(kCmdAlarmSettings)->setFocus(Qt::TabFocusReason);
+  std::vector<int> visited;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited.push_back(FocusedCommand());
+  }
+  EXPECT_EQ(visited, expected);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(FocusedCommand(), kCmdAlarmSettings);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(FocusedCommand(), kCmdStart);
+  test::KeepScreenshot(window, "skin_focus_ring");
+
+  // Space shows the press while it is down and acts when it comes up.
+  CSkinButton* start = window.Button(kCmdStart);
+  QTest::keyPress(start, Qt::Key_Space);
+  EXPECT_TRUE(start->State().Pressed());
+  EXPECT_EQ(commands.count(), 0);
+  QTest::keyRelease(start, Qt::Key_Space);
+  EXPECT_FALSE(start->State().Pressed());
+  ASSERT_EQ(commands.count(), 1);
+  EXPECT_EQ(commands.takeFirst().at(0).toInt(), kCmdStart);
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    QTest::keyClick(start, key);
+    ASSERT_EQ(commands.count(), 1) << key;
+    EXPECT_EQ(commands.takeFirst().at(0).toInt(), kCmdStart);
+  }
+
+  // A button made inactive hands its focus on and is silent.
+  CSkinButton* devices = window.Button(kCmdDevices);
+  devices->setFocus(Qt::TabFocusReason);
+  devices->SetInactive(true);
+  EXPECT_EQ(FocusedCommand(), kCmdAlarmSettings);
+  QTest::keyClick(devices, Qt::Key_Space);
+  QTest::keyClick(devices, Qt::Key_Return);
+  EXPECT_EQ(commands.count(), 0);
+  // F1 still reaches the window from a focused button.
+  QSignalSpy help(&window, &CSkinWindow::helpRequested);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+  EXPECT_EQ(help.count(), 1);
 }
 
 }  // namespace

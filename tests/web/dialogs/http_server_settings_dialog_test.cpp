@@ -14,6 +14,7 @@
 #include "common/dialog_controls.h"
 #include "common/private_text_table.h"
 #include "common/recording_presenter.h"
+#include "common/screenshot.h"
 #include "common/temp_dir.h"
 
 namespace korvan {
@@ -47,9 +48,8 @@ TEST_F(HttpServerSettingsDialogTest, ShowsTheValuesAndEnablesTheFileAndRefreshFi
   EXPECT_EQ(dialog.windowTitle(), "HTTP Server Settings");
   EXPECT_EQ(dialog.property("helpTopic").toInt(), 620);
   EXPECT_EQ(Text(dialog, 1007), "80");
-  EXPECT_EQ(Text(dialog, 1035), "2");
-  EXPECT_EQ(Text(dialog, 1036), "500");
-  EXPECT_EQ(Control<QSpinBox>(dialog, 1123)->value(), 2);
+  EXPECT_EQ(Control<QSpinBox>(dialog, 1035)->value(), 2);
+  EXPECT_EQ(Control<QSpinBox>(dialog, 1036)->value(), 500);
   EXPECT_EQ(Text(dialog, 1063), "/tmp/live.jpg");
   EXPECT_EQ(Text(dialog, 1122), "50");
   EXPECT_EQ(Text(dialog, 1601), "");
@@ -69,11 +69,11 @@ TEST_F(HttpServerSettingsDialogTest, ShowsTheValuesAndEnablesTheFileAndRefreshFi
     saveFile->setChecked(c.saveFile);
     EXPECT_EQ(Enabled(dialog, 1063), c.pathEnabled);
     EXPECT_EQ(Enabled(dialog, 1024), c.pathEnabled);
-    for (int id : {1035, 1123, 1036}) EXPECT_EQ(Enabled(dialog, id), c.refreshEnabled) << id;
+    for (int id : {1035, 1036}) EXPECT_EQ(Enabled(dialog, id), c.refreshEnabled) << id;
   }
 }
 
-TEST_F(HttpServerSettingsDialogTest, TheScrollBarAndTheSpinKeepTheirFieldsInStep) {
+TEST_F(HttpServerSettingsDialogTest, TheQualityFieldFollowsItsScrollBar) {
   CHttpServerSettingsDlg dialog(WebServerSettings{});
   auto* quality = Control<QScrollBar>(dialog, 1121);
   EXPECT_EQ(quality->minimum(), 10);
@@ -85,15 +85,38 @@ TEST_F(HttpServerSettingsDialogTest, TheScrollBarAndTheSpinKeepTheirFieldsInStep
   EXPECT_EQ(Text(dialog, 1122), "54");
   quality->triggerAction(QAbstractSlider::SliderToMinimum);
   EXPECT_EQ(Text(dialog, 1122), "10");
+}
 
-  auto* spin = Control<QSpinBox>(dialog, 1123);
-  EXPECT_EQ(spin->maximum(), 9000);
-  spin->stepUp();
-  EXPECT_EQ(Text(dialog, 1035), "16");
-  auto* seconds = Control<QLineEdit>(dialog, 1035);
-  seconds->selectAll();
-  QTest::keyClicks(seconds, QStringLiteral("120"));
-  EXPECT_EQ(spin->value(), 120);
+TEST_F(HttpServerSettingsDialogTest, EveryFieldReadsWhole) {
+  WebServerSettings settings;
+  settings.refreshMs = 20000 * 1000 + 999;
+  settings.saveFile = true;
+  settings.livePath = "/home/station-operator/korvan/cameras/front-door/web/kv_live_cam2.jpg";
+  CHttpServerSettingsDlg dialog(settings);
+  dialog.show();
+  test::KeepScreenshot(dialog, "http_server_settings");
+
+  // The refresh is one number of seconds and one of milliseconds, each up to 20000.
+  EXPECT_EQ(dialog.findChildren<QSpinBox*>().size(), 2) << "no second field for the same number";
+  for (int id : {1035, 1036}) {
+    auto* spin = Control<QSpinBox>(dialog, id);
+    EXPECT_EQ(spin->maximum(), 20000) << id;
+    EXPECT_GE(spin->width(), spin->sizeHint().width()) << id;
+  }
+  EXPECT_EQ(Control<QSpinBox>(dialog, 1035)->value(), 20000);
+  EXPECT_EQ(Control<QSpinBox>(dialog, 1036)->value(), 999);
+
+  // The path shows from its start, and the field is wide enough for all of it.
+  auto* path = Control<QLineEdit>(dialog, 1063);
+  EXPECT_EQ(path->cursorPosition(), 0);
+  EXPECT_GT(path->width(), path->fontMetrics().horizontalAdvance(path->text()));
+  EXPECT_EQ(path->toolTip(), path->text());
+  // The number fields hold their widest values.
+  const std::pair<int, const char*> widest[] = {{1007, "32768"}, {1122, "100"}, {1602, "30"}};
+  for (const auto& [id, text] : widest) {
+    auto* edit = Control<QLineEdit>(dialog, id);
+    EXPECT_GT(edit->width(), edit->fontMetrics().horizontalAdvance(QString::fromLatin1(text)) + 4) << id;
+  }
 }
 
 TEST_F(HttpServerSettingsDialogTest, OkStoresEveryValueAtOnce) {
@@ -115,8 +138,8 @@ TEST_F(HttpServerSettingsDialogTest, OkStoresEveryValueAtOnce) {
     Control<QCheckBox>(*dialog, 1150)->setChecked(true);
     Click(*dialog, 1024);
     Click(*dialog, 1162);
-    SetText(*dialog, 1035, QStringLiteral("2"));
-    SetText(*dialog, 1036, QStringLiteral("500"));
+    Control<QSpinBox>(*dialog, 1035)->setValue(2);
+    Control<QSpinBox>(*dialog, 1036)->setValue(500);
     SetText(*dialog, 1601, QStringLiteral("127.0.0.1"));
     SetText(*dialog, 1602, QStringLiteral("25"));
     Click(*dialog, 1);
@@ -150,8 +173,6 @@ TEST_F(HttpServerSettingsDialogTest, ValuesOutsideTheirRangesAreRefusedAndTheDia
   const Case cases[] = {
       {1007, "32769", "Please enter an integer between 0 and 32768."},
       {1007, "-1", "Please enter an integer between 0 and 32768."},
-      {1035, "20001", "Please enter an integer between 0 and 20000."},
-      {1036, "x", "Please enter an integer between 0 and 20000."},
       {1602, "0", "Please enter an integer between 1 and 30."},
       {1602, "31", "Please enter an integer between 1 and 30."},
       {1601, "localhost", "Please enter an IPv4 address such as 127.0.0.1, or nothing for every address."},

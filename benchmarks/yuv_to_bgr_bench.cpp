@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "capture/yuv_to_bgr.h"
+#include "image/yuv_to_bgr.h"
 #include "image/frame_image.h"
 
 namespace korvan {

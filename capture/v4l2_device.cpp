@@ -10,7 +10,7 @@
 
 #include "capture/capture_ui.h"
 #include "capture/device_kinds.h"
-#include "capture/yuv_to_bgr.h"
+#include "image/yuv_to_bgr.h"
 #include "platform/jpeg_codec.h"
 
 namespace korvan {

@@ -1,62 +1,46 @@
 #pragma once
-// The newest camera frame as the alarm pictures, the web picture and the event pictures take it.
-// The processing thread offers every frame but never waits long for the lock, so a slow
-// consumer misses frames instead of stalling detection. A frame is taken by trading pixels, not
-// copied: only a consumer that saves copies the picture. Consumers copy the picture out under
-// the lock and stamp and encode their copy, so the lock is held only for one copy and a stamp
-// is never drawn twice on the shared picture.
+// The newest camera frame, kept for the frame cache (image/frame_cache.h), which copies it out
+// only when a consumer asks for that frame. The processing thread offers every frame but never
+// waits long for the lock, so a consumer copying the picture out makes the pipeline miss a frame
+// here instead of stalling detection. A frame is taken by trading pixels, not copied.
 #include <chrono>
-#include <functional>
+#include <cstdint>
 #include <mutex>
-#include <string>
 
 #include "image/frame_image.h"
 
 namespace korvan {
 
-// The event pictures take the picture without marking it taken: the alarm pictures and the web
-// picture still want the frame.
-enum class StillConsumer { kJpeg, kWeb, kEvent };
+class CFrameCache;
 
 class CStillPicture {
  public:
-  // Draws the timestamp and overlay into a copy about to be encoded.
-  using Stamp = std::function<void(CFrameImage&)>;
-
   static constexpr std::chrono::milliseconds kOfferWait{5};
 
-  // Makes an empty (black) picture of the frame size; false when the size is unusable. Both
-  // new-picture flags are cleared.
+  // Makes an empty (black) picture of the frame size; false when the size is unusable. The
+  // cache is left without a frame.
   bool Allocate(int width, int height);
   // The picture's size; changed only by Allocate, on the thread that owns the pipeline.
   int Width() const { return image_.Width(); }
   int Height() const { return image_.Height(); }
-  // The stamp applied by SaveStillImage; empty for none. Set before the pictures are saved.
-  void SetStamp(Stamp stamp);
+  // Publishes every frame taken to `cache` (null: none). Set before the first frame is offered.
+  void SetCache(CFrameCache* cache) { cache_ = cache; }
 
   // Takes the pixels of `frame` in exchange for its own, which `frame` holds afterwards, when
-  // the lock can be taken within `wait` and the sizes match, and marks the picture new for
-  // every consumer; false (and `frame` unchanged) when the frame was not taken.
+  // the lock can be taken within `wait` and the sizes match, and publishes the frame to the
+  // cache; false (and `frame` unchanged) when the frame was not taken.
   bool Offer(CFrameImage& frame, std::chrono::milliseconds wait = kOfferWait);
 
-  // True when a frame arrived since `consumer` last took the picture.
-  bool HasNew(StillConsumer consumer);
-  // Copies the picture into `copy` (reallocated when its size differs) and clears the new
-  // flag of `consumer`. With `onlyIfNew`, false without copying when nothing new arrived;
-  // false too while no picture size is set.
-  bool CopyOut(CFrameImage& copy, StillConsumer consumer, bool onlyIfNew = false);
-
-  // Writes the picture, stamped, as a JPEG file at `path` with `quality`, through a temporary
-  // name: true only when the whole file is in place. Clears the flag of `consumer`.
-  bool SaveStillImage(const std::string& path, int quality, std::string* error = nullptr,
-                      StillConsumer consumer = StillConsumer::kJpeg);
+  // Copies the picture into `copy` (reallocated when its size differs), but only while it is
+  // still the frame that the `taken`-th successful Offer brought; false once a newer frame or a
+  // new size replaced it.
+  bool CopyTaken(std::uint64_t taken, CFrameImage& copy);
 
  private:
   std::timed_mutex lock_;
   CFrameImage image_;
-  bool newForJpeg_ = false;
-  bool newForWeb_ = false;
-  Stamp stamp_;
+  std::uint64_t taken_ = 0;  // frames taken by Offer and sizes set, never reset
+  CFrameCache* cache_ = nullptr;
 };
 
 }  // namespace korvan

@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -x build/korvan ] || scripts/setup.sh
-cmake --build build -j2 >/dev/null
+scripts/build.sh station
 cd build/station
 
 args=("$@")

@@ -3,13 +3,16 @@
 # sanitizer build (build-asan/) instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-packages.sh scripts/packages.txt scripts/test-packages.txt
 dir=build
-flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVAN_WERROR=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
-  flags=(-DCMAKE_BUILD_TYPE=Debug -DKORVAN_SANITIZE=ON -DKORVAN_BENCHMARKS=OFF -DKORVAN_WERROR=ON)
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVAN_SANITIZE=ON -DKORVAN_BENCHMARKS=OFF \
+        -DKORVAN_WERROR=ON
+  echo "Building the sanitizer build into $dir/ (from scratch about 20 minutes on 2 cores)..." >&2
+  cmake --build "$dir" -j"$(nproc)"
+else
+  scripts/build.sh all
 fi
-cmake -S . -B "$dir" -G Ninja "${flags[@]}"
-cmake --build "$dir" -j2
 cd "$dir"
 ctest --output-on-failure -j2 --timeout 300

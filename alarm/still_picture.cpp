@@ -1,5 +1,7 @@
 #include "alarm/still_picture.h"
 
+#include <utility>
+
 #include "image/frame_jpeg.h"
 
 namespace korvan {
@@ -7,7 +9,11 @@ namespace korvan {
 bool CStillPicture::Allocate(int width, int height) {
   std::lock_guard guard(lock_);
   newForJpeg_ = newForWeb_ = false;
-  return image_.Allocate(width, height);
+  frame_.reset();
+  const bool usable = PictureSizeUsable(width, height);
+  width_ = usable ? width : 0;
+  height_ = usable ? height : 0;
+  return usable;
 }
 
 void CStillPicture::SetStamp(Stamp stamp) {
@@ -15,16 +21,18 @@ void CStillPicture::SetStamp(Stamp stamp) {
   stamp_ = std::move(stamp);
 }
 
-bool CStillPicture::Offer(CFrameImage& frame, std::chrono::milliseconds wait) {
+bool CStillPicture::Offer(std::shared_ptr<const CCameraFrame> frame, std::chrono::milliseconds wait) {
+  if (frame == nullptr || frame->Width() != width_ || frame->Height() != height_) return false;
   std::unique_lock guard(lock_, wait);
-  if (!guard.owns_lock() || image_.Empty() || !image_.SwapPixels(frame)) return false;
+  if (!guard.owns_lock() || width_ == 0) return false;
+  frame_ = std::move(frame);
   newForJpeg_ = newForWeb_ = true;
   return true;
 }
 
 bool CStillPicture::HasNew(StillConsumer consumer) {
   std::lock_guard guard(lock_);
-  if (consumer == StillConsumer::kEvent) return !image_.Empty();
+  if (consumer == StillConsumer::kEvent) return width_ > 0;
   return consumer == StillConsumer::kJpeg ? newForJpeg_ : newForWeb_;
 }
 
@@ -34,11 +42,12 @@ bool CStillPicture::CopyOut(CFrameImage& copy, StillConsumer consumer, bool only
   bool& fresh = consumer == StillConsumer::kJpeg  ? newForJpeg_
                 : consumer == StillConsumer::kWeb ? newForWeb_
                                                   : untracked;
-  if (image_.Empty() || (onlyIfNew && !fresh)) return false;
-  if (copy.Width() != image_.Width() || copy.Height() != image_.Height()) {
-    if (!copy.Allocate(image_.Width(), image_.Height())) return false;
+  if (width_ == 0 || (onlyIfNew && !fresh)) return false;
+  if (frame_ != nullptr) {
+    if (!ConvertToBgr(*frame_, copy)) return false;
+  } else if (!copy.Allocate(width_, height_)) {  // black until the first frame
+    return false;
   }
-  copy.CopyPixelsFrom(image_);
   fresh = false;
   return true;
 }

@@ -1,15 +1,17 @@
 #pragma once
 // The newest camera frame as the alarm pictures, the web picture and the event pictures take it.
 // The processing thread offers every frame but never waits long for the lock, so a slow
-// consumer misses frames instead of stalling detection. A frame is taken by trading pixels, not
-// copied: only a consumer that saves copies the picture. Consumers copy the picture out under
-// the lock and stamp and encode their copy, so the lock is held only for one copy and a stamp
-// is never drawn twice on the shared picture.
+// consumer misses frames instead of stalling detection. A frame is kept as the shared frame in
+// the camera's format, not copied: only a consumer that saves turns it into blue-green-red.
+// Consumers copy the picture out under the lock and stamp and encode their copy, so the lock is
+// held only for one conversion and a stamp is never drawn on the shared frame.
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "image/camera_frame.h"
 #include "image/frame_image.h"
 
 namespace korvan {
@@ -29,15 +31,14 @@ class CStillPicture {
   // new-picture flags are cleared.
   bool Allocate(int width, int height);
   // The picture's size; changed only by Allocate, on the thread that owns the pipeline.
-  int Width() const { return image_.Width(); }
-  int Height() const { return image_.Height(); }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
   // The stamp applied by SaveStillImage; empty for none. Set before the pictures are saved.
   void SetStamp(Stamp stamp);
 
-  // Takes the pixels of `frame` in exchange for its own, which `frame` holds afterwards, when
-  // the lock can be taken within `wait` and the sizes match, and marks the picture new for
-  // every consumer; false (and `frame` unchanged) when the frame was not taken.
-  bool Offer(CFrameImage& frame, std::chrono::milliseconds wait = kOfferWait);
+  // Keeps `frame` in place of the older one when the lock can be taken within `wait` and the
+  // sizes match, and marks the picture new for every consumer; false when it was not taken.
+  bool Offer(std::shared_ptr<const CCameraFrame> frame, std::chrono::milliseconds wait = kOfferWait);
 
   // True when a frame arrived since `consumer` last took the picture.
   bool HasNew(StillConsumer consumer);
@@ -53,7 +54,9 @@ class CStillPicture {
 
  private:
   std::timed_mutex lock_;
-  CFrameImage image_;
+  int width_ = 0;
+  int height_ = 0;
+  std::shared_ptr<const CCameraFrame> frame_;  // null: the black picture of the size
   bool newForJpeg_ = false;
   bool newForWeb_ = false;
   Stamp stamp_;

@@ -5,6 +5,7 @@
 #include "alarm/archive_test_support.h"
 #include "alarm/pre_alarm_ring.h"
 #include "alarm/still_picture.h"
+#include "common/camera_frames.h"
 #include "platform/manual_timer_host.h"
 
 namespace korvan {
@@ -25,8 +26,8 @@ class AlarmJpegSaverTest : public ::testing::Test {
   // A frame reaches the processing thread's consumers.
   void NewFrame(std::uint8_t shade) {
     test::Paint(frame_, {shade, shade, shade});
-    ring_.Feed(frame_);
-    still_.Offer(frame_);
+    ring_.Feed(test::FrameOf(frame_));
+    still_.Offer(test::FrameOf(frame_));
   }
 
   bool Start(const std::string& jpgDir, CPreAlarmRing* ring = nullptr) {

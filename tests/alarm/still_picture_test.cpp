@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "alarm/archive_test_support.h"
+#include "common/camera_frames.h"
 #include "image/frame_jpeg.h"
 
 namespace korvan {
@@ -30,9 +31,7 @@ TEST_F(StillPictureTest, SavesABaselineJpegOfTheFrameSizeStampedOnACopy) {
     ++stamps;
     for (int y = 0; y < 16; ++y) std::fill_n(image.Row(y), 16 * 3, 255);
   });
-  ASSERT_TRUE(still_.Offer(frame_));
-  EXPECT_TRUE(test::Near(frame_.Row(40) + 74 * 3, test::Colour{0, 0, 0}, 0))
-      << "taken in exchange for the still's older (here black) picture, not copied";
+  ASSERT_TRUE(still_.Offer(test::FrameOf(frame_)));
   const std::string path = temp_.File("still.jpg");
   ASSERT_TRUE(still_.SaveStillImage(path, 95));
   EXPECT_EQ(stamps, 1);
@@ -56,7 +55,7 @@ TEST_F(StillPictureTest, SavesABaselineJpegOfTheFrameSizeStampedOnACopy) {
 
 TEST_F(StillPictureTest, EachConsumerSeesEveryNewFrameOnce) {
   EXPECT_FALSE(still_.HasNew(StillConsumer::kJpeg));
-  ASSERT_TRUE(still_.Offer(frame_));
+  ASSERT_TRUE(still_.Offer(test::FrameOf(frame_)));
   EXPECT_TRUE(still_.HasNew(StillConsumer::kJpeg));
   EXPECT_TRUE(still_.HasNew(StillConsumer::kWeb));
 
@@ -69,19 +68,19 @@ TEST_F(StillPictureTest, EachConsumerSeesEveryNewFrameOnce) {
 
   CFrameImage otherSize;
   ASSERT_TRUE(otherSize.Allocate(76, 41));
-  EXPECT_FALSE(still_.Offer(otherSize));
+  EXPECT_FALSE(still_.Offer(test::FrameOf(otherSize)));
   EXPECT_FALSE(still_.HasNew(StillConsumer::kWeb));
 }
 
 TEST_F(StillPictureTest, AFailedSaveSaysSoAndLeavesNoFile) {
-  ASSERT_TRUE(still_.Offer(frame_));
+  ASSERT_TRUE(still_.Offer(test::FrameOf(frame_)));
   std::string error;
   EXPECT_FALSE(still_.SaveStillImage(temp_.File("gone/still.jpg"), 30, &error));
   EXPECT_FALSE(error.empty());
   EXPECT_TRUE(test::FileNames(temp_.Path()).empty());
 
   CStillPicture unsized;
-  EXPECT_FALSE(unsized.Offer(frame_));
+  EXPECT_FALSE(unsized.Offer(test::FrameOf(frame_)));
   EXPECT_FALSE(unsized.SaveStillImage(temp_.File("still.jpg"), 30));
   EXPECT_TRUE(test::FileNames(temp_.Path()).empty());
 }

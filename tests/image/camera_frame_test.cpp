@@ -113,12 +113,15 @@ Yuv SampleAt(const CCameraFrame& frame, int x, int y) {
   return {};
 }
 
-TEST(CameraFrameTest, ConvertsEachYuvFormatByTheStationsFormula) {
+TEST(CameraFrameTest, ConvertsEachYuvFormatByTheFramesFormula) {
   for (const PixelFormat format : {PixelFormat::kI420, PixelFormat::kNv12, PixelFormat::kYuyv}) {
-    for (const int alignment : {1, 16}) {
-      SCOPED_TRACE(static_cast<int>(format) * 100 + alignment);
+    for (const auto& [alignment, matrix] : {std::pair{1, YuvMatrix::kStation}, std::pair{16, YuvMatrix::kStation},
+                                            std::pair{16, YuvMatrix::kBt709}}) {
+      SCOPED_TRACE(static_cast<int>(format) * 100 + alignment + static_cast<int>(matrix) * 1000);
       CCameraFrame frame;
       ASSERT_TRUE(frame.Allocate(format, 7, 5, alignment));
+      EXPECT_EQ(frame.Matrix(), YuvMatrix::kStation) << "a new layout starts with the station's formula";
+      frame.SetMatrix(matrix);
       FillWithNoise(frame, 11);
       CFrameImage bgr;
       ASSERT_TRUE(ConvertToBgr(frame, bgr));
@@ -128,7 +131,7 @@ TEST(CameraFrameTest, ConvertsEachYuvFormatByTheStationsFormula) {
         for (int x = 0; x < 7; ++x) {
           const Yuv s = SampleAt(frame, x, y);
           const std::uint8_t* pixel = bgr.Row(y) + x * 3;
-          ASSERT_EQ((BgrPixel{pixel[0], pixel[1], pixel[2]}), YuvToBgr(s.y, s.u, s.v)) << x << "," << y;
+          ASSERT_EQ((BgrPixel{pixel[0], pixel[1], pixel[2]}), YuvToBgr(s.y, s.u, s.v, matrix)) << x << "," << y;
         }
       }
     }

@@ -7,6 +7,7 @@
 #include "alarm/archive_test_support.h"
 #include "alarm/image_stamp.h"
 #include "alarm/still_picture.h"
+#include "common/camera_frames.h"
 #include "image/frame_jpeg.h"
 #include "platform/file_bytes.h"
 #include "web/live_image_buffer.h"
@@ -36,7 +37,7 @@ class WebImageProducerTest : public ::testing::Test {
       }
     }
     ASSERT_TRUE(still_.Allocate(width, height));
-    ASSERT_TRUE(still_.Offer(frame));
+    ASSERT_TRUE(still_.Offer(test::FrameOf(frame)));
   }
 
   WebImageTargets Targets(bool toMemory, bool toFile) const {

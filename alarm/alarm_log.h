@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "alarm/alarm_file_names.h"
+#include "platform/clock.h"
 
 namespace korvan {
 

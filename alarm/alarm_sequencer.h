@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "alarm/alarm_channels.h"
-#include "alarm/alarm_file_names.h"
 #include "alarm/alarm_settings.h"
+#include "platform/clock.h"
 #include "platform/message_bus.h"
 
 namespace korvan {

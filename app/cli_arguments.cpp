@@ -109,6 +109,8 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args) {
       if (!setMode(RunMode::SetPassword, arg) || !takeValue(i, out.passwordName)) return result;
     } else if (arg == "--help" || arg == "-h") {
       if (!setMode(RunMode::Help, arg)) return result;
+    } else if (arg == "--version") {
+      if (!setMode(RunMode::Version, arg)) return result;
     } else if (arg.rfind("--", 0) == 0) {
       result.error = "unknown option " + arg;
       return result;
@@ -130,6 +132,7 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args) {
     const char* option = out.mode == RunMode::DemoFeeder    ? "--demo-feeder"
                          : out.mode == RunMode::TextsExport ? "--texts-export"
                          : out.mode == RunMode::TextsImport ? "--texts-import"
+                         : out.mode == RunMode::Version     ? "--version"
                                                             : nullptr;
     if (option != nullptr) {
       result.error = std::string(option) + " takes no station arguments, not " + stationArgs.front();
@@ -169,7 +172,15 @@ const char* UsageText() {
          "                                          input, encrypted for the current station directory\n"
          "                                          (NAME: network, image, shell, mail, upload,\n"
          "                                          ftp-camera, camera-url)\n"
+         "       korvan --version                   print the program's version\n"
          "Without /c the station uses the settings and files that carry no camera number.\n";
 }
+
+// The build names the version once, in the project's CMakeLists.txt.
+#ifndef KORVAN_VERSION
+#error "KORVAN_VERSION must be defined by the build"
+#endif
+
+const char* VersionText() { return "korvan " KORVAN_VERSION "\n"; }
 
 }  // namespace korvan

@@ -17,7 +17,8 @@ enum class RunMode {
   Replay,
   DemoFeeder,
   SetPassword,
-  Help
+  Help,
+  Version
 };
 
 // --replay: runs recorded pictures through the motion detector for tuning.
@@ -57,5 +58,8 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args);
 
 // One-screen usage text for --help and argument errors.
 const char* UsageText();
+
+// "korvan 0.1.0\n": the program and the version it was built as, for --version.
+const char* VersionText();
 
 }  // namespace korvan

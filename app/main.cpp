@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   }
   switch (parsed.arguments.mode) {
     case RunMode::Help: std::fputs(UsageText(), stdout); return kExitOk;
+    case RunMode::Version: std::fputs(VersionText(), stdout); return kExitOk;
     case RunMode::Headless: return RunHeadlessStation(parsed.arguments);
     case RunMode::SettingsExport: return RunSettingsExport(parsed.arguments);
     case RunMode::SettingsImport: return RunSettingsImport(parsed.arguments);

@@ -1,13 +1,19 @@
 #include "app/station_run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "support/korvan_app.h"
 #include "app/replay_command.h"
 #include "settings/settings_document.h"
+#include "settings/settings_text_format.h"
 #include "settings/settings_transfer.h"
 #include "app/station_startup.h"
 #include "app/station_steps.h"
@@ -23,6 +29,48 @@ namespace {
 std::string AppTitleFor(const CliArguments& args) {
   if (!args.camera) return kBaseAppTitle;
   return ResolveCameraSuffix(std::string(kBaseAppTitle) + " #CAM", *args.camera);
+}
+
+// The text of a file to import, read as any file can be (also a pipe such as /dev/stdin); one
+// byte past the store's limit is enough for the import to refuse the text as too large.
+bool ReadImportText(const std::string& path, std::string& text, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  text.assign(kMaxSettingsFileSize + 1, '\0');
+  std::size_t size = 0;
+  while (size < text.size()) {
+    const ssize_t got = ::read(fd, text.data() + size, text.size() - size);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = "cannot read " + path + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    size += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  text.resize(size);
+  return true;
+}
+
+std::string Counted(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// "12 values imported into camera 2 (Tessaro 3.0 CAM2)", with what was deleted when anything was.
+std::string ImportSummary(const SettingsTextChanges& changes, std::optional<int> camera,
+                          const std::string& appTitle) {
+  std::string text = Counted(changes.valuesSet, "value", "values") + " imported";
+  if (changes.valuesDeleted != 0 || changes.keysDeleted != 0) {
+    text += ", " + Counted(changes.valuesDeleted, "value", "values") + " and " +
+            Counted(changes.keysDeleted, "key", "keys") + " deleted,";
+  }
+  text += camera ? " into camera " + std::to_string(*camera) : std::string(" into the settings without a camera number");
+  return text + " (" + appTitle + ")\n";
 }
 
 }  // namespace
@@ -115,16 +163,15 @@ int RunSettingsExport(const CliArguments& args) {
 }
 
 int RunSettingsImport(const CliArguments& args) {
-  std::ifstream file(args.importFile, std::ios::binary);
-  if (!file) return ReportRefusal("cannot read " + args.importFile);
-  // One byte past the store's limit is enough for the import to refuse the text as too large.
-  std::string text(kMaxSettingsFileSize + 1, '\0');
-  file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(file.gcount()));
+  std::string text;
   std::string error;
-  if (!ImportSettings(text, AppTitleFor(args), error)) {
+  if (!ReadImportText(args.importFile, text, error)) return ReportRefusal(error);
+  SettingsTextChanges changes;
+  const std::string appTitle = AppTitleFor(args);
+  if (!ImportSettings(text, appTitle, error, &changes)) {
     return ReportRefusal(args.importFile + ": " + error);
   }
+  std::cout << ImportSummary(changes, args.camera, appTitle) << std::flush;
   return kExitOk;
 }
 

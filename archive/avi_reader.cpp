@@ -22,6 +22,10 @@ void SetError(std::string* error, const std::string& text) {
 
 // Nested 'rec ' lists deeper than this are damage, not structure.
 constexpr int kMaxListDepth = 4;
+// How much a walk through the chunks reads at once: a page after a jump over a large chunk (a
+// frame's data is never read for its header's sake), a large block while the chunks are small.
+constexpr std::size_t kHeaderPageBytes = 4096;
+constexpr std::size_t kHeaderBlockBytes = 256 * 1024;
 
 bool IsMotionJpeg(std::uint32_t compression) {
   return compression == kMjpg || compression == FourCc('m', 'j', 'p', 'g');
@@ -46,6 +50,8 @@ void CAviReader::Close() {
   moviAt_ = moviEnd_ = 0;
   usedIndex_ = false;
   frames_.clear();
+  block_.clear();
+  blockAt_ = 0;
 }
 
 bool CAviReader::Open(const std::string& path, std::string* error) {
@@ -101,6 +107,42 @@ bool CAviReader::ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t siz
   return true;
 }
 
+bool CAviReader::ReadHeaderAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+  if (memory_ != nullptr) return ReadAt(offset, out, size);
+  if (offset > fileSize_ || size > fileSize_ - offset) return false;
+  const bool inBlock = offset >= blockAt_ && offset - blockAt_ + size <= block_.size();
+  if (!inBlock) {
+    const bool sequential =
+        !block_.empty() && offset >= blockAt_ && offset <= blockAt_ + block_.size() + kHeaderPageBytes;
+    const std::size_t want = std::max(sequential ? kHeaderBlockBytes : kHeaderPageBytes, size);
+    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(want, fileSize_ - offset));
+    block_.resize(length);
+    if (!ReadAt(offset, block_.data(), length)) {
+      block_.clear();
+      return false;
+    }
+    blockAt_ = offset;
+  }
+  std::memcpy(out, block_.data() + (offset - blockAt_), size);
+  return true;
+}
+
+std::uint64_t CAviReader::SkipEmptyChunks(std::uint64_t at, std::uint64_t end) {
+  std::uint8_t probe[8];
+  while (at + 8 <= end && ReadHeaderAt(at, probe, sizeof probe)) {
+    // What ReadHeaderAt holds now covers `at`: scan it.
+    const std::uint8_t* bytes = memory_ != nullptr ? memory_ : block_.data();
+    const std::uint64_t first = memory_ != nullptr ? 0 : blockAt_;
+    const std::uint64_t limit = std::min(end, first + (memory_ != nullptr ? fileSize_ : block_.size()));
+    for (; at + 8 <= limit; at += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes + (at - first), sizeof word);
+      if (word != 0) return at;
+    }
+  }
+  return at;
+}
+
 bool CAviReader::Parse(std::string* error) {
   std::uint8_t head[12];
   if (!ReadAt(0, head, sizeof head) || le::GetU32(head) != kRiff || le::GetU32(head + 8) != kAvi) {
@@ -112,11 +154,15 @@ bool CAviReader::Parse(std::string* error) {
   std::uint64_t at = 12;
   while (at + 8 <= fileSize_) {
     std::uint8_t chunk[12];
-    if (!ReadAt(at, chunk, 8)) break;
+    if (!ReadHeaderAt(at, chunk, 8)) break;
     const std::uint32_t id = le::GetU32(chunk);
     const std::uint32_t size = le::GetU32(chunk + 4);
+    if (id == 0 && size == 0) {
+      at = SkipEmptyChunks(at, fileSize_);
+      continue;
+    }
     const std::uint64_t dataEnd = std::min<std::uint64_t>(at + 8 + size, fileSize_);
-    if (id == kList && ReadAt(at + 8, chunk + 8, 4)) {
+    if (id == kList && ReadHeaderAt(at + 8, chunk + 8, 4)) {
       const std::uint32_t type = le::GetU32(chunk + 8);
       if (type == kHdrl && !ParseHeaderList(at + 12, dataEnd, error)) return false;
       if (type == kMovi) {
@@ -162,11 +208,11 @@ bool CAviReader::Parse(std::string* error) {
 bool CAviReader::ParseHeaderList(std::uint64_t at, std::uint64_t end, std::string* error) {
   while (at + 8 <= end) {
     std::uint8_t chunk[12];
-    if (!ReadAt(at, chunk, 8)) break;
+    if (!ReadHeaderAt(at, chunk, 8)) break;
     const std::uint32_t id = le::GetU32(chunk);
     const std::uint32_t size = le::GetU32(chunk + 4);
     const std::uint64_t dataEnd = std::min<std::uint64_t>(at + 8 + size, end);
-    if (id == kList && ReadAt(at + 8, chunk + 8, 4) && le::GetU32(chunk + 8) == kStrl) {
+    if (id == kList && ReadHeaderAt(at + 8, chunk + 8, 4) && le::GetU32(chunk + 8) == kStrl) {
       if (!ParseStreamList(at + 12, dataEnd)) {
         SetError(error, "damaged stream header");
         return false;
@@ -182,12 +228,12 @@ bool CAviReader::ParseStreamList(std::uint64_t at, std::uint64_t end) {
   bool video = false;
   while (at + 8 <= end) {
     std::uint8_t chunk[8];
-    if (!ReadAt(at, chunk, 8)) break;
+    if (!ReadHeaderAt(at, chunk, 8)) break;
     const std::uint32_t id = le::GetU32(chunk);
     const std::uint32_t size = le::GetU32(chunk + 4);
     if (id == kStrh && !haveStream_) {
       std::uint8_t strh[kStreamHeaderBytes];
-      if (size < 36 || !ReadAt(at + 8, strh, 36)) return false;
+      if (size < 36 || !ReadHeaderAt(at + 8, strh, 36)) return false;
       video = le::GetU32(strh) == kVids;
       if (video) {
         scale_ = le::GetU32(strh + 20);
@@ -196,7 +242,7 @@ bool CAviReader::ParseStreamList(std::uint64_t at, std::uint64_t end) {
       }
     } else if (id == kStrf && video) {
       std::uint8_t bih[kBitmapHeaderBytes];
-      if (size < kBitmapHeaderBytes || !ReadAt(at + 8, bih, sizeof bih)) return false;
+      if (size < kBitmapHeaderBytes || !ReadHeaderAt(at + 8, bih, sizeof bih)) return false;
       const std::int32_t width = le::GetI32(bih + 4);
       const std::int32_t height = le::GetI32(bih + 8);
       if (height == INT32_MIN) return false;
@@ -238,7 +284,7 @@ bool CAviReader::FramesFromIndex(std::uint64_t at, std::uint32_t size) {
     const std::uint32_t length = le::GetU32(entry + 12);
     const auto matches = [&](std::uint64_t from) {
       std::uint8_t head[8];
-      return ReadAt(from + offset, head, 8) && le::GetU32(head) == id && le::GetU32(head + 4) == length &&
+      return ReadHeaderAt(from + offset, head, 8) && le::GetU32(head) == id && le::GetU32(head + 4) == length &&
              from + offset + 8 + length <= fileSize_;
     };
     if (!baseKnown) {
@@ -254,12 +300,16 @@ bool CAviReader::FramesFromIndex(std::uint64_t at, std::uint32_t size) {
 void CAviReader::FramesFromMovi(std::uint64_t at, std::uint64_t end, int depth) {
   while (at + 8 <= end) {
     std::uint8_t chunk[12];
-    if (!ReadAt(at, chunk, 8)) return;
+    if (!ReadHeaderAt(at, chunk, 8)) return;
     const std::uint32_t id = le::GetU32(chunk);
     const std::uint32_t size = le::GetU32(chunk + 4);
+    if (id == 0 && size == 0) {
+      at = SkipEmptyChunks(at, end);
+      continue;
+    }
     const std::uint64_t dataEnd = at + 8 + std::uint64_t{size};
     if (dataEnd > end) return;  // a chunk cut short: the frames before it are all there is
-    if (id == kList && depth < kMaxListDepth && size >= 4 && ReadAt(at + 8, chunk + 8, 4) &&
+    if (id == kList && depth < kMaxListDepth && size >= 4 && ReadHeaderAt(at + 8, chunk + 8, 4) &&
         le::GetU32(chunk + 8) == kRec) {
       FramesFromMovi(at + 12, dataEnd, depth + 1);
     } else if (IsFrameChunk(id) && size != 0 && size <= kMaxAviFrameBytes && frames_.size() < kMaxAviFrames) {

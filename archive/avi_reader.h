@@ -55,6 +55,14 @@ class CAviReader {
   };
   bool Parse(std::string* error);
   bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) const;
+  // ReadAt for the small chunk headers of a walk through the file: served from one large block
+  // read ahead, so a file of tiny chunks (a zero-filled tail reads as empty chunks 8 bytes
+  // apart) costs one system call per block rather than one per chunk.
+  bool ReadHeaderAt(std::uint64_t offset, std::uint8_t* out, std::size_t size);
+  // From an empty chunk (eight zero bytes) at `at`: the first offset in steps of eight, below
+  // `end`, whose eight bytes are not all zero (or where fewer than eight remain). Stepping over
+  // the empty chunks one by one finds the same place; a zero-filled tail is passed in one scan.
+  std::uint64_t SkipEmptyChunks(std::uint64_t at, std::uint64_t end);
   bool ParseHeaderList(std::uint64_t at, std::uint64_t end, std::string* error);
   bool ParseStreamList(std::uint64_t at, std::uint64_t end);
   bool FramesFromIndex(std::uint64_t at, std::uint32_t size);
@@ -80,6 +88,8 @@ class CAviReader {
   bool usedIndex_ = false;
   std::vector<Frame> frames_;
   std::vector<std::uint8_t> buffer_;
+  std::vector<std::uint8_t> block_;  // the bytes from blockAt_ on, for ReadHeaderAt
+  std::uint64_t blockAt_ = 0;
 };
 
 }  // namespace korvan

@@ -55,6 +55,7 @@ CAviRecorder::CAviRecorder(const IClock& clock, std::function<void(const std::st
 }
 
 CAviRecorder::~CAviRecorder() {
+  FinishIndexRepair();
   StopWriter();
   CloseFile();
 }
@@ -116,38 +117,78 @@ std::string CAviRecorder::FilePath(std::uint32_t fileNumber) const {
 }
 
 bool CAviRecorder::LoadIndex() {
+  FinishIndexRepair();
   std::vector<AviIndexRecord> records;
   const std::string path = IndexPath();
   std::string error;
   const bool read = LoadIndexFile(path, records, &error);
   if (!read && logLine_) logLine_(error);
   std::lock_guard lock(mutex_);
+  std::vector<LeftOpen> leftOpen = FilesLeftOpen(records);
   index_.Load(std::move(records));
-  // A station that was killed while recording left its last file open: the index knows it was
-  // opened but not closed. Close it in the index with the frames the file holds, so the player
-  // reaches them.
-  const std::vector<AviIndexRecord>& all = index_.Records();
-  for (auto it = all.rbegin(); it != all.rend(); ++it) {
-    if (it->type == kAviFileClosed) break;
-    if (it->type != kAviFileOpened) continue;
-    const std::uint32_t number = it->fileNumber;
-    const std::string file = settings_.path + kAviFilePrefix + std::to_string(number) + ".avi";
+  const std::uint64_t generation = ++indexGeneration_;
+  if (!leftOpen.empty()) {
+    repairThread_ = std::thread([this, files = std::move(leftOpen), directory = settings_.path, generation]() mutable {
+      RepairIndex(std::move(files), std::move(directory), generation);
+    });
+  }
+  return read;
+}
+
+void CAviRecorder::FinishIndexRepair() {
+  if (repairThread_.joinable()) repairThread_.join();
+}
+
+std::vector<CAviRecorder::LeftOpen> CAviRecorder::FilesLeftOpen(const std::vector<AviIndexRecord>& records) {
+  std::vector<LeftOpen> files;
+  bool open = false;
+  std::uint32_t openFile = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const AviIndexRecord& record = records[i];
+    if (record.type == kAviFileOpened) {
+      // Opened again before closed: the station was killed and the file was left open.
+      if (open) files.push_back({i, openFile});
+      open = true;
+      openFile = record.fileNumber;
+    } else if (record.type == kAviFileClosed && open && record.fileNumber == openFile) {
+      open = false;
+    }
+  }
+  if (open) files.push_back({records.size(), openFile});
+  return files;
+}
+
+void CAviRecorder::RepairIndex(std::vector<LeftOpen> files, std::string directory, std::uint64_t generation) {
+  // The files are read without the lock: recording goes on meanwhile.
+  std::vector<AviIndexRecord> closedRecords;
+  for (const LeftOpen& file : files) {
+    const std::string path = directory + kAviFilePrefix + std::to_string(file.fileNumber) + ".avi";
     CAviReader reader;
-    const std::uint32_t frames = reader.Open(file) ? reader.FrameCount() : 0;
+    const std::uint32_t frames = reader.Open(path) ? reader.FrameCount() : 0;
     AviIndexRecord closed;
     closed.type = kAviFileClosed;
-    closed.fileNumber = number;
+    closed.fileNumber = file.fileNumber;
     std::error_code ec;
-    const auto written = fs::last_write_time(file, ec);
+    const auto written = fs::last_write_time(path, ec);
     closed.time = ToIndexTime(
         ec ? clock_.LocalNow()
            : clock_.ToLocal(std::chrono::time_point_cast<WallTime::duration>(std::chrono::file_clock::to_sys(written))));
     closed.frame = frames > 0 ? frames - 1 : 0;
-    index_.Append(closed);
-    SaveIndexFile(settings_.path + kAviIndexFileName, index_.Records());
-    break;
+    closedRecords.push_back(closed);
   }
-  return read;
+  std::lock_guard lock(mutex_);
+  if (generation != indexGeneration_) return;
+  // Records appended since the load come after every place found then, so the places still
+  // hold; the last is filled first so that the earlier ones do not move.
+  std::vector<AviIndexRecord> records = index_.Records();
+  for (std::size_t i = files.size(); i-- > 0;) {
+    records.insert(records.begin() + static_cast<std::ptrdiff_t>(files[i].at), closedRecords[i]);
+  }
+  for (std::size_t i = files.front().at; i < records.size(); ++i) {
+    records[i].sequence = i == 0 ? 1 : records[i - 1].sequence + 1;
+  }
+  index_.Load(std::move(records));
+  SaveIndexFile(directory + kAviIndexFileName, index_.Records());
 }
 
 bool CAviRecorder::SaveIndex() {
@@ -318,6 +359,7 @@ void CAviRecorder::EmptyVideoLog() {
   for (const auto& [number, path] : LogFilesIn(settings_.path, true)) fs::remove(path, ec);
   fs::remove(settings_.path + kAviIndexFileName, ec);
   index_.Clear();
+  ++indexGeneration_;  // a repair under way belongs to the index just deleted
   openNumber_ = 0;
   failed_ = false;
   state_ = kVideoLogIdle;

@@ -63,8 +63,13 @@ class CAviRecorder {
   void SetCompressor(const CompressOptions& options);
   CompressOptions Compressor() const;
   CWeekSchedule& Schedule() { return schedule_; }
-  // Reads the index of the settings' directory; a missing one starts afresh.
+  // Reads the index of the settings' directory; a missing one starts afresh. Files that a killed
+  // station left open are closed in the index in the background (their frames must be counted,
+  // which takes a walk through each file), so a start never waits for them; until then the
+  // player does not list them.
   bool LoadIndex();
+  // Waits until the files left open are closed in the index (tests, and before a new load).
+  void FinishIndexRepair();
   // Rewrites the index of the settings' directory.
   bool SaveIndex();
   // A file size limit below 1 GiB (tests).
@@ -109,6 +114,16 @@ class CAviRecorder {
   void CloseFileLocked(bool reportFailure = true);
   void AppendLocked(AviIndexType type, std::uint32_t frame, std::uint32_t alarmNumber);
   void StopOnFailureLocked(const std::string& reason);
+  // A file the index says was opened and never closed: its "closed" record goes before record
+  // `at` (the next file's "opened" record, or the end).
+  struct LeftOpen {
+    std::size_t at = 0;
+    std::uint32_t fileNumber = 0;
+  };
+  static std::vector<LeftOpen> FilesLeftOpen(const std::vector<AviIndexRecord>& records);
+  // The background work of LoadIndex: counts the frames of the files left open and puts their
+  // "closed" records into the index, unless the index was loaded again or emptied meanwhile.
+  void RepairIndex(std::vector<LeftOpen> files, std::string directory, std::uint64_t generation);
   std::uint32_t NextFileNumberLocked() const;
   void WriterLoop();
 
@@ -121,6 +136,7 @@ class CAviRecorder {
   CompressOptions compressor_;
   std::uint64_t maxFileBytes_ = kMaxAviFileBytes;
   CVideoLogIndex index_;
+  std::uint64_t indexGeneration_ = 0;  // counts loads and emptyings of the index
   CAviWriter writer_;
   std::uint32_t openNumber_ = 0;
   int state_ = kVideoLogIdle;
@@ -133,6 +149,8 @@ class CAviRecorder {
   std::int64_t failedAtMs_ = 0;
   int lastWidth_ = 0;
   int lastHeight_ = 0;
+
+  std::thread repairThread_;
 
   CManualEvent frameEvent_;
   std::atomic<bool> stop_{false};

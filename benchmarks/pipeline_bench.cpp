@@ -12,9 +12,9 @@
 #include <ctime>
 #include <thread>
 
-#include "alarm/image_stamp.h"
 #include "capture/capture_device.h"
 #include "capture/headless_capture_ui.h"
+#include "image/image_stamp.h"
 #include "pipeline/frame_pipeline.h"
 #include "pipeline/live_frame.h"
 

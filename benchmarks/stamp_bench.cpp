@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "alarm/image_stamp.h"
 #include "image/frame_image.h"
 #include "image/frame_jpeg.h"
+#include "image/image_stamp.h"
 
 namespace korvan {
 namespace {

@@ -1,12 +1,10 @@
 #include "pipeline/frame_pipeline.h"
 
-#include "alarm/image_stamp.h"
-#include "alarm/logo_overlay.h"
 #include "capture/capture_device.h"
 #include "detect/grey_reduction.h"
-#include "image/frame_jpeg.h"
+#include "image/image_stamp.h"
+#include "image/logo_overlay.h"
 #include "pipeline/live_frame.h"
-#include "platform/file_bytes.h"
 
 namespace korvan {
 
@@ -120,21 +118,6 @@ void CFramePipeline::SetPreviewVisible(bool visible) {
 
 bool CFramePipeline::SaveStillImage(const std::string& path, int quality, std::string* error) {
   return still_.SaveStillImage(path, quality, error);
-}
-
-std::size_t CFramePipeline::ProduceWebImage(std::span<std::uint8_t> buffer,
-                                            const std::string& path, bool toBuffer, bool toFile,
-                                            int quality) {
-  if (!still_.CopyOut(webCopy_, StillConsumer::kWeb, /*onlyIfNew=*/true)) return 0;
-  stamp_.StampInPlace(webCopy_);
-  if (!toBuffer) {
-    webBuffer_.resize(kWebImageCapacity);
-    buffer = webBuffer_;
-  }
-  std::size_t size = 0;
-  if (!EncodeToMemory(webCopy_, buffer, size, quality)) return 0;
-  if (toFile && !WriteFileReplacing(path, buffer.first(size)) && !toBuffer) return 0;
-  return size;
 }
 
 }  // namespace korvan

@@ -4,20 +4,17 @@
 // monitoring, reads the motion hold counter and takes the still picture through the operations
 // here. Everything but the threads' own loops runs on the main window's thread.
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
-#include <vector>
 
-#include "alarm/jpg_archive_settings.h"
-#include "alarm/pre_alarm_ring.h"
-#include "alarm/still_picture.h"
+#include "archive/jpg_archive_settings.h"
+#include "archive/pre_alarm_ring.h"
 #include "detect/motion_detector.h"
 #include "detect/week_schedule.h"
+#include "image/still_picture.h"
 #include "pipeline/capture_thread.h"
 #include "pipeline/proc_thread.h"
 #include "pipeline/video_picture.h"
@@ -29,9 +26,6 @@ class CCaptureDevice;
 class CImageStamp;
 class CLiveFrame;
 class ICaptureUi;
-
-// Capacity of the web picture buffer.
-inline constexpr std::size_t kWebImageCapacity = 262144;
 
 // What one run of monitoring needs to know besides the device.
 struct PipelineRun {
@@ -98,12 +92,6 @@ class CFramePipeline {
   // Writes the newest frame, stamped, as a JPEG file at `path` with `quality`; false when there
   // is no picture or it could not be written completely.
   bool SaveStillImage(const std::string& path, int quality, std::string* error = nullptr);
-  // 0 when no frame arrived since the last web picture. Otherwise encodes the newest frame,
-  // stamped, at `quality` into `buffer` (toBuffer) or into the pipeline's own buffer, and with
-  // `toFile` also writes it to `path` (through a temporary name); returns the JPEG's size, 0 when
-  // the encoding failed or, without `toBuffer`, the file could not be written.
-  std::size_t ProduceWebImage(std::span<std::uint8_t> buffer, const std::string& path,
-                              bool toBuffer, bool toFile, int quality);
 
   int FrameWidth() const { return frameWidth_; }
   int FrameHeight() const { return frameHeight_; }
@@ -135,8 +123,6 @@ class CFramePipeline {
   int frameWidth_ = 320;
   int frameHeight_ = 240;
   std::optional<bool> smallImage_;  // the setting at the last size change
-  std::vector<std::uint8_t> webBuffer_;
-  CFrameImage webCopy_;
 };
 
 }  // namespace korvan

@@ -1,11 +1,11 @@
 #include "pipeline/proc_thread.h"
 
-#include "alarm/pre_alarm_ring.h"
-#include "alarm/still_picture.h"
+#include "archive/pre_alarm_ring.h"
 #include "detect/day_record.h"
 #include "detect/grey_reduction.h"
 #include "detect/motion_detector.h"
 #include "detect/week_schedule.h"
+#include "image/still_picture.h"
 #include "pipeline/capture_thread.h"
 #include "pipeline/live_frame.h"
 #include "pipeline/video_picture.h"

@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 layers='
 platform
 support
-settings image
+settings
+image
 capture detect alarm
 archive notify web
 pipeline

@@ -116,7 +116,7 @@ int CSettingsKey::Open(const CSettingsKey& parent, std::string_view name, CSetti
     if (const int loaded = CSettingsStore(where.dir).Load(where.appKey, doc); loaded != kSettingsOk) return loaded;
     const SettingsKeyData* key = doc.FindKey(where.subPath);
     if (!key) return kSettingsNotFound;
-    snapshot = CSettingsSnapshot(*key);
+    snapshot = CSettingsSnapshot(*key, where.subPath);
   }
   Take(std::move(where));
   return kSettingsOk;
@@ -210,7 +210,7 @@ int CSettingsKey::ReadValues(CSettingsSnapshot& snapshot) const {
   if (const int rc = CSettingsStore(dir_).Load(appKey_, doc); rc != kSettingsOk) return rc;
   const SettingsKeyData* key = doc.FindKey(subPath_);
   if (!key) return kSettingsNotFound;
-  snapshot = CSettingsSnapshot(*key);
+  snapshot = CSettingsSnapshot(*key, subPath_);
   return kSettingsOk;
 }
 

@@ -17,7 +17,11 @@ namespace korvan {
 class CSettingsSnapshot {
  public:
   CSettingsSnapshot() = default;
-  explicit CSettingsSnapshot(SettingsKeyData data) : data_(std::move(data)) {}
+  // `section`: the key's path below the application key, which notices about its values name.
+  explicit CSettingsSnapshot(SettingsKeyData data, std::string section = {})
+      : data_(std::move(data)), section_(std::move(section)) {}
+
+  const std::string& Section() const { return section_; }
 
   // As CSettingsKey::QueryDword and QueryString: a value that is missing or of the other type
   // leaves the output as it was; a text needs `capacity` bytes with its terminating NUL.
@@ -27,6 +31,7 @@ class CSettingsSnapshot {
 
  private:
   SettingsKeyData data_;
+  std::string section_;
 };
 
 class CSettingsBatch {

@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "settings/out_of_range_notice.h"
 #include "settings/settings_snapshot.h"
 
 namespace korvan {
@@ -162,8 +163,9 @@ constexpr const SettingsField<Owner>& FieldNamed(std::span<const SettingsField<O
 }
 
 // Reads every field found in `snapshot` with its type into `owner`: numbers are brought into or
-// kept out of their range as the field says, texts that do not fit their capacity are skipped
-// and longer ones cut. Fields not found keep what `owner` holds.
+// kept out of their range as the field says (and named through NoteOutOfRange), texts that do
+// not fit their capacity are skipped and longer ones cut. Fields not found keep what `owner`
+// holds.
 template <typename Owner>
 void LoadFields(const CSettingsSnapshot& snapshot, std::span<const SettingsField<Owner>> table, Owner& owner) {
   for (const SettingsField<Owner>& field : table) {
@@ -172,9 +174,11 @@ void LoadFields(const CSettingsSnapshot& snapshot, std::span<const SettingsField
       if (snapshot.QueryDword(field.name, value) != kSettingsOk) continue;
       if (value >= field.low && value <= field.high) {
         field.setNumber(owner, value);
-      } else if (field.outside == OutOfRange::kClamp) {
-        field.setNumber(owner, std::clamp(value, field.low, field.high));
+        continue;
       }
+      if (field.outside == OutOfRange::kClamp) field.setNumber(owner, std::clamp(value, field.low, field.high));
+      NoteOutOfRange({snapshot.Section(), std::string(field.name), value, field.getNumber(owner), field.low,
+                      field.high});
     } else {
       std::string text;
       if (snapshot.QueryString(field.name, text, field.capacity) != kSettingsOk) continue;

@@ -231,13 +231,14 @@ std::string FormatSettingsText(std::string_view appKey, const SettingsDocument& 
 }
 
 bool ReadSettingsText(std::string_view text, std::string_view appKey, SettingsDocument& doc,
-                      std::string& error) {
+                      std::string& error, SettingsTextChanges* changes) {
   if (text.size() > kMaxSettingsFileSize) {
     error = SizeLimitText();
     return false;
   }
   const std::string root = AppKeyRegistryPath(appKey);
   SettingsDocument work = doc;
+  SettingsTextChanges counted;
   bool sawSignature = false;
   std::optional<std::string> current;  // key that value lines go to; none in a deletion block
   bool inDeletion = false;
@@ -272,6 +273,7 @@ bool ReadSettingsText(std::string_view text, std::string_view appKey, SettingsDo
       if (!RelativeKeyPath(key, root, rel, why)) return fail(why);
       if (remove) {
         work.DeleteKey(rel);
+        ++counted.keysDeleted;
         current.reset();
       } else {
         work.CreateKey(rel);
@@ -288,8 +290,10 @@ bool ReadSettingsText(std::string_view text, std::string_view appKey, SettingsDo
     if (parsed.value) {
       // An existing name keeps its stored spelling when the line spells it in another case.
       values.insert_or_assign(std::move(parsed.name), std::move(*parsed.value));
+      ++counted.valuesSet;
     } else {
       values.erase(parsed.name);
+      ++counted.valuesDeleted;
     }
   }
   if (!sawSignature) {
@@ -297,6 +301,7 @@ bool ReadSettingsText(std::string_view text, std::string_view appKey, SettingsDo
     return fail("expected \"REGEDIT4\" as the first line");
   }
   doc = std::move(work);
+  if (changes != nullptr) *changes = counted;
   return true;
 }
 

@@ -24,6 +24,7 @@
 // with a message naming the line, and so is what the store does not accept: a key more than
 // kMaxKeyDepth levels below the application key, an over-long name or text, or a text larger
 // than kMaxSettingsFileSize.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -41,10 +42,18 @@ std::string AppKeyRegistryPath(std::string_view appKey);
 // comes first even when `doc` is empty.
 std::string FormatSettingsText(std::string_view appKey, const SettingsDocument& doc);
 
+// What a text does, counted by its lines.
+struct SettingsTextChanges {
+  std::size_t valuesSet = 0;
+  std::size_t valuesDeleted = 0;
+  std::size_t keysDeleted = 0;
+};
+
 // Applies `text` onto `doc`: keys are created (with their parents) or deleted, values set or
 // deleted. Every header must name `appKey` or a key below it. On error returns false with
-// `error` naming the line ("line 7: ..."), and `doc` is left as it was.
+// `error` naming the line ("line 7: ..."), and `doc` is left as it was. On success `changes`
+// (when given) counts what the text did.
 bool ReadSettingsText(std::string_view text, std::string_view appKey, SettingsDocument& doc,
-                      std::string& error);
+                      std::string& error, SettingsTextChanges* changes = nullptr);
 
 }  // namespace korvan

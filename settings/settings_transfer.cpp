@@ -24,11 +24,13 @@ std::string ExportSettings(std::string_view appTitle, std::string* error) {
   return FormatSettingsText(appTitle, doc);
 }
 
-bool ImportSettings(std::string_view text, std::string_view appTitle, std::string& error) {
+bool ImportSettings(std::string_view text, std::string_view appTitle, std::string& error,
+                    SettingsTextChanges* changes) {
   if (!CheckTitle(appTitle, error)) return false;
   // Checked before the store is touched, so a refused text creates no directory or file.
   SettingsDocument probe;
-  if (!ReadSettingsText(text, appTitle, probe, error)) return false;
+  SettingsTextChanges counted;
+  if (!ReadSettingsText(text, appTitle, probe, error, &counted)) return false;
   std::string why;
   const int rc = CSettingsStore().Update(appTitle, [&](SettingsDocument& doc) {
     return ReadSettingsText(text, appTitle, doc, why) ? kSettingsOk : kSettingsBadData;
@@ -37,6 +39,7 @@ bool ImportSettings(std::string_view text, std::string_view appTitle, std::strin
     error = why.empty() ? "the settings could not be written" : why;
     return false;
   }
+  if (changes != nullptr) *changes = counted;
   return true;
 }
 

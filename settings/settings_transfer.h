@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/settings_text_format.h"
+
 namespace korvan {
 
 // The whole application key `appTitle`, its own header first even when it holds nothing or is
@@ -14,7 +16,8 @@ std::string ExportSettings(std::string_view appTitle, std::string* error = nullp
 // Merges `text` into application key `appTitle`: values are overwritten, keys created, and
 // "[-key]" and "Name"=- delete. Keys outside the application key (another camera's, or
 // anywhere else) and malformed lines are refused with a message in `error`, and then nothing
-// at all is written. True on success.
-bool ImportSettings(std::string_view text, std::string_view appTitle, std::string& error);
+// at all is written. True on success, with what the text did in `changes` when given.
+bool ImportSettings(std::string_view text, std::string_view appTitle, std::string& error,
+                    SettingsTextChanges* changes = nullptr);
 
 }  // namespace korvan

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "support/camera_suffix.h"
 #include "support/korvan_app.h"
 #include "support/messages.h"
+#include "settings/out_of_range_notice.h"
 #include "capture/capture_device.h"
 #include "capture/capture_ui.h"
 #include "detect/detection_settings.h"
@@ -111,7 +113,22 @@ CWebStation::Options CStationController::WebStationOptions() {
   return web;
 }
 
-CStationController::~CStationController() { Close(); }
+CStationController::~CStationController() {
+  SetOutOfRangeListener({});
+  Close();
+}
+
+void CStationController::ListenForOutOfRangeValues() {
+  // Settings may be loaded on any thread; the alarm log belongs to this one.
+  SetOutOfRangeListener([this, self = std::weak_ptr<CStationController*>(self_)](const OutOfRangeValue& value) {
+    const std::string text = DescribeOutOfRange(value);
+    // A station without a window has its alarm log echoed there already.
+    if (!options_.headless) std::fprintf(stderr, "korvan: %s\n", text.c_str());
+    timers_.Post([self, text] {
+      if (const auto controller = self.lock()) (*controller)->log_.Append(text);
+    });
+  });
+}
 
 bool CStationController::Initialise() {
   // The three messages of this camera; only the clear-alarm one has work here, the dial-up
@@ -133,6 +150,7 @@ bool CStationController::Initialise() {
 
   log_.SetFilePath(DefaultAlarmLogPath());
   log_.SetEchoToStderr(options_.headless);
+  ListenForOutOfRangeValues();
   pipeline_.StartThreads(ScheduleFilePath(kDetectionScheduleFile));
   LoadSettings();
   view_.SetButtonInactive(kButtonStart, !DeviceReady());

@@ -13,30 +13,30 @@
 #include <string>
 #include <vector>
 
-#include "alarm/alarm_jpeg_saver.h"
 #include "alarm/alarm_log.h"
 #include "alarm/alarm_sequencer.h"
 #include "alarm/alarm_settings.h"
-#include "alarm/archive_switches.h"
-#include "alarm/image_stamp.h"
-#include "alarm/jpg_archive_settings.h"
-#include "archive/video_log_driver.h"
-#include "archive/video_recorder.h"
+#include "archive/alarm_jpeg_saver.h"
+#include "archive/archive_switches.h"
 #include "archive/event_list.h"
 #include "archive/events_page.h"
+#include "archive/jpg_archive_settings.h"
 #include "archive/space_guard.h"
+#include "archive/video_log_driver.h"
+#include "archive/video_recorder.h"
 #include "capture/device_selector.h"
 #include "detect/arming_countdown.h"
-#include "notify/mail_channel.h"
+#include "image/image_stamp.h"
 #include "notify/ftp_upload_channel.h"
+#include "notify/mail_channel.h"
 #include "pipeline/frame_pipeline.h"
 #include "pipeline/live_frame.h"
+#include "platform/message_bus.h"
+#include "platform/timer_host.h"
 #include "station/passwords.h"
 #include "station/picture_watch.h"
 #include "station/preferences.h"
 #include "station/web_station.h"
-#include "platform/message_bus.h"
-#include "platform/timer_host.h"
 #include "web/web_server_settings.h"
 
 namespace korvan {
@@ -187,6 +187,9 @@ class CStationController {
   bool BeginRun();
   void TellPicturesLost(const std::string& reason);
   void TellPicturesSavedAgain();
+  // Has every stored value that a load replaces (out of its range) named in the alarm log and
+  // on standard error.
+  void ListenForOutOfRangeValues();
   // Posts `work` to this thread unless `queued` says it is posted already; the work clears it.
   void PostOnce(std::atomic<bool>& queued, void (CStationController::*work)());
   // Runs the decision timer unless it runs already.

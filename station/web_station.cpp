@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "image/image_stamp.h"
 #include "platform/local_address.h"
 #include "station/station_controller.h"
 #include "support/korvan_app.h"
@@ -27,6 +28,22 @@ std::uint32_t FirstUnprivilegedPort() {
   std::uint32_t port = kDefaultFirstUnprivilegedPort;
   if (!(file >> port)) port = kDefaultFirstUnprivilegedPort;
   return port;
+}
+
+// The stream's frames: the pipeline's still picture, stamped with `stamp`. The feed is stopped
+// before the pipeline's threads end, since the frame count is read from the capture thread's
+// object.
+LiveStreamSource PipelineStreamSource(CFramePipeline& pipeline, const CImageStamp& stamp) {
+  LiveStreamSource source;
+  source.frameCount = [&pipeline] { return pipeline.PicturesDelivered(); };
+  // The event pictures' way of reading the still picture: it leaves the frame new for the
+  // alarm pictures and the live picture.
+  source.copyStamped = [&pipeline, &stamp](CFrameImage& copy) {
+    if (!pipeline.Still().CopyOut(copy, StillConsumer::kEvent)) return false;
+    stamp.StampInPlace(copy);
+    return true;
+  };
+  return source;
 }
 
 }  // namespace

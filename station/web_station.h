@@ -14,18 +14,18 @@
 #include "platform/timer_host.h"
 #include "station/main_view.h"
 #include "station/preferences.h"
-#include "station/web_image_producer.h"
+#include "web/archive_listing.h"
 #include "web/http_listener.h"
 #include "web/listen_socket.h"
 #include "web/live_image_buffer.h"
+#include "web/live_stream_feed.h"
 #include "web/login_table.h"
 #include "web/mjpeg_stream.h"
 #include "web/polling_server.h"
-#include "web/archive_listing.h"
 #include "web/remote_station.h"
 #include "web/web_access_log.h"
+#include "web/web_image_producer.h"
 #include "web/web_request_dispatcher.h"
-#include "station/live_stream_feed.h"
 
 namespace korvan {
 

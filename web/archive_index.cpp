@@ -1,100 +1,15 @@
 #include "web/archive_index.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cctype>
-#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <optional>
 #include <vector>
 
+#include "web/archive_directory.h"
+
 namespace korvan {
 namespace {
-
-struct Entry {
-  std::string name;
-  std::int64_t size = 0;
-  std::time_t created = 0;
-  std::time_t modified = 0;
-};
-
-enum class EntryKind { kDirectory, kRegularFile };
-
-// Its birth time where the file system keeps one, else the time of its last change.
-std::time_t CreationTime(int directoryFd, const char* name, const struct stat& info) {
-  struct statx extended {};
-  if (statx(directoryFd, name, AT_SYMLINK_NOFOLLOW, STATX_BTIME, &extended) == 0 &&
-      (extended.stx_mask & STATX_BTIME) != 0) {
-    return static_cast<std::time_t>(extended.stx_btime.tv_sec);
-  }
-  return info.st_mtime;
-}
-
-bool EndsWithNoCase(std::string_view name, std::string_view ending) {
-  if (name.size() < ending.size()) return false;
-  return std::equal(ending.begin(), ending.end(), name.end() - static_cast<std::ptrdiff_t>(ending.size()),
-                    [](char a, char b) {
-                      return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                    });
-}
-
-// The entries of `directory` of that kind, links not followed, without dot-names, with
-// `ending` when one is given, in the order of their names.
-std::vector<Entry> ListEntries(const std::string& directory, EntryKind kind, std::string_view ending) {
-  std::vector<Entry> entries;
-  if (directory.empty()) return entries;
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return entries;
-  const int fd = dirfd(dir);
-  while (const dirent* found = readdir(dir)) {
-    const std::string_view name = found->d_name;
-    if (name.empty() || name.front() == '.') continue;
-    if (!ending.empty() && !EndsWithNoCase(name, ending)) continue;
-    struct stat info {};
-    if (fstatat(fd, found->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    const bool wanted = kind == EntryKind::kDirectory ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
-    if (!wanted) continue;
-    entries.push_back({std::string(name), static_cast<std::int64_t>(info.st_size),
-                       CreationTime(fd, found->d_name, info), info.st_mtime});
-  }
-  closedir(dir);
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-  return entries;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string DecodeOnce(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-// One directory name and nothing more: it cannot lead anywhere but into that folder.
-bool PlainFolderName(std::string_view name) {
-  if (name.empty() || name.front() == '.' || name.find("..") != std::string_view::npos) return false;
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return c == '/' || c == '\\' || c == ':' || byte < 0x20 || byte == 0x7F;
-  });
-}
 
 // A JSON string, safe to embed anywhere: quotes, backslashes, controls and markup characters
 // are escaped; other bytes pass as they are.
@@ -117,13 +32,18 @@ std::string JsonString(std::string_view text) {
   return out + "\"";
 }
 
+// "YYYY-MM-DD hh:mm:ss".
+std::string TimeText(const std::tm& fields) {
+  char text[80];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", fields.tm_year + 1900, fields.tm_mon + 1,
+                fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec);
+  return text;
+}
+
 std::string LocalTimeText(std::time_t when) {
   std::tm local{};
   localtime_r(&when, &local);
-  char text[80];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-  return text;
+  return TimeText(local);
 }
 
 bool AllDigits(std::string_view text) {
@@ -141,16 +61,22 @@ std::optional<std::string> StampOfName(std::string_view name) {
   if (name.size() < 15 || name[8] != '_' || !AllDigits(name.substr(0, 8)) || !AllDigits(name.substr(9, 6))) {
     return std::nullopt;
   }
-  const int year = Number(name.substr(0, 4)), month = Number(name.substr(4, 2)), day = Number(name.substr(6, 2));
-  const int hour = Number(name.substr(9, 2)), minute = Number(name.substr(11, 2)), second = Number(name.substr(13, 2));
-  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
-  char text[80];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
-  return std::string(text);
+  std::tm fields{};
+  fields.tm_year = Number(name.substr(0, 4)) - 1900;
+  fields.tm_mon = Number(name.substr(4, 2)) - 1;
+  fields.tm_mday = Number(name.substr(6, 2));
+  fields.tm_hour = Number(name.substr(9, 2));
+  fields.tm_min = Number(name.substr(11, 2));
+  fields.tm_sec = Number(name.substr(13, 2));
+  if (fields.tm_mon < 0 || fields.tm_mon > 11 || fields.tm_mday < 1 || fields.tm_mday > 31 || fields.tm_hour > 23 ||
+      fields.tm_min > 59 || fields.tm_sec > 60) {
+    return std::nullopt;
+  }
+  return TimeText(fields);
 }
 
 // An alarm folder is named after the alarm's start, "YYYYMMDD_hhmmss".
-std::string AlarmStart(const Entry& folder) {
+std::string AlarmStart(const ArchiveEntry& folder) {
   if (folder.name.size() == 15) {
     if (auto stamp = StampOfName(folder.name)) return *stamp;
   }
@@ -159,7 +85,7 @@ std::string AlarmStart(const Entry& folder) {
 
 // An archive picture is named after the moment it was taken, "YYYYMMDD_hhmmssMMMM.jpg" with
 // the millisecond in four digits.
-std::string PictureTaken(const Entry& picture) {
+std::string PictureTaken(const ArchiveEntry& picture) {
   const std::string_view name = picture.name;
   if (name.size() == 23 && AllDigits(name.substr(15, 4)) && Number(name.substr(15, 4)) < 1000) {
     if (auto stamp = StampOfName(name)) {
@@ -196,19 +122,16 @@ std::string OneSecondLater(const std::string& time) {
   const std::time_t later = timegm(&fields) + 1;
   std::tm result{};
   gmtime_r(&later, &result);
-  char text[80];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", result.tm_year + 1900, result.tm_mon + 1,
-                result.tm_mday, result.tm_hour, result.tm_min, result.tm_sec);
-  return text;
+  return TimeText(result);
 }
 
 // The picture that shows the alarm best: the pictures kept from before it show the scene
 // still calm, and the first ones of the alarm often only the edge of what moved, so the first
 // picture taken a second or more after the start; the last one when the alarm was shorter.
-std::string CoverPicture(const std::vector<Entry>& pictures, const std::string& start) {
+std::string CoverPicture(const std::vector<ArchiveEntry>& pictures, const std::string& start) {
   if (pictures.empty()) return {};
   const std::string wanted = OneSecondLater(start);
-  for (const Entry& picture : pictures) {
+  for (const ArchiveEntry& picture : pictures) {
     if (PictureTaken(picture) >= wanted) return picture.name;
   }
   return pictures.back().name;
@@ -220,8 +143,9 @@ std::string AlarmsJson(const std::string& jpgRoot) {
     std::size_t pictures = 0;
   };
   std::vector<Alarm> alarms;
-  for (const Entry& folder : ListEntries(jpgRoot, EntryKind::kDirectory, {})) {
-    const std::vector<Entry> pictures = ListEntries(jpgRoot + folder.name, EntryKind::kRegularFile, ".jpg");
+  const CArchiveDirectory root = CArchiveDirectory::Open(jpgRoot);
+  for (const ArchiveEntry& folder : root.Entries(ArchiveEntryKind::kFolder)) {
+    const std::vector<ArchiveEntry> pictures = root.Folder(folder.name).Entries(ArchiveEntryKind::kFile, ".jpg");
     const std::string start = AlarmStart(folder);
     alarms.push_back({folder.name, start, CoverPicture(pictures, start), pictures.size()});
   }
@@ -238,13 +162,13 @@ std::string AlarmsJson(const std::string& jpgRoot) {
 }
 
 std::string VideosJson(const std::string& aviDirectory) {
-  std::vector<Entry> videos = ListEntries(aviDirectory, EntryKind::kRegularFile, ".avi");
-  std::sort(videos.begin(), videos.end(), [](const Entry& a, const Entry& b) {
+  std::vector<ArchiveEntry> videos = CArchiveDirectory::Open(aviDirectory).Entries(ArchiveEntryKind::kFile, ".avi");
+  std::sort(videos.begin(), videos.end(), [](const ArchiveEntry& a, const ArchiveEntry& b) {
     const long long first = FileNumber(a.name), second = FileNumber(b.name);
     return first != second ? first > second : a.name > b.name;
   });
   std::string json = "[";
-  for (const Entry& video : videos) {
+  for (const ArchiveEntry& video : videos) {
     if (json.size() > 1) json += ',';
     json += "{\"file\":" + JsonString(video.name) + ",\"size\":" + std::to_string(video.size) +
             ",\"start\":" + JsonString(LocalTimeText(video.created)) +
@@ -255,13 +179,15 @@ std::string VideosJson(const std::string& aviDirectory) {
 
 std::string PicturesJson(const std::string& jpgRoot, const std::string& folder) {
   std::string json = "{\"folder\":" + JsonString(folder);
-  struct stat info {};
-  const bool found = !jpgRoot.empty() && PlainFolderName(folder) &&
-                     lstat((jpgRoot + folder).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  // Hidden folders are not alarms: the view lists none, so it opens none either.
+  const CArchiveDirectory alarm = IsPlainFolderName(folder) && !folder.starts_with('.')
+                                      ? CArchiveDirectory::Open(jpgRoot).Folder(folder)
+                                      : CArchiveDirectory();
+  const bool found = alarm.IsOpen();
   json += found ? ",\"found\":true,\"pictures\":[" : ",\"found\":false,\"pictures\":[";
   if (found) {
     bool first = true;
-    for (const Entry& picture : ListEntries(jpgRoot + folder, EntryKind::kRegularFile, ".jpg")) {
+    for (const ArchiveEntry& picture : alarm.Entries(ArchiveEntryKind::kFile, ".jpg")) {
       if (!first) json += ',';
       first = false;
       json += "{\"file\":" + JsonString(picture.name) + ",\"size\":" + std::to_string(picture.size) +
@@ -276,7 +202,7 @@ std::string PicturesJson(const std::string& jpgRoot, const std::string& folder) 
 std::string BuildArchiveIndex(const ArchiveDirectories& directories, std::string_view query) {
   const std::size_t ampersand = query.find('&');
   const std::string jpgRoot = directories.published ? directories.jpgRoot : std::string();
-  if (ampersand != std::string_view::npos) return PicturesJson(jpgRoot, DecodeOnce(query.substr(ampersand + 1)));
+  if (ampersand != std::string_view::npos) return PicturesJson(jpgRoot, DecodeFolderName(query.substr(ampersand + 1)));
   if (!directories.published) return "{\"published\":false,\"alarms\":[],\"videos\":[]}";
   return "{\"published\":true,\"alarms\":" + AlarmsJson(jpgRoot) + ",\"videos\":" + VideosJson(directories.aviDirectory) +
          "}";

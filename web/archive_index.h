@@ -26,6 +26,7 @@ struct ArchiveDirectories {
 //   with a folder:    {"folder":S,"found":B,"pictures":[{"file","size","taken"}...]} in the
 //                      order they were taken. A folder that is not one plain directory name of
 //                      the archive is not found and lists nothing.
+// Symbolic links inside the archive are neither listed nor followed, folders and files alike.
 // Times are the station's local time, "YYYY-MM-DD hh:mm:ss" (pictures add ".mmm"), taken from
 // the archive's own names where they follow its pattern, else from the file's creation time; a
 // video's end is the time its file was last written.

@@ -1,19 +1,12 @@
 #include "web/archive_listing.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cctype>
-#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string_view>
-#include <vector>
 
 #include "support/messages.h"
+#include "web/archive_directory.h"
 
 namespace korvan {
 namespace {
@@ -37,75 +30,6 @@ constexpr const char* kSaveHint =
     "helyi gepen.";
 constexpr const char* kFooterText =
     "Ezt a filet a Tessaro generalta - egy igazan olcso tobbkameras megfigyelo szoftver.";
-
-struct Entry {
-  std::string name;
-  std::int64_t size = 0;
-  std::time_t created = 0;
-};
-
-enum class EntryKind { kDirectory, kRegularFile };
-
-// When the entry came to be: its birth time where the file system keeps one, else the time of
-// its last change.
-std::time_t CreationTime(int directoryFd, const char* name, const struct stat& info) {
-  struct statx extended {};
-  if (statx(directoryFd, name, AT_SYMLINK_NOFOLLOW, STATX_BTIME, &extended) == 0 &&
-      (extended.stx_mask & STATX_BTIME) != 0) {
-    return static_cast<std::time_t>(extended.stx_btime.tv_sec);
-  }
-  return info.st_mtime;
-}
-
-bool EndsWithNoCase(std::string_view name, std::string_view ending) {
-  if (name.size() < ending.size()) return false;
-  return std::equal(ending.begin(), ending.end(), name.end() - static_cast<std::ptrdiff_t>(ending.size()),
-                    [](char a, char b) {
-                      return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                    });
-}
-
-// The entries of the open directory `directoryFd` of that kind (symbolic links are not
-// followed), without dot-names, with `ending` when one is given, in the order of their names.
-// Takes `directoryFd` over.
-std::vector<Entry> ListEntries(int directoryFd, EntryKind kind, std::string_view ending) {
-  std::vector<Entry> entries;
-  if (directoryFd < 0) return entries;
-  DIR* dir = fdopendir(directoryFd);
-  if (dir == nullptr) {
-    close(directoryFd);
-    return entries;
-  }
-  while (const dirent* found = readdir(dir)) {
-    const std::string_view name = found->d_name;
-    if (name.empty() || name.front() == '.') continue;
-    if (!ending.empty() && !EndsWithNoCase(name, ending)) continue;
-    struct stat info {};
-    if (fstatat(directoryFd, found->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    const bool wanted = kind == EntryKind::kDirectory ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
-    if (!wanted) continue;
-    entries.push_back({std::string(name), static_cast<std::int64_t>(info.st_size),
-                       CreationTime(directoryFd, found->d_name, info)});
-  }
-  closedir(dir);
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-  return entries;
-}
-
-// An archive directory as the settings name it; -1 when there is none.
-int OpenArchiveDirectory(const std::string& directory) {
-  return open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
-
-// The folder `name` right inside `root`, never through a symbolic link: a link placed in the
-// archive would otherwise show names, sizes and dates from anywhere on the disk.
-int OpenFolderNoFollow(const std::string& root, const std::string& name) {
-  const int rootFd = OpenArchiveDirectory(root);
-  if (rootFd < 0) return -1;
-  const int folderFd = openat(rootFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  close(rootFd);
-  return folderFd;
-}
 
 // Text that shows as itself in a page.
 std::string EscapeHtml(std::string_view text) {
@@ -143,36 +67,6 @@ std::string EncodeComponent(std::string_view name) {
   return out;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string DecodeOnce(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-// One directory name and nothing more: it cannot lead anywhere but into that folder.
-bool PlainFolderName(std::string_view name) {
-  if (name.empty() || name == "." || name == ".." || name.find("..") != std::string_view::npos) return false;
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return c == '/' || c == '\\' || c == ':' || byte < 0x20 || byte == 0x7F;
-  });
-}
-
 std::string DateTime(std::time_t when) {
   std::tm local{};
   localtime_r(&when, &local);
@@ -205,17 +99,30 @@ std::string ClientQuery(const std::string& clientId) {
   return clientId.empty() ? std::string() : "?" + EncodeComponent(clientId);
 }
 
+// A link that opens `path` in a small window of its own (named after `window`), or as a plain
+// link where scripts are off.
+std::string OpenerLink(const std::string& path, std::string_view window, const std::string& label) {
+  return "<a href='" + path + "' onClick=\"open_server('" + path + "', '" + std::string(window) +
+         "'); return false;\">" + label + "</a>";
+}
+
+// One line of a file listing: its link, then its size and when it was made.
+std::string FileLine(const std::string& link, const ArchiveEntry& file) {
+  return link + std::to_string(file.size) + "  " + DateTime(file.created) + std::string(kLineEnd);
+}
+
 }  // namespace
 
 std::string BuildJpgArchivePage(const std::string& jpgRoot, const std::string& folder, const std::string& makerUrl,
                                 const std::string& clientId) {
   std::string page(kJpgHead);
   const std::string clientQuery = ClientQuery(clientId);
+  const CArchiveDirectory root = CArchiveDirectory::Open(jpgRoot);
   if (folder.empty()) {
     page += Title(Translate(kJpgRootTitle));
     // A folder link puts the client first: "?<client>&<folder>".
     const std::string folderQuery = clientQuery.empty() ? "?" : clientQuery + "&";
-    for (const Entry& entry : ListEntries(OpenArchiveDirectory(jpgRoot), EntryKind::kDirectory, {})) {
+    for (const ArchiveEntry& entry : root.Entries(ArchiveEntryKind::kFolder)) {
       const std::string link = EncodeComponent(entry.name);
       page += "<a href='archivedjpgs.html" + folderQuery + link + "'>" + EscapeHtml(entry.name) + " </a>" +
               DateTime(entry.created);
@@ -225,17 +132,14 @@ std::string BuildJpgArchivePage(const std::string& jpgRoot, const std::string& f
     page += kJpgEnd;
     return page;
   }
-  const std::string name = DecodeOnce(folder);
+  const std::string name = DecodeFolderName(folder);
   page += FolderTitle(name);
   page += kOpenerScript;
-  if (PlainFolderName(name)) {
+  if (IsPlainFolderName(name)) {
     const std::string folderLink = EncodeComponent(name);
-    for (const Entry& entry :
-         ListEntries(OpenFolderNoFollow(jpgRoot, name), EntryKind::kRegularFile, ".jpg")) {
+    for (const ArchiveEntry& entry : root.Folder(name).Entries(ArchiveEntryKind::kFile, ".jpg")) {
       const std::string path = "kv_archivedjpg/" + folderLink + "/" + EncodeComponent(entry.name) + clientQuery;
-      page += "<a href='" + path + "' onClick=\"open_server('" + path + "', 'ArchivedJPG'); return false;\">" +
-              EscapeHtml(entry.name) + " </a>" + std::to_string(entry.size) + "  " + DateTime(entry.created);
-      page += kLineEnd;
+      page += FileLine(OpenerLink(path, "ArchivedJPG", EscapeHtml(entry.name) + " "), entry);
     }
   }
   page += SaveHint();
@@ -250,11 +154,10 @@ std::string BuildAviArchivePage(const std::string& aviDirectory, const std::stri
   page += Title(Translate(kAviTitle));
   page += kOpenerScript;
   const std::string clientQuery = ClientQuery(clientId);
-  for (const Entry& entry : ListEntries(OpenArchiveDirectory(aviDirectory), EntryKind::kRegularFile, ".avi")) {
+  for (const ArchiveEntry& entry :
+       CArchiveDirectory::Open(aviDirectory).Entries(ArchiveEntryKind::kFile, ".avi")) {
     const std::string path = "kv_archivedavi/" + EncodeComponent(entry.name) + clientQuery;
-    page += "<a href='" + path + "' onClick=\"open_server('" + path + "', 'ArchivedAVI'); return false;\">" +
-            EscapeHtml(entry.name) + "</a> " + std::to_string(entry.size) + "  " + DateTime(entry.created);
-    page += kLineEnd;
+    page += FileLine(OpenerLink(path, "ArchivedAVI", EscapeHtml(entry.name)) + " ", entry);
   }
   page += SaveHint();
   page += Footer(makerUrl);

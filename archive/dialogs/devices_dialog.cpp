@@ -12,13 +12,13 @@
 #include <filesystem>
 #include <optional>
 
-#include "alarm/dialogs/image_settings_dialog.h"
-#include "alarm/dialogs/jpg_archive_dialog.h"
-#include "alarm/image_settings.h"
 #include "archive/archive_emptying.h"
+#include "archive/dialogs/jpg_archive_dialog.h"
 #include "archive/event_list.h"
 #include "archive/space_usage.h"
 #include "capture/device_selector.h"
+#include "image/dialogs/image_settings_dialog.h"
+#include "image/image_settings.h"
 #include "support/korvan_app.h"
 #include "support/messages.h"
 #include "support/qt/control_name.h"

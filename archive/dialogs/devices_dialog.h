@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "alarm/archive_switches.h"
-#include "alarm/jpg_archive_settings.h"
+#include "archive/archive_switches.h"
+#include "archive/jpg_archive_settings.h"
 
 class QCheckBox;
 class QLineEdit;

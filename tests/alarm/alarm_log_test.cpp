@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "alarm/archive_test_support.h"
+#include "archive/archive_test_support.h"
 #include "common/private_text_table.h"
 
 namespace korvan {

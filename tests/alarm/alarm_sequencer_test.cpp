@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "alarm/alarm_log.h"
-#include "alarm/archive_test_support.h"
+#include "archive/archive_test_support.h"
 #include "platform/manual_timer_host.h"
 #include "platform/message_bus.h"
 

@@ -52,6 +52,10 @@ TEST(CliArguments, SplitsRunModeFromStationCommandLine) {
   EXPECT_EQ(r.arguments.mode, RunMode::TextsImport);
   EXPECT_EQ(r.arguments.textsFile, "de.txt");
 
+  r = ParseCliArguments({"--version"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.arguments.mode, RunMode::Version);
+
   r = ParseCliArguments({});
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.arguments.mode, RunMode::Window);
@@ -69,7 +73,7 @@ TEST(CliArguments, RefusesUnusableArguments) {
            {"--demo-feeder", "f.jpg", "--size", "320x-2"}, {"--demo-feeder", "f.jpg", "--size", "99999x99999"},
            {"--demo-feeder", "f.jpg", "--size", "32ox240"}, {"--texts-export"}, {"--texts-import"},
            {"--texts-export", "a.txt", "--texts-import", "b.txt"}, {"--texts-import", "a.txt", "/c", "1"},
-           {"--texts-export", "a.txt", "--headless"}}) {
+           {"--texts-export", "a.txt", "--headless"}, {"--version", "--headless"}, {"--version", "/c", "1"}}) {
     EXPECT_NE(ParseCliArguments(args).error, "") << args.front();
   }
 }

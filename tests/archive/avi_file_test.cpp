@@ -139,6 +139,46 @@ TEST(AviKilledWriterTest, FileCutAnywhereReadsUpToItsLastWholeFrame) {
   EXPECT_EQ(probe.frames, 6) << probe.output;
 }
 
+// A killed writer's file that the file system left with a zero-filled tail (space set aside for
+// it): the tail holds no frames, and every frame before it is found, whether the chunks are
+// small (read many to a block) or larger than a block.
+TEST(AviKilledWriterTest, AZeroFilledTailHidesNoFrame) {
+  const SizeCase cases[] = {{AviCompression::kUncompressed, 20, 10},
+                            {AviCompression::kUncompressed, 300, 200},
+                            {AviCompression::kMotionJpeg, 320, 240}};
+  for (const SizeCase& c : cases) {
+    CTempDir dir;
+    const std::string path = dir.File("open.avi");
+    CAviWriter writer;
+    AviWriterOptions options;
+    options.compression = c.compression;
+    ASSERT_TRUE(writer.Create(path, c.width, c.height, options));
+    CFrameImage frame;
+    for (int i = 0; i < 40; ++i) {
+      PaintFrame(frame, c.width, c.height, i);
+      ASSERT_EQ(writer.Write(frame.View()), AviWriteResult::kWritten);
+    }
+    const std::string padded = dir.File("padded.avi");
+    std::filesystem::copy_file(path, padded);
+    writer.Close();
+    // Three blocks and a little, ending off the eight-byte step of the empty chunks.
+    std::filesystem::resize_file(padded, std::filesystem::file_size(padded) + 3 * 1024 * 1024 + 5);
+
+    CAviReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.Open(padded, &error)) << c.width << ": " << error;
+    EXPECT_FALSE(reader.UsedIndex());
+    ASSERT_EQ(reader.FrameCount(), 40u) << c.width;
+    CFrameImage read;
+    CFrameImage expected;
+    for (std::uint32_t f = 0; f < reader.FrameCount(); ++f) {
+      ASSERT_TRUE(reader.ReadFrame(f, read, &error)) << error;
+      PaintFrame(expected, c.width, c.height, static_cast<int>(f));
+      EXPECT_LT(Difference(read, expected), c.compression == AviCompression::kUncompressed ? 0.001 : 8.0) << f;
+    }
+  }
+}
+
 TEST(AviWriterTest, RefusesTheFrameThatWouldPassTheSizeLimit) {
   CTempDir dir;
   const std::string path = dir.File("small.avi");

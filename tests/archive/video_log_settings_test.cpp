@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "alarm/archive_test_support.h"
+#include "archive/archive_test_support.h"
 #include "archive/video_codec_file.h"
 #include "settings/settings_section.h"
 

@@ -228,28 +228,55 @@ TEST_F(VideoRecorderTest, ANewFrameSizeBeginsANewFile) {
   EXPECT_EQ(reader.FrameCount(), 1u);
 }
 
-// A station killed while recording: the index knows the file was opened; the next start closes
-// it in the index with the frames it holds.
-TEST_F(VideoRecorderTest, AFileLeftOpenByAKilledStationIsClosedInTheIndexAtTheNextStart) {
+// Stations killed while recording: the index knows the files were opened. The next start closes
+// each in the index with the frames it holds, in the background, while the new run already
+// records: the "closed" records land where the files ended, before the new run's records.
+TEST_F(VideoRecorderTest, FilesLeftOpenByKilledStationsAreClosedInTheIndexWhileTheNextRunRecords) {
   driver.RunStarts(kWidth, kHeight);
   for (int i = 0; i < 3; ++i) Tick();
+  // Killed twice: file 1 (with an alarm begun in it) was never closed, nor was file 2.
   const std::string killed = dir.Path() + "/killed/";
   std::filesystem::create_directories(killed);
-  for (const char* name : {"kv_avi1.avi", "kv_avi.bin"}) {
-    std::filesystem::copy_file(settings.path + name, killed + name);
-  }
+  std::filesystem::copy_file(settings.path + "kv_avi1.avi", killed + "kv_avi1.avi");
+  std::filesystem::copy_file(settings.path + "kv_avi1.avi", killed + "kv_avi2.avi");
   driver.RunStops();
+  std::vector<AviIndexRecord> left(3);
+  left[0].type = kAviFileOpened;
+  left[0].fileNumber = 1;
+  left[1].type = kAviAlarmBegan;
+  left[1].fileNumber = 1;
+  left[1].alarmNumber = 1;
+  left[2].type = kAviFileOpened;
+  left[2].fileNumber = 2;
+  for (std::size_t i = 0; i < left.size(); ++i) left[i].sequence = static_cast<std::uint32_t>(i + 1);
+  ASSERT_TRUE(SaveIndexFile(killed + kAviIndexFileName, left));
 
   VideoLogSettings other = settings;
   other.path = killed;
   CAviRecorder restarted(timers.Clock());
   restarted.SetSettings(other);
   ASSERT_TRUE(restarted.LoadIndex());
+  ASSERT_TRUE(restarted.OpenNextFile(kWidth, kHeight));
+  restarted.FinishIndexRepair();
+
+  using P = std::pair<int, std::uint32_t>;
+  std::vector<P> seen;
   const CVideoLogIndex index = restarted.Index();
-  ASSERT_EQ(index.Records().size(), 2u);
-  EXPECT_EQ(index.Records()[1].type, kAviFileClosed);
+  for (std::size_t i = 0; i < index.Records().size(); ++i) {
+    const AviIndexRecord& record = index.Records()[i];
+    seen.emplace_back(record.type, record.fileNumber);
+    EXPECT_EQ(record.sequence, i + 1);
+  }
+  EXPECT_EQ(seen, (std::vector<P>{{1, 1}, {3, 1}, {2, 1}, {1, 2}, {2, 2}, {1, 3}}));
   ASSERT_NE(index.FindFile(1), nullptr);
   EXPECT_EQ(index.FindFile(1)->frames, 3u);
+  ASSERT_NE(index.FindFile(2), nullptr);
+  EXPECT_EQ(index.FindFile(2)->frames, 3u);
+  EXPECT_EQ(index.FindFile(2)->firstFrame, 3u);
+  // The repaired index is on disk, so a third start finds nothing left open.
+  std::vector<AviIndexRecord> stored;
+  ASSERT_TRUE(LoadIndexFile(killed + kAviIndexFileName, stored));
+  EXPECT_EQ(stored, index.Records());
 }
 
 TEST(VideoLogIndexTest, RecordsAreThirtySixLittleEndianBytesAndAShortTailIsIgnored) {

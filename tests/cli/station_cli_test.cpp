@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -187,6 +188,52 @@ TEST_F(StationCli, ImportRefusesKeysOfAnotherCamera) {
   EXPECT_NE(Run({"--settings-import", file.string(), "/c", "2"}, nullptr, &err), 0);
   EXPECT_NE(err.find("CAM3"), std::string::npos) << err;
   EXPECT_EQ(Export({"/c", "2"}), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0 CAM2]\n");
+}
+
+// What the settings commands tell: the program's version, how much an import changed in which
+// camera, and why a file to import cannot be read.
+TEST_F(StationCli, TheCommandsSayWhatTheyDidAndWhyTheyCouldNot) {
+  std::string out;
+  std::string err;
+  ASSERT_EQ(Run({"--version"}, &out, &err), 0) << err;
+  EXPECT_TRUE(std::regex_match(out, std::regex("korvan [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << out;
+
+  const fs::path file = root_ / "import.reg";
+  std::ofstream(file) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0 CAM2\\Alarm]\n"
+                         "\"AlarmType\"=dword:00000001\n\"Downcount\"=dword:00000005\n\"Gone\"=-\n";
+  ASSERT_EQ(Run({"--settings-import", file.string(), "/c", "2"}, &out, &err), 0) << err;
+  EXPECT_EQ(out, "2 values imported, 1 value and 0 keys deleted, into camera 2 (Tessaro 3.0 CAM2)\n");
+  std::ofstream(file) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Alarm]\n"
+                         "\"AlarmType\"=dword:00000001\n";
+  ASSERT_EQ(Run({"--settings-import", file.string()}, &out, &err), 0) << err;
+  EXPECT_EQ(out, "1 value imported into the settings without a camera number (Tessaro 3.0)\n");
+
+  EXPECT_EQ(Run({"--settings-import", "nope.reg"}, &out, &err), 1);
+  EXPECT_EQ(err, "korvan: cannot read nope.reg: No such file or directory\n");
+  EXPECT_EQ(Run({"--settings-import", root_.string()}, &out, &err), 1);
+  EXPECT_EQ(err, "korvan: cannot read " + root_.string() + ": Is a directory\n");
+}
+
+// A stored value beyond its range is not replaced silently: the start names it, with the value
+// used instead, on standard error and in the alarm log.
+TEST_F(StationCli, AStoredPortOutOfRangeIsNamedAtTheStart) {
+  // 35107 is a port, but above those the station offers; the web server stays off, so the port
+  // used instead is never taken on this machine.
+  Import(std::string("REGEDIT4\n\n") + kBaseKey + "\n\"Version\"=\"V3.0_S\"\n\n" +
+             "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\Preferences]\n\"WebServer\"=dword:00000000\n\n"
+             "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0\\HttpServer]\n\"Port\"=dword:00008923\n",
+         {});
+  const std::string notice = "stored setting HttpServer\\Port=35107 is outside 0 to 32768: 80 is used";
+  auto station = StartHeadless({});
+  ASSERT_TRUE(station->WaitForStderrLine(notice)) << station->Stderr();
+  station->Signal(SIGTERM);
+  EXPECT_EQ(station->Wait(), 0) << station->Stderr();
+  const std::string& err = station->Stderr();
+  EXPECT_EQ(err.find(notice), err.rfind(notice)) << "named once: " << err;
+  std::ifstream log(stationDir_ / "alarm.log");
+  std::stringstream logText;
+  logText << log.rdbuf();
+  EXPECT_NE(logText.str().find(notice), std::string::npos) << logText.str();
 }
 
 TEST_F(StationCli, AFifthStationIsRefusedUntilOneOfFourEnds) {

@@ -91,7 +91,8 @@ TEST_F(TextsCli, AStationSpeaksTheImportedTranslation) {
   ASSERT_TRUE(station.WaitForStderrLine("running in")) << station.Stderr();
   station.Signal(SIGTERM);
   EXPECT_EQ(station.Wait(), 0) << station.Stderr();
-  EXPECT_NE(station.Stderr().find("korvan: Achtung: Die Kamera lässt sich nicht öffnen.\n"),
+  // The translated message, then the line naming the cause (joined by a space on standard error).
+  EXPECT_NE(station.Stderr().find("korvan: Achtung: Die Kamera lässt sich nicht öffnen. no camera chosen yet"),
             std::string::npos)
       << station.Stderr();
 }

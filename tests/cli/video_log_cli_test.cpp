@@ -143,6 +143,61 @@ TEST_F(VideoLogStation, AStationKilledWhileRecordingLosesNoClosedFileAndItsOpenF
   EXPECT_EQ(after.back().type, kAviFileClosed);
 }
 
+// A station killed while recording into a file that the file system had zero-filled far ahead:
+// the next start must not wait for the walk through that file (its frames are counted for the
+// index in the background), so the web server answers at once.
+TEST_F(VideoLogStation, AZeroPaddedFileLeftOpenHoldsUpNeitherTheStartNorTheWebServer) {
+  constexpr std::uint64_t kPaddedBytes = std::uint64_t{300} * 1024 * 1024;
+  {
+    CAviWriter writer;
+    ASSERT_TRUE(writer.Create(temp_.File("writing.avi"), 320, 240, AviWriterOptions{}));
+    CFrameImage frame;
+    for (int i = 0; i < 5; ++i) {
+      PaintScene(frame, i, 0);
+      ASSERT_EQ(writer.Write(frame.View()), AviWriteResult::kWritten);
+    }
+    fs::create_directories(avi_);
+    fs::copy_file(temp_.File("writing.avi"), avi_ + "kv_avi1.avi");
+  }
+  // Sparse: the test costs no disk space.
+  fs::resize_file(avi_ + "kv_avi1.avi", kPaddedBytes);
+  AviIndexRecord opened;
+  opened.sequence = 1;
+  opened.type = kAviFileOpened;
+  opened.fileNumber = 1;
+  ASSERT_TRUE(SaveIndexFile(avi_ + kAviIndexFileName, {opened}));
+  // The shipped pages, so that the start page answers.
+  fs::copy(std::string(KORVAN_SOURCE_DIR) + "/resources/station/web", station_ + "/web", fs::copy_options::recursive);
+
+  const auto started = std::chrono::steady_clock::now();
+  test::ChildProcess station(KORVAN_BINARY, {"--headless"}, sandbox_.env, station_);
+  test::CKillTimer killTimer(station.Pid(), std::chrono::seconds(120));
+  ASSERT_TRUE(station.WaitForStderrLine("running in")) << station.Stderr();
+  const std::string& err = station.Stderr();
+  const std::string portPrefix = "web server on port ";
+  const std::size_t portAt = err.find(portPrefix);
+  ASSERT_NE(portAt, std::string::npos) << err;
+  const std::string url = "http://127.0.0.1:" + std::to_string(std::atoi(err.c_str() + portAt + portPrefix.size())) + "/";
+  std::string curlErr;
+  EXPECT_EQ(test::RunToEnd("/usr/bin/curl", {"-s", "-f", "--max-time", "20", "-o", "/dev/null", url}, {}, station_, nullptr,
+                           &curlErr),
+            0)
+      << curlErr;
+  const auto answered = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  RecordProperty("start_to_web_answer_ms", static_cast<int>(answered.count()));
+  // Generous: a start that walked the file first took over a minute.
+  EXPECT_LT(answered, 20s);
+
+  station.Signal(SIGTERM);
+  EXPECT_EQ(station.Wait(), 0) << station.Stderr();
+  std::vector<AviIndexRecord> records;
+  ASSERT_TRUE(LoadIndexFile(avi_ + kAviIndexFileName, records));
+  ASSERT_GE(records.size(), 2u);
+  EXPECT_EQ(records[1].type, kAviFileClosed);
+  EXPECT_EQ(records[1].fileNumber, 1u);
+  EXPECT_EQ(records[1].frame, 4u) << "the five frames before the zeros";
+}
+
 // An alarm asked for at the start: the index marks its begin and end with one number, and every
 // file closed holds the frames its index record says.
 TEST_F(VideoLogStation, AnAlarmIsMarkedInTheIndexAndEveryFileHoldsWhatTheIndexSays) {

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <cstring>
 
-#include "alarm/image_stamp.h"
 #include "capture/headless_capture_ui.h"
 #include "common/temp_dir.h"
 #include "detect/day_record.h"
+#include "image/image_stamp.h"
 #include "pipeline/live_frame.h"
 #include "station/room_scene.h"
 #include "station/scripted_device.h"

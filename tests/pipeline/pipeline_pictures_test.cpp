@@ -7,12 +7,12 @@
 #include <chrono>
 #include <set>
 
-#include "alarm/alarm_jpeg_saver.h"
-#include "alarm/archive_test_support.h"
-#include "image/frame_jpeg.h"
-#include "alarm/image_stamp.h"
+#include "archive/alarm_jpeg_saver.h"
+#include "archive/archive_test_support.h"
 #include "capture/file_image_device.h"
 #include "capture/headless_capture_ui.h"
+#include "image/frame_jpeg.h"
+#include "image/image_stamp.h"
 #include "pipeline/frame_pipeline.h"
 #include "platform/manual_timer_host.h"
 
@@ -99,14 +99,10 @@ TEST_F(PipelinePicturesTest, StillSaveIsAStampedBaselineJpegOfTheFrame) {
   EXPECT_NEAR(saved.Row(100)[100 * 3 + 1], kGrey, 6) << "the rest is the frame";
   EXPECT_NEAR(saved.Row(4)[4 * 3], 200, 12);
 
-  // The shared picture was not stamped: the web picture of the same frame shows one stamp.
-  std::vector<std::uint8_t> web(kWebImageCapacity);
-  EXPECT_GT(pipeline_.ProduceWebImage(web, dir_.File("web.jpg"), true, true, 50), 0u);
-  EXPECT_EQ(pipeline_.ProduceWebImage(web, dir_.File("web.jpg"), true, true, 50), 0u)
-      << "no new frame since";
-  CFrameImage webPicture;
-  ASSERT_TRUE(DecodeJpegFile(dir_.File("web.jpg"), webPicture));
-  EXPECT_GT(webPicture.Row(191)[212 * 3 + 1], 200);
+  // The stamp went into the saved copy only: the shared picture stays as the camera gave it.
+  CFrameImage shared;
+  ASSERT_TRUE(pipeline_.Still().CopyOut(shared, StillConsumer::kEvent));
+  EXPECT_NEAR(shared.Row(191)[212 * 3 + 1], kGrey, 6);
 }
 
 TEST_F(PipelinePicturesTest, PreAlarmPicturesSortBeforeTheAlarmsOwn) {

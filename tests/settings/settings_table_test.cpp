@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 #include "common/temp_dir.h"
 #include "settings/settings_section.h"
@@ -135,6 +136,48 @@ TEST(SettingsTable, ASectionIsOneReadAndOneWriteAndARefusedBatchWritesNothing) {
   refused.SetString("Huge", std::string(kMaxTextValueLength + 1, 'h'));
   EXPECT_EQ(WriteSettingsSection("Tessaro 3.0", "Sample", refused), kSettingsTooLong);
   EXPECT_EQ(test::ReadTextFile(dir.File("Tessaro 3.0")), stored);
+}
+
+// A stored number replaced on load is named with its section, the value stored and the value used,
+// once however often the section is loaded; a notice before anyone listens waits for the listener.
+TEST(SettingsTable, AStoredNumberOutsideItsRangeIsNamedOnceWithTheValueUsed) {
+  test::CTempEnvDir dir{"KORVAN_SETTINGS_DIR"};
+  CSettingsBatch stored;
+  stored.SetDword("Clamped", 5);
+  stored.SetDword("Kept", 101);
+  stored.SetDword("Shade", 3);
+  stored.SetDword("Flag", 1);
+  ASSERT_EQ(WriteSettingsSection("Tessaro 3.0", "Ranged", stored), kSettingsOk);
+  const auto load = [] {
+    CSettingsSnapshot snapshot;
+    ASSERT_EQ(ReadSettingsSection("Tessaro 3.0", "Ranged", snapshot, false), kSettingsOk);
+    Sample sample;
+    LoadFields<Sample>(snapshot, kFields, sample);
+  };
+
+  SetOutOfRangeListener({});
+  load();
+  std::vector<OutOfRangeValue> named;
+  SetOutOfRangeListener([&named](const OutOfRangeValue& value) {
+    if (value.section == "Ranged") named.push_back(value);
+  });
+  load();
+  const std::vector<OutOfRangeValue> expected = {
+      {"Ranged", "Clamped", 5, 10, 10, 100},
+      {"Ranged", "Kept", 101, 50, 10, 100},
+      {"Ranged", "Shade", 3, 1, 0, 2},
+  };
+  EXPECT_EQ(named, expected);
+  EXPECT_EQ(DescribeOutOfRange(expected[1]), "stored setting Ranged\\Kept=101 is outside 10 to 100: 50 is used");
+
+  // Another stored value of the same field is news.
+  CSettingsBatch changed;
+  changed.SetDword("Clamped", 200);
+  ASSERT_EQ(WriteSettingsSection("Tessaro 3.0", "Ranged", changed), kSettingsOk);
+  load();
+  SetOutOfRangeListener({});
+  ASSERT_EQ(named.size(), 4u);
+  EXPECT_EQ(named[3], (OutOfRangeValue{"Ranged", "Clamped", 200, 100, 10, 100}));
 }
 
 }  // namespace

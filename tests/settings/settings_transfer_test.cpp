@@ -58,7 +58,11 @@ TEST_F(SettingsTransferTest, ImportMergesIntoWhatIsStored) {
   const std::string text = "REGEDIT4\n"s + kRoot + "\\Alarm]\n\"Overwritten\"=\"now text\"\n\"Deleted\"=-\n" +
                            kRoot + "\\New\\Key]\n\"Fresh\"=dword:0000000a\n" + "[-" + (kRoot + 1) + "\\Gone]\n";
   std::string error;
-  ASSERT_TRUE(ImportSettings(text, "Tessaro 3.0", error)) << error;
+  SettingsTextChanges changes;
+  ASSERT_TRUE(ImportSettings(text, "Tessaro 3.0", error, &changes)) << error;
+  EXPECT_EQ(changes.valuesSet, 2u);
+  EXPECT_EQ(changes.valuesDeleted, 1u);
+  EXPECT_EQ(changes.keysDeleted, 1u);
 
   ASSERT_EQ(OpenSettingsSection(key, "Tessaro 3.0", "Alarm"), kSettingsOk);
   std::uint32_t number = 0;

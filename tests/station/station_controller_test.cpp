@@ -8,21 +8,21 @@
 #include <filesystem>
 #include <thread>
 
-#include "alarm/archive_test_support.h"
-#include "support/camera_suffix.h"
-#include "support/korvan_app.h"
-#include "settings/settings_key.h"
-#include "settings/settings_section.h"
+#include "archive/archive_test_support.h"
 #include "capture/headless_capture_ui.h"
 #include "common/private_text_table.h"
 #include "common/recording_presenter.h"
 #include "common/temp_dir.h"
-#include "station/recording_main_view.h"
-#include "station/room_scene.h"
-#include "station/scripted_device.h"
 #include "image/frame_jpeg.h"
 #include "platform/file_bytes.h"
 #include "platform/manual_timer_host.h"
+#include "settings/settings_key.h"
+#include "settings/settings_section.h"
+#include "station/recording_main_view.h"
+#include "station/room_scene.h"
+#include "station/scripted_device.h"
+#include "support/camera_suffix.h"
+#include "support/korvan_app.h"
 
 namespace korvan {
 namespace {

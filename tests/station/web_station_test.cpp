@@ -11,7 +11,7 @@
 
 #include <filesystem>
 
-#include "alarm/archive_test_support.h"
+#include "archive/archive_test_support.h"
 #include "capture/headless_capture_ui.h"
 #include "common/private_text_table.h"
 #include "common/temp_dir.h"

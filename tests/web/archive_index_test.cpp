@@ -12,7 +12,7 @@
 #include <regex>
 #include <string>
 
-#include "alarm/archive_test_support.h"
+#include "archive/archive_test_support.h"
 #include "common/temp_dir.h"
 #include "platform/clock.h"
 #include "web/login_response.h"
@@ -131,6 +131,29 @@ TEST_F(ArchiveIndexTest, NamesThatLeaveTheArchiveFindNothing) {
               std::string("{\"folder\":\"") + c.folder + "\",\"found\":false,\"pictures\":[]}")
         << c.query;
   }
+}
+
+TEST_F(ArchiveIndexTest, LinksInsideTheArchiveAreNeitherListedNorFollowed) {
+  // Pictures and a video outside the archive, reached by a linked folder and by linked files.
+  test::CTempDir outside;
+  ASSERT_TRUE(test::WriteTextFile(outside.File("20161215_0000010000.jpg"), "not archived"));
+  ASSERT_TRUE(test::WriteTextFile(outside.File("kv_avi99.avi"), "not archived"));
+  fs::create_directory_symlink(outside.Path(), dir_.File("jpg/20161215_000000"));
+  fs::create_symlink(outside.File("20161215_0000010000.jpg"), dir_.File("jpg/20161214_210501/20161214_2105030000.jpg"));
+  fs::create_symlink(outside.File("kv_avi99.avi"), dir_.File("avi/kv_avi99.avi"));
+
+  const std::string index = BuildArchiveIndex(directories_, "?1");
+  for (const char* name : {"20161215_000000", "20161214_2105030000.jpg", "kv_avi99"}) {
+    EXPECT_EQ(index.find(name), std::string::npos) << name << " in " << index;
+  }
+  EXPECT_NE(index.find("{\"folder\":\"20161214_210501\",\"start\":\"2016-12-14 21:05:01\",\"pictures\":4,"),
+            std::string::npos)
+      << index;
+  EXPECT_EQ(BuildArchiveIndex(directories_, "?1&20161215_000000"),
+            "{\"folder\":\"20161215_000000\",\"found\":false,\"pictures\":[]}");
+  const std::string pictures = BuildArchiveIndex(directories_, "?1&20161214_210501");
+  EXPECT_EQ(pictures.find("20161214_2105030000.jpg"), std::string::npos) << pictures;
+  EXPECT_NE(pictures.find("20161214_2105020250.jpg"), std::string::npos) << pictures;
 }
 
 TEST_F(ArchiveIndexTest, NamesOnTheDiskStayStringsAndMissingDirectoriesListNothing) {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "alarm/archive_test_support.h"
+#include "archive/archive_test_support.h"
 #include "common/temp_dir.h"
 
 namespace korvan {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "alarm/archive_test_support.h"
+#include "archive/archive_test_support.h"
 #include "common/child_process.h"
 #include "common/temp_dir.h"
 #include "web/http_content_type.h"

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "alarm/archive_test_support.h"
+#include "archive/archive_test_support.h"
 #include "settings/settings_section.h"
 
 namespace korvan {

@@ -12,7 +12,7 @@
 
 #include "alarm/alarm_log.h"
 #include "alarm/alarm_sequencer.h"
-#include "alarm/archive_test_support.h"
+#include "archive/archive_test_support.h"
 #include "common/dialog_controls.h"
 #include "common/private_text_table.h"
 #include "platform/manual_timer_host.h"

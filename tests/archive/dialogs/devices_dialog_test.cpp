@@ -12,8 +12,7 @@
 #include <QSpinBox>
 #include <filesystem>
 
-#include "alarm/archive_test_support.h"
-#include "alarm/image_settings.h"
+#include "archive/archive_test_support.h"
 #include "archive/event_list.h"
 #include "capture/capture_test_env.h"
 #include "capture/device_selector.h"
@@ -22,6 +21,7 @@
 #include "common/dialog_controls.h"
 #include "common/modal_script.h"
 #include "common/recording_presenter.h"
+#include "image/image_settings.h"
 #include "settings/settings_section.h"
 
 namespace korvan {

@@ -19,27 +19,27 @@
 #include <functional>
 #include <optional>
 
-#include "alarm/archive_switches.h"
-#include "alarm/archive_test_support.h"
-#include "settings/settings_key.h"
-#include "settings/settings_section.h"
+#include "archive/archive_switches.h"
+#include "archive/archive_test_support.h"
 #include "capture/capture_test_env.h"
 #include "capture/device_kinds.h"
-#include "common/modal_script.h"
 #include "capture/file_image_device.h"
 #include "capture/headless_capture_ui.h"
 #include "capture/qt/qt_capture_ui.h"
+#include "common/modal_script.h"
 #include "common/private_text_table.h"
 #include "common/recording_presenter.h"
 #include "common/screenshot.h"
 #include "common/temp_dir.h"
 #include "detect/dialogs/countdown_window.h"
-#include "station/station_controller.h"
+#include "platform/manual_timer_host.h"
+#include "settings/settings_key.h"
+#include "settings/settings_section.h"
 #include "station/qt/skin_button.h"
 #include "station/qt/skin_window.h"
 #include "station/qt/tray_icon.h"
 #include "station/scripted_device.h"
-#include "platform/manual_timer_host.h"
+#include "station/station_controller.h"
 
 namespace korvan {
 namespace {

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "alarm/archive_test_support.h"
+#include "archive/archive_test_support.h"
 #include "common/dialog_controls.h"
 #include "common/private_text_table.h"
 

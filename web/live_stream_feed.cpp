@@ -1,0 +1,86 @@
+#include "web/live_stream_feed.h"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+#include <vector>
+
+#include "image/frame_jpeg.h"
+
+namespace korvan {
+
+CLiveStreamFeed::CLiveStreamFeed(CMjpegBroadcaster& broadcaster, LiveStreamSource source,
+                                 int quality)
+    : broadcaster_(broadcaster), source_(std::move(source)), quality_(std::clamp(quality, 1, 100)) {
+  broadcaster_.SetDemandNotify([this] { Wake(); });
+}
+
+CLiveStreamFeed::~CLiveStreamFeed() {
+  broadcaster_.SetDemandNotify(nullptr);
+  Stop();
+}
+
+void CLiveStreamFeed::SetQuality(int quality) { quality_ = std::clamp(quality, 1, 100); }
+
+void CLiveStreamFeed::Start() {
+  if (thread_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = false;
+  }
+  try {
+    thread_ = std::thread(&CLiveStreamFeed::Loop, this);
+  } catch (const std::system_error&) {
+    // Without its thread the stream shows no pictures; the station runs on.
+  }
+}
+
+void CLiveStreamFeed::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void CLiveStreamFeed::Wake() {
+  {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+  }
+  wake_.notify_all();
+}
+
+bool CLiveStreamFeed::PublishIfDue() {
+  if (!broadcaster_.WantsFrame()) return false;
+  const std::int64_t frames = source_.frameCount ? source_.frameCount() : 0;
+  if (frames == lastFrameCount_ || !source_.copyStamped || !source_.copyStamped(copy_)) {
+    return false;
+  }
+  lastFrameCount_ = frames;
+  auto jpeg = std::make_shared<std::vector<std::uint8_t>>();
+  if (!EncodeJpeg(copy_.View(), quality_.load(), *jpeg)) return false;
+  ++encoded_;
+  return broadcaster_.Publish(std::move(jpeg));
+}
+
+void CLiveStreamFeed::Loop() {
+  while (true) {
+    PublishIfDue();
+    // Nobody watching: sleep until a client joins. Due: look for a newer frame shortly.
+    std::int64_t waitMs = broadcaster_.MsUntilWanted();
+    if (waitMs == 0) waitMs = kFrameLookMs;
+    std::unique_lock lock(mutex_);
+    const auto woken = [this] { return stopping_ || woken_; };
+    if (waitMs < 0) {
+      wake_.wait(lock, woken);
+    } else {
+      wake_.wait_for(lock, std::chrono::milliseconds(waitMs), woken);
+    }
+    woken_ = false;
+    if (stopping_) return;
+  }
+}
+
+}  // namespace korvan

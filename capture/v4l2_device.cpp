@@ -188,6 +188,26 @@ const std::uint8_t* CopyPlane(const std::uint8_t* from, int fromStride, std::siz
 
 }  // namespace
 
+bool CV4l2Device::DecodeMjpeg(std::span<const std::uint8_t> bytes, CCameraFrame& frame) const {
+  // A picture of another size than the frame's is refused before the frame is touched.
+  JpegHeader header;
+  if (!ReadJpegHeader(bytes, header) || header.width != width_ || header.height != height_) return false;
+  if (header.layout == JpegLayout::kOther) {
+    return PrepareFrame(frame, PixelFormat::kBgr24) &&
+           DecodeJpegInto(bytes, frame.Bytes(), width_, height_, frame.Plane(0).stride);
+  }
+  // A camera's usual YCbCr picture is decoded into its planes as they are: detection reads the
+  // luma, and the colours are made only for whoever asks.
+  if (!PrepareFrame(frame, header.layout == JpegLayout::kYuv420 ? PixelFormat::kI420 : PixelFormat::kI422)) {
+    return false;
+  }
+  std::uint8_t* const planes[3] = {frame.PlaneData(0), frame.PlaneData(1), frame.PlaneData(2)};
+  const int strides[3] = {frame.Plane(0).stride, frame.Plane(1).stride, frame.Plane(2).stride};
+  if (!DecodeJpegToPlanes(bytes, width_, height_, planes, strides)) return false;
+  frame.SetMatrix(YuvMatrix::kBt601Full);
+  return true;
+}
+
 bool CV4l2Device::HandOver(std::span<const std::uint8_t> bytes, CCameraFrame& frame) const {
   // The driver's buffer goes back to the camera after this grab, so its bytes are copied as they
   // are; only a compressed picture is decoded. A picture shorter than its size is refused.
@@ -212,9 +232,7 @@ bool CV4l2Device::HandOver(std::span<const std::uint8_t> bytes, CCameraFrame& fr
       return true;
     }
     case V4L2_PIX_FMT_MJPEG:
-      // A picture of another size than the frame's is refused.
-      return PrepareFrame(frame, PixelFormat::kBgr24) &&
-             DecodeJpegInto(bytes, frame.Bytes(), width_, height_, frame.Plane(0).stride);
+      return DecodeMjpeg(bytes, frame);
     default:
       return false;
   }

@@ -72,6 +72,8 @@ class CV4l2Device final : public CCaptureDevice {
   // Hands the stream's held picture over in `frame`, in the camera's format (a compressed one
   // decoded); false when it is not a whole picture.
   bool HandOver(std::span<const std::uint8_t> bytes, CCameraFrame& frame) const;
+  // A YCbCr picture into its planes (I420 or I422), any other into BGR.
+  bool DecodeMjpeg(std::span<const std::uint8_t> bytes, CCameraFrame& frame) const;
   void ApplyControls(CV4l2Node& node) const;
   void CloseStream();
 

@@ -78,6 +78,7 @@ bool ReduceToGrey(const CCameraFrame& frame, int scale, CGreyImage& grey) {
       ReduceToGrey(frame.PlaneData(0), frame.Width(), frame.Height(), plane0Stride, scale, grey.Pixels(), greyStride);
       break;
     case PixelFormat::kI420:
+    case PixelFormat::kI422:
     case PixelFormat::kNv12:
       ReduceLumaToGrey(frame.PlaneData(0), frame.Width(), frame.Height(), plane0Stride, 1, scale, grey.Pixels(),
                        greyStride);

@@ -21,6 +21,7 @@ bool AlignmentUsable(int alignment) { return alignment > 0 && (alignment & (alig
 int CCameraFrame::PlaneCount() const {
   switch (format_) {
     case PixelFormat::kI420:
+    case PixelFormat::kI422:
       return 3;
     case PixelFormat::kNv12:
       return 2;
@@ -37,6 +38,7 @@ std::size_t CCameraFrame::PlaneRowBytes(int index) const {
     case PixelFormat::kBgr24:
       return static_cast<std::size_t>(width_) * 3;
     case PixelFormat::kI420:
+    case PixelFormat::kI422:
       return index == 0 ? static_cast<std::size_t>(width_) : halfWidth;
     case PixelFormat::kNv12:
       return index == 0 ? static_cast<std::size_t>(width_) : halfWidth * 2;
@@ -46,7 +48,9 @@ std::size_t CCameraFrame::PlaneRowBytes(int index) const {
   return 0;
 }
 
-int CCameraFrame::PlaneRows(int index) const { return index == 0 ? height_ : (height_ + 1) / 2; }
+int CCameraFrame::PlaneRows(int index) const {
+  return index == 0 || format_ == PixelFormat::kI422 ? height_ : (height_ + 1) / 2;
+}
 
 bool CCameraFrame::Allocate(PixelFormat format, int width, int height, int rowAlignment) {
   if (!PictureSizeUsable(width, height) || !AlignmentUsable(rowAlignment)) {
@@ -73,6 +77,11 @@ bool CCameraFrame::Allocate(PixelFormat format, int width, int height, int rowAl
       addPlane(0, w, h);
       addPlane(1, halfWidth, halfHeight);
       addPlane(2, halfWidth, halfHeight);
+      break;
+    case PixelFormat::kI422:
+      addPlane(0, w, h);
+      addPlane(1, halfWidth, h);
+      addPlane(2, halfWidth, h);
       break;
     case PixelFormat::kNv12:
       addPlane(0, w, h);
@@ -133,6 +142,10 @@ bool ConvertToBgr(const CCameraFrame& frame, CFrameImage& bgr) {
     }
     case PixelFormat::kI420:
       I420PlanesToBgr(frame.PlaneData(0), frame.Plane(0).stride, frame.PlaneData(1), frame.Plane(1).stride,
+                      frame.PlaneData(2), frame.Plane(2).stride, width, height, out, frame.Matrix());
+      break;
+    case PixelFormat::kI422:
+      I422PlanesToBgr(frame.PlaneData(0), frame.Plane(0).stride, frame.PlaneData(1), frame.Plane(1).stride,
                       frame.PlaneData(2), frame.Plane(2).stride, width, height, out, frame.Matrix());
       break;
     case PixelFormat::kNv12:

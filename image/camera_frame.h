@@ -20,6 +20,7 @@ enum class PixelFormat {
   kI420,   // Y, then U and V at half width and height
   kNv12,   // Y, then interleaved UV at half width and height
   kYuyv,   // one plane, Y0 U Y1 V for each two pixels
+  kI422,   // Y, then U and V at half width and full height (a camera's MJPEG, decoded)
 };
 
 struct FramePlane {

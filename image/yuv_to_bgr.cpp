@@ -60,13 +60,16 @@ constexpr MatrixFormula kBt709{16, 298, 459, 55, 136, 541};
 // Full range, as JPEG pictures have it.
 constexpr MatrixFormula kBt601Full{0, 256, 359, 88, 183, 454};
 
+// Planar YUV with the chroma halved across; `chromaRowShift` 1 halves it down as well (4:2:0),
+// 0 keeps a chroma row for each row (4:2:2).
 template <typename Formula>
-void I420Rows(const Formula& formula, const std::uint8_t* luma, int lumaStride, const std::uint8_t* u, int uStride,
-              const std::uint8_t* v, int vStride, int width, int height, const BgrView& frame) {
+void PlanarRows(const Formula& formula, const std::uint8_t* luma, int lumaStride, const std::uint8_t* u, int uStride,
+                const std::uint8_t* v, int vStride, int width, int height, int chromaRowShift, const BgrView& frame) {
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* lumaRow = luma + static_cast<std::size_t>(y) * static_cast<std::size_t>(lumaStride);
-    const std::uint8_t* uRow = u + static_cast<std::size_t>(y / 2) * static_cast<std::size_t>(uStride);
-    const std::uint8_t* vRow = v + static_cast<std::size_t>(y / 2) * static_cast<std::size_t>(vStride);
+    const auto chromaRow = static_cast<std::size_t>(y >> chromaRowShift);
+    const std::uint8_t* uRow = u + chromaRow * static_cast<std::size_t>(uStride);
+    const std::uint8_t* vRow = v + chromaRow * static_cast<std::size_t>(vStride);
     std::uint8_t* out = frame.Row(y);
     for (int x = 0; x < width; x += 2) {
       const Chroma chroma = formula.ChromaOf(uRow[x / 2], vRow[x / 2]);
@@ -160,7 +163,15 @@ void I420PlanesToBgr(const std::uint8_t* luma, int lumaStride, const std::uint8_
                      const std::uint8_t* v, int vStride, int width, int height, const BgrView& frame,
                      YuvMatrix matrix) {
   WithFormula(matrix, [&](const auto& formula) {
-    I420Rows(formula, luma, lumaStride, u, uStride, v, vStride, width, height, frame);
+    PlanarRows(formula, luma, lumaStride, u, uStride, v, vStride, width, height, 1, frame);
+  });
+}
+
+void I422PlanesToBgr(const std::uint8_t* luma, int lumaStride, const std::uint8_t* u, int uStride,
+                     const std::uint8_t* v, int vStride, int width, int height, const BgrView& frame,
+                     YuvMatrix matrix) {
+  WithFormula(matrix, [&](const auto& formula) {
+    PlanarRows(formula, luma, lumaStride, u, uStride, v, vStride, width, height, 0, frame);
   });
 }
 

@@ -49,6 +49,11 @@ void I420PlanesToBgr(const std::uint8_t* luma, int lumaStride, const std::uint8_
                      const std::uint8_t* v, int vStride, int width, int height, const BgrView& frame,
                      YuvMatrix matrix = YuvMatrix::kStation);
 
+// Planar 4:2:2: as I420, but `u` and `v` hold a row for each row of the picture.
+void I422PlanesToBgr(const std::uint8_t* luma, int lumaStride, const std::uint8_t* u, int uStride,
+                     const std::uint8_t* v, int vStride, int width, int height, const BgrView& frame,
+                     YuvMatrix matrix = YuvMatrix::kStation);
+
 // Semi-planar 4:2:0 (NV12): the luminance plane, then one plane of U V pairs for each 2 x 2 block.
 void Nv12PlanesToBgr(const std::uint8_t* luma, int lumaStride, const std::uint8_t* uv, int uvStride,
                      int width, int height, const BgrView& frame, YuvMatrix matrix = YuvMatrix::kStation);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <linux/videodev2.h>
+#include <turbojpeg.h>
 
 #include <cerrno>
 #include <cstring>
@@ -123,7 +124,24 @@ struct FormatCase {
   const char* name;
   std::uint32_t fourcc;
   PixelFormat handedOver;
+  int subsampling = TJSAMP_420;  // of an MJPEG picture
 };
+
+// A camera's MJPEG picture of one colour with the given chroma subsampling.
+std::vector<std::uint8_t> MjpegPicture(int width, int height, Bgr colour, int subsampling) {
+  std::vector<std::uint8_t> pixels;
+  for (int i = 0; i < width * height; ++i) pixels.insert(pixels.end(), {colour.b, colour.g, colour.r});
+  tjhandle encoder = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  std::vector<std::uint8_t> jpeg;
+  if (tjCompress2(encoder, pixels.data(), width, width * 3, height, TJPF_BGR, &out, &size, subsampling, 98, 0) == 0) {
+    jpeg.assign(out, out + size);
+  }
+  tjFree(out);
+  tjDestroy(encoder);
+  return jpeg;
+}
 
 class V4l2FormatTest : public V4l2DeviceTest, public ::testing::WithParamInterface<FormatCase> {};
 
@@ -136,7 +154,7 @@ TEST_P(V4l2FormatTest, FramesArriveInTheCamerasFormat) {
 
   const Bgr magenta{255, 181, 255};  // Y 255, U 128, V 255
   const std::vector<std::uint8_t> picture =
-      fourcc == V4L2_PIX_FMT_MJPEG ? test::EncodeTestPicture(13, 7, test::Solid(magenta))
+      fourcc == V4L2_PIX_FMT_MJPEG ? MjpegPicture(13, 7, magenta, GetParam().subsampling)
                                    : RawPicture(camera, 255, 128, 255);
   ASSERT_TRUE(port_.Send(0, picture));
   ASSERT_EQ(device_.Grab(frame_), kGrabFrame);
@@ -169,7 +187,9 @@ TEST_P(V4l2FormatTest, FramesArriveInTheCamerasFormat) {
 INSTANTIATE_TEST_SUITE_P(Formats, V4l2FormatTest,
                          ::testing::Values(FormatCase{"Yuyv", V4L2_PIX_FMT_YUYV, PixelFormat::kYuyv},
                                            FormatCase{"I420", V4L2_PIX_FMT_YUV420, PixelFormat::kI420},
-                                           FormatCase{"Mjpeg", V4L2_PIX_FMT_MJPEG, PixelFormat::kBgr24}),
+                                           FormatCase{"Mjpeg420", V4L2_PIX_FMT_MJPEG, PixelFormat::kI420, TJSAMP_420},
+                                           FormatCase{"Mjpeg422", V4L2_PIX_FMT_MJPEG, PixelFormat::kI422, TJSAMP_422},
+                                           FormatCase{"Mjpeg444", V4L2_PIX_FMT_MJPEG, PixelFormat::kBgr24, TJSAMP_444}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(V4l2DeviceTest, TheNewestOfSeveralWaitingFramesIsHandedOn) {

@@ -32,7 +32,7 @@ constexpr Size kSizes[] = {{1, 1}, {3, 5}, {17, 9}, {64, 8}, {161, 7}, {641, 9}}
 
 TEST(GreyFromFrameTest, YuvFramesGiveTheLuminanceOfTheKeptPixels) {
   std::mt19937 random(3);
-  for (const PixelFormat format : {PixelFormat::kI420, PixelFormat::kNv12, PixelFormat::kYuyv}) {
+  for (const PixelFormat format : {PixelFormat::kI420, PixelFormat::kI422, PixelFormat::kNv12, PixelFormat::kYuyv}) {
     for (const Size size : kSizes) {
       CCameraFrame frame;
       ASSERT_TRUE(frame.Allocate(format, size.width, size.height, 16));

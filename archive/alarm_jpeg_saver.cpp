@@ -1,13 +1,13 @@
 #include "archive/alarm_jpeg_saver.h"
 
 #include "archive/pre_alarm_ring.h"
-#include "image/still_picture.h"
+#include "image/frame_cache.h"
 #include "platform/timer_host.h"
 
 namespace korvan {
 
-CAlarmJpegSaver::CAlarmJpegSaver(ITimerHost& timers, CStillPicture& still)
-    : timers_(timers), still_(still) {}
+CAlarmJpegSaver::CAlarmJpegSaver(ITimerHost& timers, CFrameCache& frames)
+    : timers_(timers), frames_(frames) {}
 
 CAlarmJpegSaver::~CAlarmJpegSaver() { StopAlarmSaving(); }
 
@@ -39,7 +39,8 @@ void CAlarmJpegSaver::StopAlarmSaving() {
 }
 
 void CAlarmJpegSaver::SaveAlarmPicture() {
-  if (!saving_ || !still_.HasNew(StillConsumer::kJpeg)) return;
+  const std::uint64_t newest = frames_.Newest();
+  if (!saving_ || newest == 0 || newest == lastSaved_) return;
   if (paused_) {
     ++failedSaves_;
     TellFailure(pauseReason_);
@@ -52,19 +53,23 @@ void CAlarmJpegSaver::SaveAlarmPicture() {
     return;
   }
   const std::string name = AlarmPictureName(directory_, timers_.Clock().LocalNow());
-  if (!still_.SaveStillImage(name, quality_, &error)) {
+  const std::uint64_t saved = SaveNewestJpeg(frames_, name, quality_, &error);
+  if (saved == 0) {
+    // A frame that could not be saved is not tried again; the next frame is.
+    lastSaved_ = newest;
     ++failedSaves_;
     TellFailure(error);
     // The directory may be what went missing: the next tick makes sure it is there.
     directoryMade_ = false;
     return;
   }
+  lastSaved_ = saved;
   if (failing_) {
     failing_ = false;
     if (resumed_) resumed_();
   }
   // A copy: the callback may end the alarm's saving, which drops saved_.
-  if (const PictureSaved saved = saved_) saved(name);
+  if (const PictureSaved told = saved_) told(name);
 }
 
 void CAlarmJpegSaver::TellFailure(const std::string& reason) {

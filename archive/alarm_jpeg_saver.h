@@ -10,8 +10,8 @@
 
 namespace korvan {
 
+class CFrameCache;
 class CPreAlarmRing;
-class CStillPicture;
 class ITimerHost;
 
 // The main window's timer that saves the alarm pictures.
@@ -28,8 +28,8 @@ class CAlarmJpegSaver {
   // Told when a picture is saved again after such a stretch.
   using SaveResumed = std::function<void()>;
 
-  // Pictures are named by the local time of the timers' clock.
-  CAlarmJpegSaver(ITimerHost& timers, CStillPicture& still);
+  // Pictures are named by the local time of the timers' clock; they are the frames of `frames`.
+  CAlarmJpegSaver(ITimerHost& timers, CFrameCache& frames);
   ~CAlarmJpegSaver();
   CAlarmJpegSaver(const CAlarmJpegSaver&) = delete;
   CAlarmJpegSaver& operator=(const CAlarmJpegSaver&) = delete;
@@ -69,7 +69,8 @@ class CAlarmJpegSaver {
   void TellFailure(const std::string& reason);
 
   ITimerHost& timers_;
-  CStillPicture& still_;
+  CFrameCache& frames_;
+  std::uint64_t lastSaved_ = 0;  // the cache's number of the frame saved last
   bool saving_ = false;
   std::string directory_;
   int quality_ = 0;

@@ -11,7 +11,8 @@ namespace korvan {
 CFramePipeline::CFramePipeline(ICaptureUi* ui, const CImageStamp& stamp, CLiveFrame* live,
                                const IClock& clock)
     : ui_(ui), clock_(clock), stamp_(stamp), live_(live), ring_(clock) {
-  still_.SetStamp([this](CFrameImage& copy) { stamp_.StampInPlace(copy); });
+  frames_.SetStamp([this](CFrameImage& copy) { stamp_.StampInPlace(copy); });
+  still_.SetCache(&frames_);
 }
 
 CFramePipeline::~CFramePipeline() { EndThreads(); }
@@ -117,7 +118,7 @@ void CFramePipeline::SetPreviewVisible(bool visible) {
 }
 
 bool CFramePipeline::SaveStillImage(const std::string& path, int quality, std::string* error) {
-  return still_.SaveStillImage(path, quality, error);
+  return SaveNewestJpeg(frames_, path, quality, error) != 0;
 }
 
 }  // namespace korvan

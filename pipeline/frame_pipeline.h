@@ -14,6 +14,7 @@
 #include "archive/pre_alarm_ring.h"
 #include "detect/motion_detector.h"
 #include "detect/week_schedule.h"
+#include "image/frame_cache.h"
 #include "image/still_picture.h"
 #include "pipeline/capture_thread.h"
 #include "pipeline/proc_thread.h"
@@ -89,8 +90,9 @@ class CFramePipeline {
   // Shows or hides the live view's feed.
   void SetPreviewVisible(bool visible);
 
-  // Writes the newest frame, stamped, as a JPEG file at `path` with `quality`; false when there
-  // is no picture or it could not be written completely.
+  // Writes the newest frame, stamped, as a JPEG file at `path` with `quality` (the frame cache's
+  // encoding, shared with whoever else asks for that quality); false when there is no picture or
+  // it could not be written completely.
   bool SaveStillImage(const std::string& path, int quality, std::string* error = nullptr);
 
   int FrameWidth() const { return frameWidth_; }
@@ -101,6 +103,8 @@ class CFramePipeline {
   CCaptureThread& Capture() { return *capture_; }
 
   CStillPicture& Still() { return still_; }
+  // The newest frame as BGR and JPEG for every consumer, made at most once per frame.
+  CFrameCache& Frames() { return frames_; }
   CVideoPicture& Video() { return video_; }
   CPreAlarmRing& Ring() { return ring_; }
   CMotionDetector& Detector() { return detector_; }
@@ -111,7 +115,8 @@ class CFramePipeline {
   const IClock& clock_;  // times the pauses before a device is tried again
   const CImageStamp& stamp_;
   CLiveFrame* live_;
-  CStillPicture still_;
+  CFrameCache frames_;
+  CStillPicture still_;  // publishes its frames to frames_
   CVideoPicture video_;
   CPreAlarmRing ring_;
   CMotionDetector detector_;

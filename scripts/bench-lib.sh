@@ -1,4 +1,5 @@
-# Shared by the side-by-side benchmarks (bench-station.sh, bench-web.sh); sourced, not run,
+# shellcheck shell=bash
+# Shared by the side-by-side benchmarks (bench-station.sh, bench-web.sh, bench-rtsp.sh); sourced, not run,
 # after the caller has set `bench_name` (for messages). Makes the temporary directory `work`,
 # removed with every process started here when the script ends.
 
@@ -14,23 +15,48 @@ require() {  # command, Debian package
   command -v "$1" >/dev/null || fail "'$1' not found: install Debian's $2 package (sudo apt-get install $2)"
 }
 
-# The footage: vtest.avi of Debian's opencv-doc, scaled to 640x480 and cut once into JPEG
-# pictures in $work/frames that both sides get byte for byte. Sets `clip`.
-cut_footage() {
+# Builds the Release station in build-release/ (the benchmarks measure optimised code) and sets
+# `korvan` to it.
+build_station() {
+  require cmake cmake
+  echo "Building the Release station (build-release/) ..." >&2
+  cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVAN_TESTS=OFF >/dev/null
+  cmake --build build-release -j2 --target korvan >/dev/null
+  korvan=$PWD/build-release/korvan
+}
+
+# The footage: vtest.avi of Debian's opencv-doc. Sets `clip` (the packaged file) and
+# `source_clip` (the same, unpacked into $work when the package holds it compressed).
+find_footage() {
   require ffmpeg ffmpeg
   require dpkg-query dpkg
   dpkg-query -W -f='${Status}' opencv-doc 2>/dev/null | grep -q 'ok installed' ||
     fail "the footage comes from Debian's opencv-doc package: sudo apt-get install opencv-doc"
   clip=$(dpkg -L opencv-doc | grep -m1 -E '/vtest\.avi(\.gz)?$' || true)
   if [ -z "$clip" ] || [ ! -f "$clip" ]; then fail "opencv-doc holds no vtest.avi; reinstall opencv-doc"; fi
-  local source_clip=$clip
-  mkdir -p "$work/frames" "$work/staging"
+  source_clip=$clip
   if [[ $clip == *.gz ]]; then
     zcat "$clip" >"$work/vtest.avi"
     source_clip=$work/vtest.avi
   fi
+}
+
+# The footage scaled to 640x480 and cut once into JPEG pictures in $work/frames that both sides
+# get byte for byte. Sets `clip`.
+cut_footage() {
+  find_footage
+  mkdir -p "$work/frames" "$work/staging"
   ffmpeg -nostdin -hide_banner -loglevel error -i "$source_clip" -vf scale=640:480 -q:v 5 \
     "$work/frames/%04d.jpg" || fail "ffmpeg could not cut $clip into pictures"
+}
+
+# The footage as a network camera sends it: H.264 at `width`x`height`, `rate` pictures a second
+# (each picture of the clip once, the clip looped), no B-frames, a key frame every 2 s, lasting
+# `seconds`, into the MP4 file `out`. Needs find_footage first.
+encode_footage() {  # width, height, rate, seconds, out
+  ffmpeg -nostdin -hide_banner -loglevel error -y -stream_loop -1 -r "$3" -i "$source_clip" \
+    -t "$4" -vf "scale=$1:$2" -c:v libx264 -preset veryfast -bf 0 -g $(( 2 * $3 )) \
+    -pix_fmt yuv420p -an "$5" || fail "ffmpeg could not encode $clip as H.264 at $1x$2"
 }
 
 # The feeder ($work/feeder.py): paces the pictures on an absolute schedule (a sleep per frame
@@ -97,40 +123,40 @@ PY
 }
 
 # A fresh settings store in $work/settings whose camera 0 watches $work/watch/frame.jpg with the
-# picture-file source; further registry lines (sections of the station's key, written with
-# "APPKEY" for the key) may follow on standard input. Exports KORVAN_SETTINGS_DIR and
-# XDG_RUNTIME_DIR for every station started afterwards.
-configure_station() {  # korvan binary
+# picture-file source or, given `url`, reads that network camera with the pipeline source;
+# further registry lines (sections of the station's key, written with "APPKEY" for the key) may
+# follow on standard input. Exports KORVAN_SETTINGS_DIR and XDG_RUNTIME_DIR for every station
+# started afterwards. Called again, the values it imports replace those stored.
+configure_station() {  # korvan binary [, url]
   mkdir -p "$work/watch" "$work/runtime"
   chmod 700 "$work/runtime"
   export KORVAN_SETTINGS_DIR=$work/settings XDG_RUNTIME_DIR=$work/runtime
-  local app_key extra
+  local app_key extra capture
   app_key=$("$1" --settings-export /c 0 | grep -m1 '^\[' || true)
   [ -n "$app_key" ] || fail "korvan --settings-export printed no settings"
   app_key=${app_key#[}
   app_key=${app_key%]}
   extra=$(cat)
+  if [ $# -ge 2 ]; then
+    capture=$(printf '"DeviceType"=dword:00000005\n"SelectedDevice"=dword:00000000\n'
+              printf '"DSSource"=dword:00000001\n"DSUrl"="%s"' "$2")
+  else
+    capture=$(printf '"DeviceType"=dword:0000000b\n"FILEImage"="%s/watch/frame.jpg"\n' "$work"
+              printf '"FILEType"=dword:00000000\n"FILEDelFile"=dword:00000000\n'
+              printf '"FILESizeX"=dword:00000280\n"FILESizeY"=dword:000001e0')
+  fi
   {
-    cat <<REG
-REGEDIT4
-
-[$app_key\\Capture]
-"DeviceType"=dword:0000000b
-"FILEImage"="$work/watch/frame.jpg"
-"FILEType"=dword:00000000
-"FILEDelFile"=dword:00000000
-"FILESizeX"=dword:00000280
-"FILESizeY"=dword:000001e0
-REG
+    printf 'REGEDIT4\n\n[%s\\Capture]\n%s\n' "$app_key" "$capture"
     printf '%s\n' "${extra//APPKEY/$app_key}"
   } >"$work/station.reg"
   "$1" --settings-import "$work/station.reg" /c 0 >/dev/null ||
     fail "korvan --settings-import refused the station's settings"
 }
 
-# Motion's configuration: one camera reading the feeder's MJPEG stream on `port` at `rate`,
-# every output off; further lines (its stream port, for example) follow on standard input.
-write_motion_conf() {  # port, rate
+# Motion's configuration: one camera reading the network camera at `url` (an MJPEG stream, or
+# rtsp:// over TCP) at `rate` pictures a second and `width`x`height` (640x480 unless given), every
+# output off; further lines (its stream port, for example) follow on standard input.
+write_motion_conf() {  # url, rate [, width, height]
   mkdir -p "$work/motion/out"
   {
     cat <<CONF
@@ -139,9 +165,9 @@ setup_mode off
 log_level 4
 log_file $work/motion/motion.log
 target_dir $work/motion/out
-netcam_url http://127.0.0.1:$1/
-width 640
-height 480
+netcam_url $1
+width ${3:-640}
+height ${4:-480}
 framerate $2
 emulate_motion off
 picture_output off

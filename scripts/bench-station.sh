@@ -8,7 +8,8 @@
 # as an MJPEG stream on loopback. Both run at the same time, so both see the same machine load.
 # For each rate the script prints each process's CPU time as a share of one core over a fixed
 # window, their ratio, and the rate each side really got; then the idle station's wake-ups (its
-# threads' context switches) and CPU while no new picture comes.
+# threads' voluntary context switches) and CPU while no new picture comes, its web server on
+# loopback and nobody watching.
 #
 # Everything (footage, settings, outputs) lives in a temporary directory removed at the end; the
 # user's own Korvan settings are untouched. Timing may be set with BENCH_WARMUP, BENCH_WINDOW,
@@ -26,22 +27,33 @@ source scripts/bench-lib.sh
 
 require motion motion
 require python3 python3
-require cmake cmake
+require curl curl
 
-echo "Building the Release station (build-release/) ..." >&2
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVAN_TESTS=OFF >/dev/null
-cmake --build build-release -j2 --target korvan >/dev/null
-korvan=$PWD/build-release/korvan
+build_station
 
 mkdir -p "$work/station"
+cp -r resources/station/web "$work/station/web"
 cut_footage
 write_feeder
-# Camera 0 watches the feeder's file; every output stays as a fresh station has it.
-configure_station "$korvan" </dev/null
+# Camera 0 watches the feeder's file; the web server runs on loopback, nobody watching; every
+# other output stays as a fresh station has it.
+web_port=$(( 20000 + RANDOM % 20000 ))
+configure_station "$korvan" <<REG
 
+[APPKEY\\Preferences]
+"WebServer"=dword:00000001
+"Polling"=dword:00000000
 
-# Context switches of all the process's threads: each one is a wake-up.
-switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }'; }
+[APPKEY\\HttpServer]
+"Port"=dword:$(printf '%08x' "$web_port")
+"BindAddress"="127.0.0.1"
+REG
+
+# Context switches of all the process's threads: a voluntary one is a wake-up (the thread slept
+# and was woken); the involuntary ones are preemptions on a busy machine.
+switches() {  # pid, "voluntary" or "nonvoluntary"
+  cat /proc/"$1"/task/*/status 2>/dev/null | awk -v f="$2_ctxt_switches:" '$1 == f { n += $2 } END { print n + 0 }'
+}
 bytes_read() { awk '/^rchar/ { print $2 }' "/proc/$1/io"; }
 
 (cd "$work/station" && exec "$korvan" --headless /c 0) >"$work/station.log" 2>&1 &
@@ -60,7 +72,7 @@ echo
 printf '%6s | %16s %16s %8s | %14s %14s\n' "rate" "Korvan CPU" "Motion CPU" "K/M" \
   "Korvan got" "Motion got"
 
-port=$(( 20000 + RANDOM % 20000 ))
+port=$(( web_port + 1 ))
 for rate in $rates; do
   port=$(( port + 1 ))
   start "the station's feeder" "$work/feed-file.log" \
@@ -71,7 +83,7 @@ for rate in $rates; do
   http_feeder=$started_pid
   sleep 0.5
   alive "$http_feeder"
-  echo "stream_port 0" | write_motion_conf "$port" "$rate"
+  echo "stream_port 0" | write_motion_conf "http://127.0.0.1:$port/" "$rate"
   start "motion" "$work/motion/stdout.log" motion -n -c "$work/motion/motion.conf"
   motion_pid=$started_pid
   sleep "$warmup"
@@ -101,15 +113,21 @@ echo "(CPU: user+system time as a share of one core. Korvan got: pictures the st
 echo " estimated from its bytes read / pictures the feeder renamed into place. Motion got: pictures"
 echo " its stream delivered; Motion looks at most 'framerate' of them a second, set to the rate.)"
 
-# --- The idle station: no new pictures come; its wake-ups are what it costs a quiet server.
+# --- The idle station: no new pictures come, its web server runs and nobody watches; its
+# wake-ups are what it costs a quiet server.
+curl -sf -m 5 -o /dev/null "http://127.0.0.1:$web_port/" ||
+  fail "the station's web server does not answer on port $web_port; its log: $(tail -n 5 "$work/station.log")"
 # The footage raises alarms: let the last one run out its margin before measuring.
 sleep "${BENCH_SETTLE:-20}"
 alive "$station"
-t0=$(now); k0=$(cpu_ticks "$station"); w0=$(switches "$station")
+t0=$(now); k0=$(cpu_ticks "$station")
+v0=$(switches "$station" voluntary); n0=$(switches "$station" nonvoluntary)
 sleep "$idle_window"
 alive "$station"
-t1=$(now); k1=$(cpu_ticks "$station"); w1=$(switches "$station")
+t1=$(now); k1=$(cpu_ticks "$station")
+v1=$(switches "$station" voluntary); n1=$(switches "$station" nonvoluntary)
 seconds=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
 echo
-echo "Idle station over ${idle_window} s (no new pictures): $(ratio "$w0" "$w1" "$seconds") wake-ups/s" \
-  "(context switches of all its threads), CPU $(share "$k0" "$k1" "$seconds")% of one core."
+echo "Idle station over ${idle_window} s (no new pictures, web server on, nobody watching):"
+echo "  $(ratio "$v0" "$v1" "$seconds") wake-ups/s (voluntary context switches of all its threads)," \
+  "$(ratio "$n0" "$n1" "$seconds")/s involuntary, CPU $(share "$k0" "$k1" "$seconds")% of one core."

@@ -26,12 +26,9 @@ wrk_seconds=${BENCH_WRK:-30}
 bench_name=bench-web
 source scripts/bench-lib.sh
 
-for tool in motion wrk python3 cmake curl; do require "$tool" "$tool"; done
+for tool in motion wrk python3 curl; do require "$tool" "$tool"; done
 
-echo "Building the Release station (build-release/) ..." >&2
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVAN_TESTS=OFF >/dev/null
-cmake --build build-release -j2 --target korvan >/dev/null
-korvan=$PWD/build-release/korvan
+build_station
 
 mkdir -p "$work/station"
 cp -r resources/station/web "$work/station/web"
@@ -65,7 +62,7 @@ start "Motion's feeder" "$work/feed-http.log" \
   python3 "$work/feeder.py" http "$work/frames" "127.0.0.1:$feeder_port" "$rate" "$work/fed-http"
 http_feeder=$started_pid
 sleep 0.5
-write_motion_conf "$feeder_port" "$rate" <<CONF
+write_motion_conf "http://127.0.0.1:$feeder_port/" "$rate" <<CONF
 stream_port $motion_port
 stream_localhost on
 stream_quality 50

@@ -46,7 +46,7 @@ CStationController::CStationController(ITimerHost& timers, IMainView& view, Stat
       devices_(options.deviceKinds),
       pipeline_(options.captureUi, stamp_, options.liveView ? &live_ : nullptr, timers.Clock()),
       countdown_(timers, options.countdownView),
-      jpegSaver_(timers, pipeline_.Still()),
+      jpegSaver_(timers, pipeline_.Frames()),
       log_(timers.Clock()),
       sequencer_(sequencerTimers_, log_),
       videoLog_(timers.Clock(), [this](const std::string& line) { log_.Append(line); }),
@@ -559,7 +559,7 @@ void CStationController::SecondPictureTick() {
 
 void CStationController::SaveEventPicture(const std::string& path) {
   std::string error;
-  if (!pipeline_.Still().SaveStillImage(path, static_cast<int>(web_.jpegQuality), &error, StillConsumer::kEvent)) {
+  if (!pipeline_.SaveStillImage(path, static_cast<int>(web_.jpegQuality), &error)) {
     log_.Append(Translate(kEventPictureLostMessage) + ": " + error);
   }
 }

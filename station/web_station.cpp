@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "image/image_stamp.h"
 #include "platform/local_address.h"
 #include "station/station_controller.h"
 #include "support/korvan_app.h"
@@ -17,9 +16,12 @@ namespace {
 
 // Room beside the live streams for the ordinary requests.
 constexpr int kOrdinaryConnections = 32;
-// Enough for a few browsers behind one address, each with its connections and live streams,
-// while the rest of the places stay for the other addresses.
-constexpr int kConnectionsPerAddress = 48;
+// One address (a household behind one router, a reverse proxy) may fill every stream place,
+// yet a few places always stay for the other addresses.
+constexpr int kPlacesForOtherAddresses = 12;
+// Connections of one address still sending their request: a browser opens a handful at once,
+// while a client that dribbles its requests over many connections holds no more than these.
+constexpr int kWaitingPerAddress = 16;
 constexpr const char* kUnprivilegedPortFile = "/proc/sys/net/ipv4/ip_unprivileged_port_start";
 constexpr std::uint32_t kDefaultFirstUnprivilegedPort = 1024;
 
@@ -28,22 +30,6 @@ std::uint32_t FirstUnprivilegedPort() {
   std::uint32_t port = kDefaultFirstUnprivilegedPort;
   if (!(file >> port)) port = kDefaultFirstUnprivilegedPort;
   return port;
-}
-
-// The stream's frames: the pipeline's still picture, stamped with `stamp`. The feed is stopped
-// before the pipeline's threads end, since the frame count is read from the capture thread's
-// object.
-LiveStreamSource PipelineStreamSource(CFramePipeline& pipeline, const CImageStamp& stamp) {
-  LiveStreamSource source;
-  source.frameCount = [&pipeline] { return pipeline.PicturesDelivered(); };
-  // The event pictures' way of reading the still picture: it leaves the frame new for the
-  // alarm pictures and the live picture.
-  source.copyStamped = [&pipeline, &stamp](CFrameImage& copy) {
-    if (!pipeline.Still().CopyOut(copy, StillConsumer::kEvent)) return false;
-    stamp.StampInPlace(copy);
-    return true;
-  };
-  return source;
 }
 
 }  // namespace
@@ -58,17 +44,16 @@ CWebStation::CWebStation(ITimerHost& timers, CStationController& station, Option
       options_(std::move(options)),
       logins_(timers.Clock()),
       log_(timers.Clock()),
-      producer_(station.Pipeline().Still(), station.Stamp()),
+      producer_(station.Pipeline().Frames(), timers.Clock()),
       broadcaster_(station.Web().streamMaxFps, timers.Clock()),
-      feed_(broadcaster_, PipelineStreamSource(station.Pipeline(), station.Stamp()),
-            static_cast<int>(station.Web().jpegQuality)),
+      feed_(broadcaster_, station.Pipeline().Frames(), static_cast<int>(station.Web().jpegQuality)),
       dispatcher_(station.Web().webRoot, *this, log_, logins_, PageSources(), timers.Clock()) {}
 
 CWebStation::~CWebStation() { Stop(); }
 
 WebPageSources CWebStation::PageSources() {
   WebPageSources sources;
-  sources.copyLiveImage = [this](std::vector<std::uint8_t>& out) { return liveImage_.CopyTo(out); };
+  sources.liveImage = [this] { return producer_.LivePicture(); };
   sources.currentEventsPage = [this] { return station_.EventsPages().CurrentPage(); };
   // The archive directories are read on the connection's thread from the settings copy the
   // dispatcher was given, so these take them as arguments of their own.
@@ -115,6 +100,7 @@ void CWebStation::RefreshSettings() {
   dispatcher_.SetSettings(settings);
   broadcaster_.SetMaxFps(station_.Web().streamMaxFps);
   feed_.SetQuality(static_cast<int>(station_.Web().jpegQuality));
+  producer_.SetSettings(static_cast<int>(station_.Web().jpegQuality), station_.Web().refreshMs);
 }
 
 void CWebStation::Start() {
@@ -125,7 +111,6 @@ void CWebStation::Start() {
   WebAccessLogSettings logSettings;
   LoadWebAccessLogSettings(logSettings);
   SetAccessLogSettings(logSettings);
-  liveImage_.Lock().Reserve(kLiveImageInitialCapacity, false);
   feed_.Start();
   if (station_.Prefs().webServer) StartServer();
   PublishStatus();
@@ -162,7 +147,8 @@ bool CWebStation::StartServer() {
   options.listen.port = static_cast<std::uint16_t>(web.port);
   options.listen.bindAddress = web.bindAddress;
   options.listen.maxConnections = kOrdinaryConnections + kMaxStreamClients;
-  options.listen.maxPerAddress = kConnectionsPerAddress;
+  options.listen.maxPerAddress = options.listen.maxConnections - kPlacesForOtherAddresses;
+  options.listen.maxWaitingPerAddress = kWaitingPerAddress;
   options.webRoot = web.webRoot;
   options.defaultDocument = web.defaultDocument;
   options.chunkSize = web.chunkSize;
@@ -247,25 +233,28 @@ void CWebStation::PollingFollowsBindAddress() {
   StartPolling(pollingPort_);
 }
 
-void CWebStation::RunStarted() {
-  const std::uint32_t period = station_.Web().refreshMs;
-  timers_.SetTimer(kWebImageTimer, period, [this] { ProduceLiveImage(); });
+void CWebStation::RunStarted() { FollowLiveFileSetting(true); }
+
+void CWebStation::RunStopped() { FollowLiveFileSetting(false); }
+
+void CWebStation::FollowLiveFileSetting(bool running) {
+  // The web's live picture is made when a client asks; only the live picture file is written
+  // without one, once a refresh interval while a run lasts.
+  if (running && station_.Web().saveFile) {
+    timers_.SetTimer(kWebImageTimer, station_.Web().refreshMs, [this] { WriteLiveFile(); });
+  } else {
+    timers_.KillTimer(kWebImageTimer);
+  }
 }
 
-void CWebStation::RunStopped() { timers_.KillTimer(kWebImageTimer); }
-
-void CWebStation::ProduceLiveImage() {
+void CWebStation::WriteLiveFile() {
   const WebServerSettings& web = station_.Web();
-  WebImageTargets targets;
-  targets.toMemory = ServerRunning() && web.webCam;
-  targets.toFile = web.saveFile;
-  targets.filePath = web.livePath;
-  targets.quality = static_cast<int>(web.jpegQuality);
-  producer_.ProduceWebImage(liveImage_, targets);
+  if (web.saveFile) producer_.WriteLiveFile(web.livePath);
 }
 
 void CWebStation::AfterPreferences(const Preferences& before, const PreferencesOutcome& outcome) {
   RefreshSettings();
+  FollowLiveFileSetting(station_.Running());
   if (!outcome.accepted) {
     // New HTTP settings were stored all the same; a running server takes them up.
     if (outcome.webSettingsChanged && ServerRunning()) StartServer();

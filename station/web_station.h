@@ -17,7 +17,6 @@
 #include "web/archive_listing.h"
 #include "web/http_listener.h"
 #include "web/listen_socket.h"
-#include "web/live_image_buffer.h"
 #include "web/live_stream_feed.h"
 #include "web/login_table.h"
 #include "web/mjpeg_stream.h"
@@ -115,7 +114,10 @@ class CWebStation final : public IRemoteStation {
   void StopPolling();
   // A polling server on another address than "BindAddress" now names starts again there.
   void PollingFollowsBindAddress();
-  void ProduceLiveImage();
+  // The live picture file ("SaveFile"), on the refresh timer while a run lasts.
+  void WriteLiveFile();
+  // Arms the live picture file's timer while `running` and the file is wanted, else ends it.
+  void FollowLiveFileSetting(bool running);
   void Carry(RemoteCommand command);
   void ReportPortError(const std::string& text, const std::string& caption, int seconds) const;
   WebAccessSettings AccessSettings() const;
@@ -127,7 +129,6 @@ class CWebStation final : public IRemoteStation {
 
   CLoginTable logins_;
   CWebAccessLog log_;
-  CLiveImageBuffer liveImage_;
   CWebImageProducer producer_;
   CMjpegBroadcaster broadcaster_;
   CLiveStreamFeed feed_;

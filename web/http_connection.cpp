@@ -61,6 +61,7 @@ ServerIdentity CHttpConnection::Identity() const {
 void CHttpConnection::Serve() {
   std::string received;
   if (!ReadRequestLine(received)) return;
+  RequestArrived();
 
   const ParsedRequestLine line = ParseRequestLine(received, defaultDocument_, Identity());
   if (line.outcome != RequestLineOutcome::kParsed) {

@@ -15,6 +15,13 @@ ResponseBody ResponseBody::FromText(std::string text) {
   return body;
 }
 
+ResponseBody ResponseBody::FromShared(std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
+  ResponseBody body;
+  body.length_ = bytes ? static_cast<std::int64_t>(bytes->size()) : 0;
+  body.shared_ = std::move(bytes);
+  return body;
+}
+
 ResponseBody ResponseBody::FromFile(COwnedFd file, std::int64_t size) {
   ResponseBody body;
   body.file_ = std::move(file);
@@ -26,6 +33,10 @@ std::int64_t ResponseBody::CopyAt(std::int64_t offset, std::span<char> out) cons
   if (offset < 0 || offset > length_) return -1;
   const auto wanted = static_cast<std::size_t>(
       std::min<std::int64_t>(length_ - offset, static_cast<std::int64_t>(out.size())));
+  if (shared_) {
+    std::memcpy(out.data(), shared_->data() + offset, wanted);
+    return static_cast<std::int64_t>(wanted);
+  }
   if (!file_.IsOpen()) {
     std::memcpy(out.data(), text_.data() + offset, wanted);
     return static_cast<std::int64_t>(wanted);

@@ -6,16 +6,21 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "web/http_owned_fd.h"
 
 namespace korvan {
 
-// The body of a reply: bytes built in memory, or a regular file that is sent from disk piece by
+// The body of a reply: bytes built in memory, bytes shared with other replies (the live picture
+// every client of one refresh interval gets), or a regular file that is sent from disk piece by
 // piece and never read whole.
 class ResponseBody {
  public:
   static ResponseBody FromText(std::string text);
+  // Sends `bytes` without copying them; they must not change while the reply lives. Null sends
+  // an empty body.
+  static ResponseBody FromShared(std::shared_ptr<const std::vector<std::uint8_t>> bytes);
   // `size` is what the reply header announces; the file must still hold that many bytes when
   // its pieces are read.
   static ResponseBody FromFile(COwnedFd file, std::int64_t size);
@@ -27,6 +32,7 @@ class ResponseBody {
 
  private:
   std::string text_;
+  std::shared_ptr<const std::vector<std::uint8_t>> shared_;
   COwnedFd file_;
   std::int64_t length_ = 0;
 };

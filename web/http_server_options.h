@@ -17,10 +17,13 @@ struct ListenOptions {
   // Connections served at once; one over the limit waits in the listening socket's queue
   // until a place frees.
   int maxConnections = 32;
-  // Connections one client address may hold at once; the ones beyond are closed as soon as they
-  // are accepted, so that one address, however many connections it opens, leaves places for
-  // the others.
+  // Connections one client address may hold at once, and those of them still waiting for their
+  // request; the ones beyond either are closed as soon as they are accepted, so that one
+  // address, however many connections it opens or however slowly it sends, leaves places for
+  // the others. Served connections (a stream, a download) count only against the first limit,
+  // so many viewers behind one address are not refused.
   int maxPerAddress = 16;
+  int maxWaitingPerAddress = 16;
   // A connection thread with nothing to serve for this long ends.
   int idleThreadMs = 10000;
   // A client that cannot take a single byte for this long is dropped.

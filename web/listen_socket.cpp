@@ -33,7 +33,8 @@ PeerAddress PeerOf(const sockaddr_in& address) {
 }  // namespace
 
 CListenSocket::CListenSocket(ListenOptions options)
-    : options_(std::move(options)), pool_(options_.maxConnections, options_.maxPerAddress, options_.idleThreadMs) {}
+    : options_(std::move(options)), pool_(options_.maxConnections, options_.maxPerAddress, options_.maxWaitingPerAddress,
+            options_.idleThreadMs) {}
 
 CListenSocket::~CListenSocket() { Stop(); }
 

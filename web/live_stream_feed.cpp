@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <system_error>
-#include <vector>
 
-#include "image/frame_jpeg.h"
+#include "image/frame_cache.h"
 
 namespace korvan {
 
-CLiveStreamFeed::CLiveStreamFeed(CMjpegBroadcaster& broadcaster, LiveStreamSource source,
-                                 int quality)
-    : broadcaster_(broadcaster), source_(std::move(source)), quality_(std::clamp(quality, 1, 100)) {
+CLiveStreamFeed::CLiveStreamFeed(CMjpegBroadcaster& broadcaster, CFrameCache& frames, int quality)
+    : broadcaster_(broadcaster), frames_(frames), quality_(std::clamp(quality, 1, 100)) {
   broadcaster_.SetDemandNotify([this] { Wake(); });
 }
 
@@ -54,15 +52,12 @@ void CLiveStreamFeed::Wake() {
 
 bool CLiveStreamFeed::PublishIfDue() {
   if (!broadcaster_.WantsFrame()) return false;
-  const std::int64_t frames = source_.frameCount ? source_.frameCount() : 0;
-  if (frames == lastFrameCount_ || !source_.copyStamped || !source_.copyStamped(copy_)) {
-    return false;
-  }
-  lastFrameCount_ = frames;
-  auto jpeg = std::make_shared<std::vector<std::uint8_t>>();
-  if (!EncodeJpeg(copy_.View(), quality_.load(), *jpeg)) return false;
-  ++encoded_;
-  return broadcaster_.Publish(std::move(jpeg));
+  const std::uint64_t newest = frames_.Newest();
+  if (newest == 0 || newest == lastFrame_) return false;
+  CachedJpeg jpeg = frames_.Jpeg(quality_.load());
+  if (!jpeg.jpeg) return false;
+  lastFrame_ = jpeg.frame;
+  return broadcaster_.Publish(std::move(jpeg.jpeg));
 }
 
 void CLiveStreamFeed::Loop() {

@@ -1,26 +1,48 @@
 #include "web/web_image_producer.h"
 
-#include "image/frame_jpeg.h"
-#include "image/image_stamp.h"
-#include "image/still_picture.h"
+#include <algorithm>
+
+#include "image/frame_cache.h"
+#include "platform/clock.h"
 #include "platform/file_bytes.h"
-#include "web/live_image_buffer.h"
 
 namespace korvan {
 
-CWebImageProducer::CWebImageProducer(CStillPicture& still, const CImageStamp& stamp)
-    : still_(still), stamp_(stamp) {}
+CWebImageProducer::CWebImageProducer(CFrameCache& frames, const IClock& clock)
+    : frames_(frames), clock_(clock) {}
 
-std::size_t CWebImageProducer::ProduceWebImage(CLiveImageBuffer& buffer, const WebImageTargets& targets) {
-  if (!targets.toMemory && !targets.toFile) return 0;
-  // The frame is copied out under the still picture's lock and stamped and encoded outside it.
-  if (!still_.CopyOut(copy_, StillConsumer::kWeb, /*onlyIfNew=*/true)) return 0;
-  stamp_.StampInPlace(copy_);
-  if (!EncodeToMemory(copy_, jpeg_, targets.quality)) return 0;
-  const bool stored = targets.toMemory && buffer.Store(jpeg_);
-  const bool written = targets.toFile && WriteFileReplacing(targets.filePath, jpeg_);
-  if (!stored && !written) return 0;
-  return jpeg_.size();
+void CWebImageProducer::SetSettings(int quality, std::uint32_t refreshMs) {
+  std::lock_guard lock(mutex_);
+  quality_ = std::clamp(quality, 1, 100);
+  refreshMs_ = refreshMs;
+}
+
+CWebImageProducer::Jpeg CWebImageProducer::LivePicture() {
+  // Held while the cache encodes: the clients arriving meanwhile wait for this picture rather
+  // than asking for another.
+  std::lock_guard lock(mutex_);
+  const std::int64_t now = clock_.MonotonicMs();
+  if (picture_ && now - madeAtMs_ < refreshMs_) return picture_;
+  CachedJpeg newest = frames_.Jpeg(quality_);
+  if (newest.jpeg) {
+    picture_ = std::move(newest.jpeg);
+    madeAtMs_ = now;
+  }
+  return picture_;
+}
+
+bool CWebImageProducer::WriteLiveFile(const std::string& path) {
+  int quality = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (frames_.Newest() == fileFrame_) return false;
+    quality = quality_;
+  }
+  const CachedJpeg newest = frames_.Jpeg(quality);
+  if (!newest.jpeg || !WriteFileReplacing(path, *newest.jpeg)) return false;
+  std::lock_guard lock(mutex_);
+  fileFrame_ = newest.frame;
+  return true;
 }
 
 }  // namespace korvan

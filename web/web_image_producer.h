@@ -1,45 +1,49 @@
 #pragma once
-// The live picture step of the station: the newest frame, stamped, as a JPEG for the web server's
-// memory and, when asked, for the live picture file. Main thread (the station's live picture
-// timer); the picture is encoded before the live picture buffer is locked, so a connection
-// thread copying the previous picture never waits for the encoder.
-#include <cstddef>
+// The web's live picture: the newest frame, stamped, as a JPEG at the web quality. It is made
+// when a client asks for it, at most once per refresh interval, and every client of that interval
+// is handed the same bytes; the encoding itself is the frame cache's, shared with the live
+// stream and the event pictures of the same quality. The live picture file ("SaveFile") is
+// written from the same bytes. Any thread.
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "image/frame_image.h"
-
 namespace korvan {
 
-class CImageStamp;
-class CLiveImageBuffer;
-class CStillPicture;
-
-struct WebImageTargets {
-  bool toMemory = false;   // the web server runs and serves the live picture ("WebCam")
-  bool toFile = false;     // "SaveFile": also write the live picture file
-  std::string filePath;    // the live picture file ("SameName")
-  int quality = 50;        // "WebJpegQuality"
-};
+class CFrameCache;
+class IClock;
 
 class CWebImageProducer {
  public:
-  CWebImageProducer(CStillPicture& still, const CImageStamp& stamp);
+  using Jpeg = std::shared_ptr<const std::vector<std::uint8_t>>;
 
-  // 0 when no frame came since the last call, when neither target is asked for, or when the
-  // picture could not be made. Otherwise stamps and encodes the newest frame, stores it in
-  // `buffer` (toMemory; the buffer grows for a large picture) and writes it to the file
-  // (toFile) through a temporary file renamed over it, so a reader never sees half a picture.
-  // A file that cannot be written is skipped when the picture went to memory, and gives 0
-  // when the file was the only target. Returns the JPEG's size.
-  std::size_t ProduceWebImage(CLiveImageBuffer& buffer, const WebImageTargets& targets);
+  // `frames` and `clock` outlive the producer.
+  CWebImageProducer(CFrameCache& frames, const IClock& clock);
+
+  // "WebJpegQuality" (1..100) and the refresh interval ("RefreshRate", ms).
+  void SetSettings(int quality, std::uint32_t refreshMs);
+
+  // The live picture for a client: the one handed out last while it is younger than the refresh
+  // interval, otherwise the newest frame's. The last picture made while no newer frame can be
+  // had; null before the first.
+  Jpeg LivePicture();
+
+  // Writes the live picture to `path` through a temporary file renamed over it, so a reader
+  // never sees half a picture; only when a frame came since the file was last written. True
+  // when a picture was written.
+  bool WriteLiveFile(const std::string& path);
 
  private:
-  CStillPicture& still_;
-  const CImageStamp& stamp_;
-  CFrameImage copy_;
-  std::vector<std::uint8_t> jpeg_;
+  CFrameCache& frames_;
+  const IClock& clock_;
+  std::mutex mutex_;
+  int quality_ = 50;
+  std::int64_t refreshMs_ = 15000;
+  Jpeg picture_;                  // the live picture handed out last
+  std::int64_t madeAtMs_ = 0;     // when it was taken from the cache
+  std::uint64_t fileFrame_ = 0;   // the frame the live picture file holds
 };
 
 }  // namespace korvan

@@ -240,9 +240,12 @@ std::optional<HttpReply> CWebRequestDispatcher::ServeLiveImage(Context& context)
       return std::nullopt;
     }
     Log(context, WebAccessKind::kJpg, "Live image", false);
-    std::vector<std::uint8_t> image;
-    if (sources_.copyLiveImage && sources_.copyLiveImage(image) && !image.empty()) {
-      return TextReply(std::string(image.begin(), image.end()), kLiveImage);
+    std::shared_ptr<const std::vector<std::uint8_t>> image = sources_.liveImage ? sources_.liveImage() : nullptr;
+    if (image && !image->empty()) {
+      HttpReply reply;
+      reply.contentType = ContentTypeFor(kLiveImage);
+      reply.body = ResponseBody::FromShared(std::move(image));
+      return reply;
     }
   }
   return ServeFile(context, webRoot_, std::string(kNoImage), false);

@@ -30,7 +30,8 @@ struct WebAccessSettings {
 
 // Filled by the station; any may be empty, and then what it serves is not available.
 struct WebPageSources {
-  std::function<bool(std::vector<std::uint8_t>&)> copyLiveImage;     // false: no picture yet
+  // The live picture's JPEG, shared with every client of its refresh interval; null: none yet.
+  std::function<std::shared_ptr<const std::vector<std::uint8_t>>()> liveImage;
   std::function<std::string()> currentEventsPage;                    // full path of the current page
   // `folder` "" is the root listing; `clientId` ("" or ten digits) goes into every link.
   std::function<std::string(const std::string& folder, const std::string& clientId)> jpgListing;

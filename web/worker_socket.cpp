@@ -36,12 +36,19 @@ CWorkerSocket::CWorkerSocket(COwnedFd socket, const PeerAddress& peer, int sendT
     : socket_(std::move(socket)), peer_(peer), sendTimeoutMs_(std::max(sendTimeoutMs, 1)) {}
 
 void CWorkerSocket::Run() {
-  if (!socket_.IsOpen()) return;
-  Serve();
+  if (socket_.IsOpen()) Serve();
+  RequestArrived();  // the connection waits for nothing any more
   if (!socket_.IsOpen()) return;
   ::shutdown(socket_.Get(), SHUT_WR);
   DrainBeforeClose();
   socket_.Reset();
+}
+
+void CWorkerSocket::RequestArrived() {
+  if (!requestNotice_) return;
+  std::function<void()> notice = std::move(requestNotice_);
+  requestNotice_ = nullptr;
+  notice();
 }
 
 PeerAddress CWorkerSocket::LocalAddress() const {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -45,6 +46,9 @@ class CWorkerSocket {
   void CloseAtOnce();
 
   const PeerAddress& Peer() const { return peer_; }
+  // Called once, on the connection's thread: when the client's request has arrived, or when the
+  // connection ends without one.
+  void SetRequestNotice(std::function<void()> notice) { requestNotice_ = std::move(notice); }
   // The address and port the client connected to; zeros when the system cannot tell.
   PeerAddress LocalAddress() const;
 
@@ -53,6 +57,8 @@ class CWorkerSocket {
 
   // The conversation with the client; the socket is closed when it returns.
   virtual void Serve() = 0;
+  // Tells the request notice (once) that the client's request has arrived.
+  void RequestArrived();
 
   // Waits until `deadlineMs` (monotonic) for bytes and reads what has arrived into `into`.
   IoStatus ReceiveSome(std::span<char> into, std::size_t& got, std::int64_t deadlineMs);
@@ -71,6 +77,7 @@ class CWorkerSocket {
   PeerAddress peer_;
   int sendTimeoutMs_;
   std::shared_ptr<const CStopSignal> stop_;
+  std::function<void()> requestNotice_;
 };
 
 }  // namespace korvan

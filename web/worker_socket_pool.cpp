@@ -9,9 +9,12 @@
 
 namespace korvan {
 
-CWorkerSocketPool::CWorkerSocketPool(int maxConnections, int maxPerAddress, int idleThreadMs)
+CWorkerSocketPool::CWorkerSocketPool(int maxConnections, int maxPerAddress, int maxWaitingPerAddress,
+                                     int idleThreadMs)
     : maxConnections_(std::max(maxConnections, 1)),
       maxPerAddress_(maxPerAddress < 1 ? maxConnections_ : std::min(maxPerAddress, maxConnections_)),
+      maxWaitingPerAddress_(maxWaitingPerAddress < 1 ? maxPerAddress_
+                                                     : std::min(maxWaitingPerAddress, maxPerAddress_)),
       idleThreadMs_(std::max(idleThreadMs, 1)),
       room_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
@@ -23,6 +26,8 @@ bool CWorkerSocketPool::TryServe(std::unique_ptr<CWorkerSocket>& connection) {
   const AddressKey address = connection->Peer().ipv4;
   const auto held = perAddress_.find(address);
   if (held != perAddress_.end() && held->second >= maxPerAddress_) return false;
+  const auto waiting = waitingPerAddress_.find(address);
+  if (waiting != waitingPerAddress_.end() && waiting->second >= maxWaitingPerAddress_) return false;
   waiting_.push_back(std::move(connection));
   if (idleThreads_ >= static_cast<int>(waiting_.size())) {
     queued_.notify_one();
@@ -39,7 +44,17 @@ bool CWorkerSocketPool::TryServe(std::unique_ptr<CWorkerSocket>& connection) {
     }
   }
   ++perAddress_[address];
+  ++waitingPerAddress_[address];
+  waiting_.back()->SetRequestNotice([this, address] {
+    std::lock_guard released(mutex_);
+    Release(waitingPerAddress_, address);
+  });
   return true;
+}
+
+void CWorkerSocketPool::Release(std::map<AddressKey, int>& counts, const AddressKey& address) {
+  const auto held = counts.find(address);
+  if (held != counts.end() && --held->second <= 0) counts.erase(held);
 }
 
 int CWorkerSocketPool::Active() const {
@@ -74,6 +89,7 @@ void CWorkerSocketPool::StopAndJoin() {
     std::lock_guard lock(mutex_);
     left.swap(waiting_);
     perAddress_.clear();
+    waitingPerAddress_.clear();
     stopping_ = false;
   }
   for (const auto& connection : left) connection->CloseAtOnce();
@@ -121,8 +137,7 @@ void CWorkerSocketPool::ThreadLoop() {
     connection.reset();
     lock.lock();
     --running_;
-    const auto held = perAddress_.find(address);
-    if (held != perAddress_.end() && --held->second <= 0) perAddress_.erase(held);
+    Release(perAddress_, address);
     if (static_cast<int>(waiting_.size()) + running_ + 1 == maxConnections_) {
       const std::uint64_t one = 1;
       [[maybe_unused]] const ssize_t written = ::write(room_.Get(), &one, sizeof one);

@@ -20,8 +20,10 @@ namespace korvan {
 
 class CWorkerSocketPool {
  public:
-  // `maxPerAddress` above `maxConnections` (or below 1) means the overall limit alone.
-  CWorkerSocketPool(int maxConnections, int maxPerAddress, int idleThreadMs);
+  // `maxPerAddress` above `maxConnections` (or below 1) means the overall limit alone;
+  // `maxWaitingPerAddress` bounds the connections of one address still waiting for their request
+  // (none below 1: the address's own limit alone).
+  CWorkerSocketPool(int maxConnections, int maxPerAddress, int maxWaitingPerAddress, int idleThreadMs);
   ~CWorkerSocketPool();
   CWorkerSocketPool(const CWorkerSocketPool&) = delete;
   CWorkerSocketPool& operator=(const CWorkerSocketPool&) = delete;
@@ -49,9 +51,12 @@ class CWorkerSocketPool {
   void ThreadLoop();
   // Joins the threads that ended for want of work.
   void JoinEnded();
+  // Counts one connection of `address` less in `counts`; under the lock.
+  static void Release(std::map<AddressKey, int>& counts, const AddressKey& address);
 
   const int maxConnections_;
   const int maxPerAddress_;
+  const int maxWaitingPerAddress_;
   const int idleThreadMs_;
   // Signalled when a connection of a full pool finishes.
   COwnedFd room_;
@@ -63,6 +68,8 @@ class CWorkerSocketPool {
   std::vector<std::thread> ended_;
   // Connections taken from each address (waiting or running); addresses without any are absent.
   std::map<AddressKey, int> perAddress_;
+  // Those of them whose request has not arrived yet.
+  std::map<AddressKey, int> waitingPerAddress_;
   int idleThreads_ = 0;
   int running_ = 0;
   bool stopping_ = false;

@@ -5,6 +5,7 @@
 #include "archive/archive_test_support.h"
 #include "archive/pre_alarm_ring.h"
 #include "common/camera_frames.h"
+#include "image/frame_cache.h"
 #include "image/still_picture.h"
 #include "platform/manual_timer_host.h"
 
@@ -16,6 +17,7 @@ class AlarmJpegSaverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(frame_.Allocate(32, 24));
+    still_.SetCache(&frames_);
     ASSERT_TRUE(still_.Allocate(32, 24));
     timers_.ManualClock().SetWall(wallBase_);
     timers_.Advance(10000);
@@ -41,9 +43,10 @@ class AlarmJpegSaverTest : public ::testing::Test {
   const WallTime wallBase_ = test::UtcTime(2024, 5, 17, 9, 0, 0);
   CManualTimerHost timers_;
   CFrameImage frame_;
+  CFrameCache frames_;
   CStillPicture still_;
   CPreAlarmRing ring_{timers_.Clock()};
-  CAlarmJpegSaver saver_{timers_, still_};
+  CAlarmJpegSaver saver_{timers_, frames_};
   std::vector<std::string> handedOn_;
 };
 

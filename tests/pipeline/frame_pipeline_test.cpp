@@ -64,9 +64,9 @@ class FramePipelineTest : public ::testing::Test {
     return frame != nullptr ? frame->BgrPixels() : ConstBgrView{};
   }
   std::uint8_t StillValue() {
-    CFrameImage copy;
-    EXPECT_TRUE(pipeline_.Still().CopyOut(copy, StillConsumer::kWeb));
-    return copy.Empty() ? 0 : copy.Row(kHeight / 2)[kWidth / 2 * 3];
+    const CachedPicture newest = pipeline_.Frames().Bgr();
+    EXPECT_TRUE(newest.picture);
+    return newest.picture ? newest.picture->Row(kHeight / 2)[kWidth / 2 * 3] : 0;
   }
 
   test::CTempDir dir_;
@@ -81,12 +81,12 @@ class FramePipelineTest : public ::testing::Test {
 TEST_F(FramePipelineTest, EveryNewFrameReachesTheConsumersOnce) {
   Begin();
   for (int value = 4; value <= 12; ++value) {
+    const std::uint64_t before = pipeline_.Frames().Newest();
     DeliverUniform(static_cast<std::uint8_t>(value));
-    EXPECT_TRUE(pipeline_.Still().HasNew(StillConsumer::kJpeg));
-    CFrameImage copy;
-    ASSERT_TRUE(pipeline_.Still().CopyOut(copy, StillConsumer::kJpeg, /*onlyIfNew=*/true));
-    EXPECT_EQ(copy.Row(5)[7], value);
-    EXPECT_FALSE(pipeline_.Still().HasNew(StillConsumer::kJpeg));
+    const CachedPicture newest = pipeline_.Frames().Bgr();
+    ASSERT_TRUE(newest.picture);
+    EXPECT_EQ(newest.frame, before + 1);
+    EXPECT_EQ(newest.picture->Row(5)[7], value);
     std::lock_guard video(pipeline_.Video().Lock());
     EXPECT_TRUE(pipeline_.Video().IsNew());
     EXPECT_EQ(VideoPixels().Row(47)[191], value);
@@ -136,10 +136,11 @@ TEST_F(FramePipelineTest, ASlowSourcesOnlyPictureIsProcessedThoughLaterGrabsFind
   EXPECT_EQ(Proc().DetectedFrames(), 1);
   EXPECT_EQ(StillValue(), 9);
   // Once processed it is not handed on again.
+  const std::uint64_t newest = pipeline_.Frames().Newest();
   device_.Push(kGrabNoFrameYet, {});
   ASSERT_TRUE(Proc().WaitProcessed(2, kPatience));
   EXPECT_EQ(Proc().DetectedFrames(), 1);
-  EXPECT_FALSE(pipeline_.Still().HasNew(StillConsumer::kWeb));
+  EXPECT_EQ(pipeline_.Frames().Newest(), newest);
 }
 
 TEST_F(FramePipelineTest, SlowConsumerMissesFramesWhileDetectionGoesOn) {
@@ -197,13 +198,12 @@ TEST_P(FramePipelineEmptyGrabTest, HandsNothingOnAndKeepsOrCountsTheHold) {
   Deliver(kGrabFrame, Scene(true));
   ASSERT_EQ(Proc().motionHold.load(), kMotionHoldFrames) << "the square is motion";
   const std::int64_t detected = Proc().DetectedFrames();
-  CFrameImage taken;
-  pipeline_.Still().CopyOut(taken, StillConsumer::kJpeg);
+  const std::uint64_t newest = pipeline_.Frames().Newest();
   for (int grab = 1; grab <= kMotionHoldFrames; ++grab) {
     Deliver(GetParam(), {});
     EXPECT_EQ(Proc().motionHold.load(), countsDown ? kMotionHoldFrames - grab : kMotionHoldFrames);
   }
-  EXPECT_FALSE(pipeline_.Still().HasNew(StillConsumer::kJpeg)) << "no stale picture handed on";
+  EXPECT_EQ(pipeline_.Frames().Newest(), newest) << "no stale picture handed on";
   EXPECT_EQ(Proc().DetectedFrames(), detected);
 }
 
@@ -262,9 +262,9 @@ TEST_F(FramePipelineTest, LiveViewGetsATintedCopyAtItsOwnPace) {
   }));
   EXPECT_FALSE(live_.Take([&](const CFrameImage&, bool) { ++painted; }));
   EXPECT_EQ(painted, 1);
-  CFrameImage still;
-  ASSERT_TRUE(pipeline_.Still().CopyOut(still, StillConsumer::kJpeg));
-  EXPECT_EQ(still.Row(2)[2 * 3], 201) << "saved pictures are never tinted";
+  const CachedPicture still = pipeline_.Frames().Bgr();
+  ASSERT_TRUE(still.picture);
+  EXPECT_EQ(still.picture->Row(2)[2 * 3], 201) << "saved pictures are never tinted";
 
   pipeline_.SetPreviewVisible(false);
   DeliverUniform(202);

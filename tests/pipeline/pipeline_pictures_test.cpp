@@ -52,17 +52,16 @@ class PipelinePicturesTest : public ::testing::Test {
     for (int y = 0; y < 16; ++y) std::fill_n(frame.Row(y), 16 * 3, marker);
     ASSERT_TRUE(EncodeToFile(frame, dir_.File("camera.jpg"), 95));
   }
-  // Writes the next frame and waits until the still picture holds it; `consumer` is the one
-  // whose new-picture flag the check takes.
-  void Feed(std::uint8_t marker, StillConsumer consumer = StillConsumer::kWeb) {
-    CFrameImage copy;
+  // Writes the next frame and waits until the pipeline's newest frame is it.
+  void Feed(std::uint8_t marker) {
+    const std::uint64_t before = pipeline_.Frames().Newest();
     for (int tries = 0; tries < 100; ++tries) {
       // Two versions written within one tick of the file system's clock may look alike to the
       // source (same inode number reused, same size, same times); a fresh write tells them apart.
       if (tries % 4 == 0) WriteFrame(marker);
       const std::int64_t seen = pipeline_.Proc().ProcessedFrames();
-      if (pipeline_.Still().CopyOut(copy, consumer, /*onlyIfNew=*/true) &&
-          std::abs(copy.Row(4)[4 * 3] - marker) < 12) {
+      const CachedPicture newest = pipeline_.Frames().Bgr();
+      if (newest.picture && newest.frame > before && std::abs(newest.picture->Row(4)[4 * 3] - marker) < 5) {
         return;
       }
       ASSERT_TRUE(pipeline_.Proc().WaitProcessed(seen + 1, kPatience));
@@ -83,7 +82,7 @@ class PipelinePicturesTest : public ::testing::Test {
 
 TEST_F(PipelinePicturesTest, StillSaveIsAStampedBaselineJpegOfTheFrame) {
   ASSERT_TRUE(pipeline_.BeginPipeline(device_, PipelineRun{}));
-  Feed(200, StillConsumer::kJpeg);
+  Feed(200);
   const std::string path = dir_.File("still.jpg");
   ASSERT_TRUE(pipeline_.SaveStillImage(path, 90));
 
@@ -100,9 +99,9 @@ TEST_F(PipelinePicturesTest, StillSaveIsAStampedBaselineJpegOfTheFrame) {
   EXPECT_NEAR(saved.Row(4)[4 * 3], 200, 12);
 
   // The stamp went into the saved copy only: the shared picture stays as the camera gave it.
-  CFrameImage shared;
-  ASSERT_TRUE(pipeline_.Still().CopyOut(shared, StillConsumer::kEvent));
-  EXPECT_NEAR(shared.Row(191)[212 * 3 + 1], kGrey, 6);
+  const CachedPicture shared = pipeline_.Frames().Bgr();
+  ASSERT_TRUE(shared.picture);
+  EXPECT_NEAR(shared.picture->Row(191)[212 * 3 + 1], kGrey, 6);
 }
 
 TEST_F(PipelinePicturesTest, PreAlarmPicturesSortBeforeTheAlarmsOwn) {
@@ -117,7 +116,7 @@ TEST_F(PipelinePicturesTest, PreAlarmPicturesSortBeforeTheAlarmsOwn) {
     timers_.Advance(20);
   }
 
-  CAlarmJpegSaver saver(timers_, pipeline_.Still());
+  CAlarmJpegSaver saver(timers_, pipeline_.Frames());
   std::set<std::string> alarmPictures;
   ASSERT_TRUE(saver.StartAlarmSaving(dir_.File("jpg") + "/", 500, 60, &pipeline_.Ring(),
                                      [&](const std::string& path) { alarmPictures.insert(path); }));

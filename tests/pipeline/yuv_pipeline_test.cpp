@@ -10,6 +10,7 @@
 
 #include "capture/headless_capture_ui.h"
 #include "common/temp_dir.h"
+#include "image/frame_cache.h"
 #include "image/image_stamp.h"
 #include "image/yuv_to_bgr.h"
 #include "pipeline/frame_pipeline.h"
@@ -115,9 +116,10 @@ TEST(YuvPipelineTest, DetectionSeesTheLumaAndPicturesTheDecodersColours) {
   for (int y = 0; y < grey.height; ++y) {
     for (int x = 0; x < grey.width; ++x) ASSERT_EQ(grey.Row(y)[x], red.y) << x << "," << y;
   }
-  CFrameImage still;
-  ASSERT_TRUE(pipeline.Still().CopyOut(still, StillConsumer::kJpeg));
-  ExpectColour(still, "still picture");
+  EXPECT_EQ(pipeline.Frames().Counted().conversions, 0u) << "nobody asked for the frame's colours yet";
+  const CachedPicture still = pipeline.Frames().Bgr();
+  ASSERT_TRUE(still.picture);
+  ExpectColour(*still.picture, "frame cache");
   CFrameImage video;
   ASSERT_TRUE(pipeline.Video().CopyNewest(video));
   ExpectColour(video, "video picture");

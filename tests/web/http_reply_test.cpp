@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/temp_dir.h"
 #include "web/http_reply.h"
@@ -21,6 +23,17 @@ TEST(HttpReplyTest, CopiesPiecesOfATextBody) {
   EXPECT_EQ(std::string(piece, 2), "89");
   EXPECT_EQ(body.CopyAt(10, piece), 0);
   EXPECT_EQ(body.CopyAt(11, piece), -1);
+}
+
+TEST(HttpReplyTest, SharedBodiesAreSentFromTheSharedBytes) {
+  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{'j', 'p', 'e', 'g'});
+  const ResponseBody body = ResponseBody::FromShared(bytes);
+  EXPECT_EQ(bytes.use_count(), 2) << "held, not copied";
+  char piece[8];
+  EXPECT_EQ(body.Length(), 4);
+  EXPECT_EQ(body.CopyAt(1, piece), 3);
+  EXPECT_EQ(std::string(piece, 3), "peg");
+  EXPECT_EQ(ResponseBody::FromShared(nullptr).Length(), 0);
 }
 
 TEST(HttpReplyTest, FileBodiesBeyondFourGigabytesAndFilesCutShort) {

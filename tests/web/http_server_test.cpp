@@ -303,6 +303,33 @@ TEST_F(HttpServerTest, OneAddressCannotTakeEveryPlace) {
   EXPECT_EQ(Exchange(port_, "GET /x/y HTTP/1.0\r\n\r\n"), xy);
 }
 
+TEST_F(HttpServerTest, AnAddressServedManyTimesOverKeepsItsShareOfWaitingPlaces) {
+  // A download nobody reads keeps its connection in the server until the send time-out.
+  Write("big.bin", std::string(std::size_t{32} << 20, 'b'));
+  StartServer([](HttpServerOptions& options) {
+    options.listen.maxConnections = 10;
+    options.listen.maxPerAddress = 8;
+    options.listen.maxWaitingPerAddress = 2;
+  });
+  // Five connections of one address that were answered (viewers behind one router) hold more
+  // places than its share of connections still waiting for their request.
+  std::vector<std::unique_ptr<CLoopbackClient>> viewers;
+  for (int i = 0; i < 5; ++i) {
+    viewers.push_back(std::make_unique<CLoopbackClient>(port_));
+    ASSERT_TRUE(viewers.back()->Send("GET /big.bin HTTP/1.0\r\n\r\n"));
+    ASSERT_TRUE(EventuallyTrue([&] { return server_->ActiveConnections() == i + 1; })) << i;
+  }
+  // Only two of its connections may wait for a request; the third is closed at once.
+  CLoopbackClient silent1(port_);
+  CLoopbackClient silent2(port_);
+  ASSERT_TRUE(EventuallyTrue([&] { return server_->ActiveConnections() == 7; }));
+  CLoopbackClient silent3(port_);
+  EXPECT_TRUE(silent3.SeesEnd());
+  // Other addresses are served meanwhile.
+  const std::string xy = std::string(kOk) + "Content-type: \r\nContent-length: 2\r\n\r\nxy";
+  EXPECT_EQ(Exchange(port_, "GET /x/y HTTP/1.0\r\n\r\n", "127.0.0.2"), xy);
+}
+
 TEST_F(HttpServerTest, IdleThreadsEnd) {
   StartServer([](HttpServerOptions& options) { options.listen.idleThreadMs = 50; });
   {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "image/frame_cache.h"
 #include "image/frame_jpeg.h"
 #include "web/http_listener.h"
 #include "web/loopback_client.h"
@@ -39,26 +40,22 @@ class CStreamHandler final : public IHttpRequestHandler {
   CMjpegBroadcaster& broadcaster_;
 };
 
-// A camera the test moves on frame by frame; every copy is counted.
+// A camera the test moves on frame by frame into a frame cache, which counts what it makes.
 struct TestCamera {
   CFrameImage picture;
-  std::atomic<std::int64_t> frames{0};
-  std::atomic<int> copies{0};
+  CFrameCache frames;
 
   TestCamera() {
     picture.Allocate(80, 60);
     std::fill(picture.Pixels(), picture.Pixels() + picture.PixelBytes(), std::uint8_t{128});
   }
-  LiveStreamSource Source() {
-    LiveStreamSource source;
-    source.frameCount = [this] { return frames.load(); };
-    source.copyStamped = [this](CFrameImage& copy) {
-      ++copies;
-      if (copy.Width() != picture.Width()) copy.Allocate(picture.Width(), picture.Height());
-      return copy.CopyPixelsFrom(picture);
-    };
-    return source;
+  void NextFrame() {
+    frames.Publish([this](CFrameImage& bgr) {
+      return bgr.Allocate(picture.Width(), picture.Height()) && bgr.CopyPixelsFrom(picture);
+    });
   }
+  std::uint64_t Encodes() const { return frames.Counted().encodes; }
+  std::uint64_t Conversions() const { return frames.Counted().conversions; }
 };
 
 class LiveStreamFeedTest : public ::testing::Test {
@@ -89,27 +86,27 @@ class LiveStreamFeedTest : public ::testing::Test {
 TEST_F(LiveStreamFeedTest, EncodesOncePerPublishedFrameOnlyWhileClientsWatchAndWithinTheCap) {
   CManualClock clock(1000);
   StartServer(clock);
-  CLiveStreamFeed feed(*broadcaster_, camera_.Source(), 50);
+  CLiveStreamFeed feed(*broadcaster_, camera_.frames, 50);
 
   // Frames keep coming, nobody watches: nothing is copied or encoded.
   for (int i = 0; i < 20; ++i) {
-    ++camera_.frames;
+    camera_.NextFrame();
     clock.Advance(40);
     EXPECT_FALSE(feed.PublishIfDue());
   }
-  EXPECT_EQ(feed.Encoded(), 0u);
-  EXPECT_EQ(camera_.copies, 0);
+  EXPECT_EQ(camera_.Encodes(), 0u);
+  EXPECT_EQ(camera_.Conversions(), 0u);
 
   std::vector<std::unique_ptr<CLoopbackClient>> clients;
   for (int i = 0; i < 3; ++i) clients.push_back(Watch());
   // One second of a 100 fps camera against the cap of 10 fps, looked at every millisecond.
   for (int ms = 0; ms < 1000; ++ms) {
-    if (ms % 10 == 0) ++camera_.frames;
+    if (ms % 10 == 0) camera_.NextFrame();
     clock.Advance(1);
     feed.PublishIfDue();
   }
-  EXPECT_EQ(feed.Encoded(), 10u);
-  EXPECT_EQ(broadcaster_->Published(), feed.Encoded()) << "one encode per frame, not per client";
+  EXPECT_EQ(camera_.Encodes(), 10u);
+  EXPECT_EQ(broadcaster_->Published(), camera_.Encodes()) << "one encode per frame, not per client";
 
   // The last frame came after the last one sent: it goes once the cap allows. Then, due but
   // without a newer frame, nothing is encoded again.
@@ -117,26 +114,26 @@ TEST_F(LiveStreamFeedTest, EncodesOncePerPublishedFrameOnlyWhileClientsWatchAndW
   EXPECT_TRUE(feed.PublishIfDue());
   clock.Advance(500);
   EXPECT_FALSE(feed.PublishIfDue());
-  EXPECT_EQ(feed.Encoded(), 11u);
-  ++camera_.frames;
+  EXPECT_EQ(camera_.Encodes(), 11u);
+  camera_.NextFrame();
   EXPECT_TRUE(feed.PublishIfDue());
 
   clients.clear();
   ASSERT_TRUE(EventuallyTrue([&] { return broadcaster_->Clients() == 0; }));
-  const int copiesBefore = camera_.copies;
+  const std::uint64_t conversionsBefore = camera_.Conversions();
   for (int i = 0; i < 20; ++i) {
-    ++camera_.frames;
+    camera_.NextFrame();
     clock.Advance(200);
     EXPECT_FALSE(feed.PublishIfDue());
   }
-  EXPECT_EQ(feed.Encoded(), 12u);
-  EXPECT_EQ(camera_.copies, copiesBefore);
+  EXPECT_EQ(camera_.Encodes(), 12u);
+  EXPECT_EQ(camera_.Conversions(), conversionsBefore);
 }
 
 TEST_F(LiveStreamFeedTest, ItsThreadWakesForAClientAndSendsThePicture) {
   StartServer(SystemClock());
-  CLiveStreamFeed feed(*broadcaster_, camera_.Source(), 70);
-  camera_.frames = 1;
+  CLiveStreamFeed feed(*broadcaster_, camera_.frames, 70);
+  camera_.NextFrame();
   feed.Start();
   auto client = Watch();
   const std::string header = client->ReadExactly(1);
@@ -157,7 +154,7 @@ TEST_F(LiveStreamFeedTest, ItsThreadWakesForAClientAndSendsThePicture) {
   EXPECT_EQ(decoded.Width(), 80);
   EXPECT_EQ(decoded.Height(), 60);
   feed.Stop();
-  EXPECT_EQ(feed.Encoded(), 1u) << "the camera delivered one frame";
+  EXPECT_EQ(camera_.Encodes(), 1u) << "the camera delivered one frame";
 }
 
 }  // namespace

@@ -1,21 +1,23 @@
+// The web's live picture: made when asked, at most once per refresh interval, shared by every
+// client of the interval; and the live picture file written from the same bytes.
 #include "web/web_image_producer.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "archive/archive_test_support.h"
 #include "common/camera_frames.h"
+#include "image/frame_cache.h"
 #include "image/frame_jpeg.h"
 #include "image/image_stamp.h"
 #include "image/still_picture.h"
+#include "platform/clock.h"
 #include "platform/file_bytes.h"
-#include "web/live_image_buffer.h"
 
 namespace korvan {
 namespace {
 
 constexpr test::Colour kGrey{90, 90, 90};
+constexpr std::uint32_t kRefreshMs = 1000;
 
 class WebImageProducerTest : public ::testing::Test {
  protected:
@@ -23,87 +25,74 @@ class WebImageProducerTest : public ::testing::Test {
     ImageSettings settings;
     settings.stampEnable = true;
     stamp_.SetSettings(settings);
-    Offer(320, 240);
+    frames_.SetStamp([this](CFrameImage& copy) { stamp_.StampInPlace(copy); });
+    still_.SetCache(&frames_);
+    ASSERT_TRUE(still_.Allocate(320, 240));
+    producer_.SetSettings(50, kRefreshMs);
   }
 
-  void Offer(int width, int height, bool noise = false) {
+  void Offer(test::Colour colour = kGrey) {
     CFrameImage frame;
-    ASSERT_TRUE(frame.Allocate(width, height));
-    test::Paint(frame, kGrey);
-    if (noise) {
-      std::mt19937 random(7);
-      for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width * 3; ++x) frame.Row(y)[x] = static_cast<std::uint8_t>(random());
-      }
-    }
-    ASSERT_TRUE(still_.Allocate(width, height));
+    ASSERT_TRUE(frame.Allocate(320, 240));
+    test::Paint(frame, colour);
     ASSERT_TRUE(still_.Offer(test::FrameOf(frame)));
   }
 
-  WebImageTargets Targets(bool toMemory, bool toFile) const {
-    WebImageTargets targets;
-    targets.toMemory = toMemory;
-    targets.toFile = toFile;
-    targets.filePath = dir_.File("kv_live.jpg");
-    return targets;
-  }
-
   test::CTempDir dir_;
+  CManualClock clock_{5000};
+  CFrameCache frames_;
   CStillPicture still_;
   CImageStamp stamp_{[] { return StampTime{2024, 6, 1, 8, 0, 0}; }};
-  CWebImageProducer producer_{still_, stamp_};
-  CLiveImageBuffer buffer_;
+  CWebImageProducer producer_{frames_, clock_};
 };
 
-TEST_F(WebImageProducerTest, NewFrameGoesStampedToMemoryAndFileOnce) {
-  const std::size_t size = producer_.ProduceWebImage(buffer_, Targets(true, true));
-  ASSERT_GT(size, 0u);
-  std::vector<std::uint8_t> memory;
-  ASSERT_TRUE(buffer_.CopyTo(memory));
-  EXPECT_EQ(memory.size(), size);
+TEST_F(WebImageProducerTest, MadeWhenAskedAtMostOncePerRefreshIntervalAndShared) {
+  EXPECT_FALSE(producer_.LivePicture()) << "no frame yet";
+  Offer();
+  Offer();
+  EXPECT_EQ(frames_.Counted().conversions, 0u) << "nobody asked";
+
+  const auto picture = producer_.LivePicture();
+  ASSERT_TRUE(picture);
+  CFrameImage decoded;
+  ASSERT_TRUE(DecodeJpeg(*picture, decoded));
+  EXPECT_GT(decoded.Row(191)[212 * 3 + 1], 200) << "the time stamp is drawn";
+  EXPECT_TRUE(test::Near(decoded.Row(100) + 100 * 3, kGrey, 6));
+
+  // A newer frame within the interval: every client still gets the same picture.
+  Offer(test::Colour{10, 20, 200});
+  clock_.Advance(kRefreshMs - 1);
+  EXPECT_EQ(producer_.LivePicture(), picture);
+  EXPECT_EQ(frames_.Counted().encodes, 1u);
+
+  clock_.Advance(1);
+  const auto next = producer_.LivePicture();
+  ASSERT_TRUE(next);
+  EXPECT_NE(next, picture);
+  EXPECT_EQ(frames_.Counted().encodes, 2u);
+  EXPECT_EQ(frames_.Counted().conversions, 2u) << "two of four frames were asked for";
+
+  // Without a newer frame the last picture stays, and nothing is encoded again.
+  clock_.Advance(5 * kRefreshMs);
+  EXPECT_EQ(producer_.LivePicture(), next);
+  EXPECT_EQ(frames_.Counted().encodes, 2u);
+}
+
+TEST_F(WebImageProducerTest, TheLiveFileHoldsTheSameBytesWrittenOnceAFrame) {
+  const std::string path = dir_.File("kv_live.jpg");
+  EXPECT_FALSE(producer_.WriteLiveFile(path)) << "no frame yet";
+  Offer();
+  ASSERT_TRUE(producer_.WriteLiveFile(path));
   std::vector<std::uint8_t> file;
-  ASSERT_TRUE(ReadFileBytes(dir_.File("kv_live.jpg"), file, 1 << 20));
-  EXPECT_EQ(file, memory);
+  ASSERT_TRUE(ReadFileBytes(path, file, 1 << 20));
+  EXPECT_EQ(file, *producer_.LivePicture());
+  EXPECT_EQ(frames_.Counted().encodes, 1u) << "the file and the clients share one encoding";
+  EXPECT_FALSE(producer_.WriteLiveFile(path)) << "no new frame since";
   EXPECT_EQ(test::FileNames(dir_.Path()), std::vector<std::string>{"kv_live.jpg"}) << "no temporary file left";
-  CFrameImage picture;
-  ASSERT_TRUE(DecodeJpeg(memory, picture));
-  EXPECT_GT(picture.Row(191)[212 * 3 + 1], 200) << "the time stamp is drawn";
-  EXPECT_TRUE(test::Near(picture.Row(100) + 100 * 3, kGrey, 6));
 
-  EXPECT_EQ(producer_.ProduceWebImage(buffer_, Targets(true, true)), 0u) << "no new frame since";
-  ASSERT_TRUE(buffer_.CopyTo(memory));
-  EXPECT_EQ(memory.size(), size) << "the last picture stays";
-}
-
-TEST_F(WebImageProducerTest, APictureLargerThanTheReservedRoomIsKept) {
-  Offer(1024, 768, /*noise=*/true);
-  WebImageTargets targets = Targets(true, false);
-  targets.quality = 100;
-  const std::size_t size = producer_.ProduceWebImage(buffer_, targets);
-  ASSERT_GT(size, kLiveImageInitialCapacity);
-  std::vector<std::uint8_t> memory;
-  ASSERT_TRUE(buffer_.CopyTo(memory));
-  EXPECT_EQ(memory.size(), size);
-  CFrameImage picture;
-  ASSERT_TRUE(DecodeJpeg(memory, picture));
-  EXPECT_EQ(picture.Width(), 1024);
-}
-
-TEST_F(WebImageProducerTest, AFileThatCannotBeWrittenIsSkippedOrGivesNothing) {
-  WebImageTargets targets = Targets(false, true);
-  targets.filePath = dir_.File("missing/kv_live.jpg");
-  EXPECT_EQ(producer_.ProduceWebImage(buffer_, targets), 0u) << "the file was the only target";
-  EXPECT_EQ(buffer_.Size(), 0u);
-
-  Offer(320, 240);
-  targets.toMemory = true;
-  EXPECT_GT(producer_.ProduceWebImage(buffer_, targets), 0u);
-  EXPECT_GT(buffer_.Size(), 0u);
-}
-
-TEST_F(WebImageProducerTest, WithoutATargetTheFrameWaits) {
-  EXPECT_EQ(producer_.ProduceWebImage(buffer_, Targets(false, false)), 0u);
-  EXPECT_GT(producer_.ProduceWebImage(buffer_, Targets(true, false)), 0u);
+  Offer();
+  EXPECT_FALSE(producer_.WriteLiveFile(dir_.File("missing/kv_live.jpg")));
+  EXPECT_TRUE(producer_.WriteLiveFile(path)) << "a failed write is tried again";
 }
 
 }  // namespace

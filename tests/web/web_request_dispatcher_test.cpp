@@ -84,9 +84,8 @@ class WebRequestDispatcherTest : public ::testing::Test {
     logOffset_ = log_.Pending().size();
 
     WebPageSources sources;
-    sources.copyLiveImage = [](std::vector<std::uint8_t>& image) {
-      image.assign({'L', 'I', 'V', 'E'});
-      return true;
+    sources.liveImage = [] {
+      return std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{'L', 'I', 'V', 'E'});
     };
     sources.currentEventsPage = [this] { return root_ + "events_page.html"; };
     sources.jpgListing = [](const std::string& folder, const std::string& client) {

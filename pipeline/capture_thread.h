@@ -93,7 +93,7 @@ class CCaptureThread {
   // clock moved by hand.
   void ClockMoved();
 
-  // Guards the capture buffer, the new-frame flag and the grab result.
+  // Guards the newest frame, the new-frame flag and the grab result.
   std::mutex& FrameLock() { return frameLock_; }
   // Notified after every grab, under FrameLock.
   std::condition_variable& FrameGrabbed() { return frameGrabbed_; }
@@ -101,7 +101,7 @@ class CCaptureThread {
   // before the first); whoever wants it keeps its own share.
   const std::shared_ptr<const CCameraFrame>& CaptureFrame() const { return captureFrame_; }
   bool NewFrame() const { return newFrame_; }
-  // Taking the grab also takes a frame waiting in the capture buffer.
+  // Taking the grab also takes the newest frame if it waits unprocessed.
   void ClearNewFrame() {
     newFrame_ = false;
     frameWaiting_ = false;

@@ -22,12 +22,6 @@ bool CPreAlarmRing::SetUp(int count, std::uint32_t intervalMs, int quality, int 
     std::vector<Slot>().swap(slots_);
     return false;
   }
-  for (Slot& slot : slots_) {
-    if (!slot.picture.Allocate(width, height)) {
-      std::vector<Slot>().swap(slots_);
-      return false;
-    }
-  }
   intervalMs_ = intervalMs;
   quality_ = quality;
   width_ = width;
@@ -39,11 +33,11 @@ bool CPreAlarmRing::SetUp(int count, std::uint32_t intervalMs, int quality, int 
   return true;
 }
 
-void CPreAlarmRing::Feed(const CFrameImage& frame) {
-  if (!Enabled() || Writing()) return;
+void CPreAlarmRing::Feed(std::shared_ptr<const CCameraFrame> frame) {
+  if (!Enabled() || Writing() || frame == nullptr) return;
   std::lock_guard guard(slotsLock_);
   // Checked again under the lock: WriteAll marks writing while holding it.
-  if (!Enabled() || Writing() || frame.Width() != width_ || frame.Height() != height_) return;
+  if (!Enabled() || Writing() || frame->Width() != width_ || frame->Height() != height_) return;
   const std::int64_t now = clock_.MonotonicMs();
   if (lastStoredMs_ && now - *lastStoredMs_ <= std::int64_t{intervalMs_}) return;
 
@@ -56,7 +50,7 @@ void CPreAlarmRing::Feed(const CFrameImage& frame) {
     }
     if (slot.storedMs < target->storedMs) target = &slot;
   }
-  target->picture.CopyPixelsFrom(frame);
+  target->frame = std::move(frame);
   target->filled = true;
   target->storedMs = now;
   target->takenAt = clock_.WallNow();
@@ -80,14 +74,19 @@ bool CPreAlarmRing::WriteAll(const std::string& directory) {
 
 void CPreAlarmRing::WriteSlots() {
   // Feed leaves the slots alone while writing is marked, so they need no lock here.
+  CFrameImage picture;
   for (Slot& slot : slots_) {
     if (stopRequest_.load(std::memory_order_acquire)) break;
     if (!slot.filled) continue;
     const std::string name = AlarmPictureName(directory_, clock_.ToLocal(slot.takenAt));
-    if (overlay_) overlay_(slot.picture.View());
-    const bool ok = EncodeToFile(slot.picture, name, quality_);
+    bool ok = ConvertToBgr(*slot.frame, picture);
+    if (ok) {
+      if (overlay_) overlay_(picture.View());
+      ok = EncodeToFile(picture, name, quality_);
+    }
     ++(ok ? written_ : failed_);
     slot.filled = false;
+    slot.frame.reset();
   }
   writing_.store(false, std::memory_order_release);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The frames of the moments before an alarm. While monitoring runs, the processing thread feeds
-// every frame and the ring keeps the newest ones, spaced by more than its interval; when an alarm
-// begins, a writer thread of its own saves them as JPEG files into the alarm directory, named by
-// the local time each frame was taken, so they sort before the alarm's own pictures.
+// every frame and the ring keeps the newest ones, spaced by more than its interval, as the shared
+// frames in the camera's format; when an alarm begins, a writer thread of its own turns them into
+// pictures and saves them as JPEG files into the alarm directory, named by the local time each
+// frame was taken, so they sort before the alarm's own pictures. A frame no alarm asks for is
+// never converted.
 //
 // Threads: SetUp and TearDown on the main thread while no frames are fed; Feed on the processing
 // thread; WriteAll and the status queries on the main thread. While the writer runs, Feed stores
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "archive/alarm_file_names.h"
+#include "image/camera_frame.h"
 #include "image/frame_image.h"
 #include "platform/clock.h"
 
@@ -45,8 +49,8 @@ class CPreAlarmRing {
              Overlay overlay = {});
   // Keeps `frame` when the ring is on, no writer runs, the size matches and more than the
   // interval has passed since the last kept frame; it replaces the oldest frame once every slot
-  // is full. Copies one frame and allocates nothing.
-  void Feed(const CFrameImage& frame);
+  // is full. Keeps its share of the frame: nothing is copied or allocated.
+  void Feed(std::shared_ptr<const CCameraFrame> frame);
   // Starts the writer into `directory` (ending in '/'); false when the ring is off or a writer
   // runs already. Each kept frame is written once and its slot emptied.
   bool WriteAll(const std::string& directory);
@@ -62,7 +66,7 @@ class CPreAlarmRing {
 
  private:
   struct Slot {
-    CFrameImage picture;
+    std::shared_ptr<const CCameraFrame> frame;
     bool filled = false;
     std::int64_t storedMs = 0;
     WallTime takenAt{};

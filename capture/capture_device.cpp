@@ -18,7 +18,7 @@ int CCaptureDevice::Enumerate(std::vector<DeviceListItem>& /*list*/) { return -1
 
 bool CCaptureDevice::Start(ICaptureUi* /*parent*/) { return false; }
 
-GrabOutcome CCaptureDevice::Grab(const BgrView& /*frame*/) { return kGrabFault; }
+GrabOutcome CCaptureDevice::Grab(CCameraFrame& /*frame*/) { return kGrabFault; }
 
 bool CCaptureDevice::Stop() { return true; }
 
@@ -36,9 +36,8 @@ bool CCaptureDevice::CanStart(const ICaptureUi* parent) const {
   return !started_ && parent != nullptr && width_ > 0 && height_ > 0;
 }
 
-bool CCaptureDevice::FrameFits(const BgrView& frame) const {
-  return !frame.Empty() && width_ > 0 && height_ > 0 && frame.width >= width_ &&
-         frame.height >= height_ && std::int64_t{frame.stride} >= std::int64_t{frame.width} * 3;
+bool CCaptureDevice::PrepareFrame(CCameraFrame& frame, PixelFormat format) const {
+  return width_ > 0 && height_ > 0 && frame.Allocate(format, width_, height_);
 }
 
 }  // namespace korvan

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "image/bgr_view.h"
+#include "image/camera_frame.h"
 
 namespace korvan {
 
@@ -70,10 +70,11 @@ class CCaptureDevice {
   // height is still 0.
   virtual bool Start(ICaptureUi* parent);
   // Delivers one frame into `frame` (kGrabFrame), or says why there is none this time. Each
-  // kind bounds its own waiting. The capture thread hands a different buffer from one call to
-  // the next, so a frame is written whole each time, into the top-left width x height pixels.
-  // A buffer smaller than that is a fault (FrameFits).
-  virtual GrabOutcome Grab(const BgrView& frame);
+  // kind bounds its own waiting. The frame is handed over in the camera's own pixel format at the
+  // device's width x height (PrepareFrame lays it out); the capture thread may hand a different
+  // frame from one call to the next, so a frame is written whole each time. The sequence number
+  // is the capture thread's.
+  virtual GrabOutcome Grab(CCameraFrame& frame);
   // Ends a wait of Grab early, from another thread, when a stop is requested; that grab then
   // delivers no frame. Kinds that wait no longer than a frame need nothing here.
   virtual void WakeGrab() {}
@@ -110,8 +111,9 @@ class CCaptureDevice {
  protected:
   // The checks every kind's Start makes.
   bool CanStart(const ICaptureUi* parent) const;
-  // True when `frame` holds a frame of the device's size (its top-left part, when larger).
-  bool FrameFits(const BgrView& frame) const;
+  // Lays `frame` out for a picture of the device's size in `format`, reusing its storage when
+  // the layout is unchanged; false when the device knows no size or memory runs out.
+  bool PrepareFrame(CCameraFrame& frame, PixelFormat format) const;
 
   bool started_ = false;
   bool hasSourceDialog_ = false;

@@ -55,8 +55,8 @@ bool CFileImageDevice::Start(ICaptureUi* parent) {
   return true;
 }
 
-GrabOutcome CFileImageDevice::Grab(const BgrView& frame) {
-  if (!started_ || !FrameFits(frame)) return kGrabFault;
+GrabOutcome CFileImageDevice::Grab(CCameraFrame& frame) {
+  if (!started_ || !PrepareFrame(frame, PixelFormat::kBgr24)) return kGrabFault;
   if (settings_.refreshType == FileRefreshType::kAtTimes) {
     const std::int64_t now = clock_.MonotonicMs();
     const std::int64_t due = lastReadMs_ + settings_.refreshMs;
@@ -83,7 +83,7 @@ GrabOutcome CFileImageDevice::Grab(const BgrView& frame) {
       present ? ReadPictureFile(settings_.fileName, fileBytes_, identity) : PictureFileState::kMissing;
   const bool decoded =
       state == PictureFileState::kRead &&
-      DecodePictureIntoFrame(fileBytes_, BgrView{frame.pixels, width_, height_, frame.stride}, scratch_);
+      DecodePictureIntoFrame(fileBytes_, frame.BgrPixels(), scratch_);
   ReleaseLargePictureBuffers(fileBytes_, scratch_);
   if (state == PictureFileState::kUnreadable) {
     AwaitChange(kRetryWaitMs);

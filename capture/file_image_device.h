@@ -32,7 +32,7 @@ class CFileImageDevice final : public CCaptureDevice {
   // changed since the last frame, a missing one or one that does not decode whole gives
   // kGrabNoFrameYet, one that cannot be read at all (not a regular file, too large, a read
   // error) kGrabFault, each after a bounded wait that ends early when the file changes.
-  GrabOutcome Grab(const BgrView& frame) override;
+  GrabOutcome Grab(CCameraFrame& frame) override;
   void WakeGrab() override;
   bool Stop() override;
   bool Load() override;

@@ -1,5 +1,5 @@
 #pragma once
-// Decoding a JPEG picture into the capture buffer, shared by the picture sources.
+// Decoding a JPEG picture into the frame a picture source hands over.
 #include <cstdint>
 #include <span>
 #include <string>

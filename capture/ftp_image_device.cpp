@@ -49,8 +49,8 @@ bool CFtpImageDevice::Start(ICaptureUi* parent) {
   return true;
 }
 
-GrabOutcome CFtpImageDevice::Grab(const BgrView& frame) {
-  if (!started_ || !FrameFits(frame)) return kGrabFault;
+GrabOutcome CFtpImageDevice::Grab(CCameraFrame& frame) {
+  if (!started_ || !PrepareFrame(frame, PixelFormat::kBgr24)) return kGrabFault;
   if (settings_.refreshType == FtpRefreshType::kAtTimes) {
     const std::int64_t now = clock_.MonotonicMs();
     if (now - lastDownloadMs_ < settings_.refreshMs) {
@@ -72,7 +72,7 @@ GrabOutcome CFtpImageDevice::Grab(const BgrView& frame) {
   const Result downloaded = session_.Download(picture_);
   bool decoded = false;
   if (downloaded == Result::kOk) {
-    decoded = DecodePictureIntoFrame(picture_, BgrView{frame.pixels, width_, height_, frame.stride}, scratch_);
+    decoded = DecodePictureIntoFrame(picture_, frame.BgrPixels(), scratch_);
     // Only a picture that became a frame is taken off the server; a damaged one stays for a look.
     if (decoded && settings_.deleteAfterLoad) session_.Delete();
   }

@@ -33,7 +33,7 @@ class CFtpImageDevice final : public CCaptureDevice {
   // kGrabFrame when the picture was downloaded and decoded (and only then deleted on the
   // server). A missing or undecodable picture gives kGrabNoFrameYet after a pause, a server that
   // cannot be reached kGrabLost after the same pause; a picture not due yet kGrabNoFrameYet.
-  GrabOutcome Grab(const BgrView& frame) override;
+  GrabOutcome Grab(CCameraFrame& frame) override;
   void WakeGrab() override;
   bool Stop() override;
   bool Load() override;

@@ -174,8 +174,8 @@ bool CGStreamerDevice::Start(ICaptureUi* parent) {
   return true;
 }
 
-GrabOutcome CGStreamerDevice::Grab(const BgrView& frame) {
-  if (!started_ || !FrameFits(frame)) return kGrabFault;
+GrabOutcome CGStreamerDevice::Grab(CCameraFrame& frame) {
+  if (!started_) return kGrabFault;
   if (!frameWaiting_) {
     switch (pipeline_.WaitFrame(kGrabTimeoutMs, wake_)) {
       case CGStreamerPipeline::Pull::kFrame:
@@ -196,7 +196,7 @@ GrabOutcome CGStreamerDevice::Grab(const BgrView& frame) {
   frameWaiting_ = false;
   lastFrameMs_ = NowMs();
   // The pipeline scales to the device's size; a frame of any other size is never copied.
-  return pipeline_.TakeFrame(BgrView{frame.pixels, width_, height_, frame.stride}) ? kGrabFrame : kGrabFault;
+  return pipeline_.TakeFrame(frame, width_, height_) ? kGrabFrame : kGrabFault;
 }
 
 void CGStreamerDevice::WakeGrab() { wake_.store(true); }

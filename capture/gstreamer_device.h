@@ -1,7 +1,7 @@
 #pragma once
 // The camera driven through a GStreamer pipeline (DeviceType 5): a camera of the device monitor,
 // a network camera given by its address, or any pipeline description. Each run builds the
-// pipeline, converts into 24-bit BGR and hands on the newest frame at every grab.
+// pipeline and hands on the newest frame at every grab, as the decoder gave it (I420 or NV12).
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -32,7 +32,7 @@ class CGStreamerDevice final : public CCaptureDevice {
   bool Start(ICaptureUi* parent) override;
   // kGrabFrame with the newest frame; kGrabFault when none came within a second; kGrabLost
   // when the stream ended, failed, or stayed silent for long.
-  GrabOutcome Grab(const BgrView& frame) override;
+  GrabOutcome Grab(CCameraFrame& frame) override;
   void WakeGrab() override;
   bool Stop() override;
   bool Load() override;

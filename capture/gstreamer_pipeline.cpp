@@ -127,7 +127,9 @@ bool CGStreamerPipeline::Build(const GStreamerSource& source) {
   error_.clear();
   if (!EnsureGStreamer(&error_)) return false;
   GstElement* pipeline = gst_pipeline_new("capture");
-  // The end every source feeds: conversion to BGR at the wanted size, newest frame only.
+  // The end every source feeds: planar YUV at the wanted size, newest frame only. A decoder's
+  // I420 or NV12 passes the converter untouched; a camera's packed or compressed format becomes
+  // I420, never blue-green-red.
   GstElement* convert = MakeElement("videoconvert", error_);
   GstElement* scale = MakeElement("videoscale", error_);
   GstElement* filter = MakeElement("capsfilter", error_);
@@ -187,7 +189,7 @@ bool CGStreamerPipeline::Build(const GStreamerSource& source) {
     return false;
   }
 
-  std::string outCaps = "video/x-raw,format=BGR";
+  std::string outCaps = "video/x-raw,format=(string){I420,NV12}";
   if (source.width > 0 && source.height > 0) {
     outCaps += ",width=" + std::to_string(source.width) + ",height=" + std::to_string(source.height);
   }
@@ -267,8 +269,41 @@ namespace {
 
 bool SampleInfo(GstSample* sample, GstVideoInfo& info) {
   GstCaps* caps = sample != nullptr ? gst_sample_get_caps(sample) : nullptr;
-  return caps != nullptr && gst_video_info_from_caps(&info, caps) &&
-         GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_BGR;
+  if (caps == nullptr || !gst_video_info_from_caps(&info, caps)) return false;
+  const GstVideoFormat format = GST_VIDEO_INFO_FORMAT(&info);
+  return format == GST_VIDEO_FORMAT_I420 || format == GST_VIDEO_FORMAT_NV12;
+}
+
+// The colour formula the decoder's picture was made with: broadcast video is in video range by
+// BT.709 when it is HD, else BT.601; a JPEG's full range goes by BT.601.
+YuvMatrix MatrixOf(const GstVideoColorimetry& colorimetry) {
+  if (colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255) return YuvMatrix::kBt601Full;
+  return colorimetry.matrix == GST_VIDEO_COLOR_MATRIX_BT709 ? YuvMatrix::kBt709 : YuvMatrix::kBt601;
+}
+
+// A mapped frame whose rows are narrower than the picture's is refused, not read beyond.
+bool StridesHold(const GstVideoFrame& video, const CCameraFrame& frame) {
+  for (int plane = 0; plane < frame.PlaneCount(); ++plane) {
+    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&video, plane);
+    if (stride <= 0 || static_cast<std::size_t>(stride) < frame.PlaneRowBytes(plane)) return false;
+  }
+  return true;
+}
+
+// Copies the mapped frame's planes, row by row: GStreamer's strides and plane offsets are its
+// own, the frame's are aligned for the station's readers.
+void CopyPlanes(const GstVideoFrame& video, CCameraFrame& frame) {
+  for (int plane = 0; plane < frame.PlaneCount(); ++plane) {
+    const auto* from = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&video, plane));
+    const auto fromStride = static_cast<std::size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&video, plane));
+    const int rows = frame.PlaneRows(plane);
+    const std::size_t rowBytes = frame.PlaneRowBytes(plane);
+    std::uint8_t* to = frame.PlaneData(plane);
+    for (int y = 0; y < rows; ++y) {
+      std::memcpy(to + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.Plane(plane).stride),
+                  from + static_cast<std::size_t>(y) * fromStride, rowBytes);
+    }
+  }
 }
 
 }  // namespace
@@ -283,24 +318,21 @@ int CGStreamerPipeline::FrameHeight() const {
   return SampleInfo(objects_->sample, info) ? GST_VIDEO_INFO_HEIGHT(&info) : 0;
 }
 
-bool CGStreamerPipeline::TakeFrame(const BgrView& frame) {
+bool CGStreamerPipeline::TakeFrame(CCameraFrame& frame, int width, int height) {
   GstSample* sample = std::exchange(objects_->sample, nullptr);
   if (sample == nullptr) return false;
   GstVideoInfo info;
   bool copied = false;
-  const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * 3;
-  if (!frame.Empty() && static_cast<std::size_t>(frame.stride) >= rowBytes && SampleInfo(sample, info) &&
-      GST_VIDEO_INFO_WIDTH(&info) == frame.width && GST_VIDEO_INFO_HEIGHT(&info) == frame.height) {
+  if (SampleInfo(sample, info) && GST_VIDEO_INFO_WIDTH(&info) == width && GST_VIDEO_INFO_HEIGHT(&info) == height) {
+    const PixelFormat format =
+        GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_NV12 ? PixelFormat::kNv12 : PixelFormat::kI420;
     GstVideoFrame video;
     // Mapping checks that the buffer holds every row the caps promise.
     if (gst_video_frame_map(&video, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
-      const auto* pixels = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&video, 0));
-      const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&video, 0);
-      if (stride > 0 && static_cast<std::size_t>(stride) >= rowBytes) {
-        for (int y = 0; y < frame.height; ++y) {
-          std::memcpy(frame.Row(y), pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride),
-                      rowBytes);
-        }
+      if (frame.Allocate(format, width, height) &&
+          GST_VIDEO_FRAME_N_PLANES(&video) == static_cast<guint>(frame.PlaneCount()) && StridesHold(video, frame)) {
+        CopyPlanes(video, frame);
+        frame.SetMatrix(MatrixOf(GST_VIDEO_INFO_COLORIMETRY(&info)));
         copied = true;
       }
       gst_video_frame_unmap(&video);

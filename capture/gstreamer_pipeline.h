@@ -1,12 +1,13 @@
 #pragma once
-// One running pipeline: a source, decoding and conversion into 24-bit BGR, and a sink that keeps
-// only the newest frame. The GStreamer objects stay inside; callers see frames and outcomes.
+// One running pipeline: a source, decoding, scaling to the wanted size, and a sink that keeps
+// only the newest frame in the decoder's own planar YUV (I420 or NV12): no colour is converted
+// here, only for whoever asks for a frame's colours later. The GStreamer objects stay inside; callers see frames and outcomes.
 #include <atomic>
 #include <memory>
 #include <string>
 
 #include "capture/gstreamer_settings.h"
-#include "image/bgr_view.h"
+#include "image/camera_frame.h"
 
 namespace korvan {
 
@@ -45,9 +46,10 @@ class CGStreamerPipeline {
   // Size of the waiting frame.
   int FrameWidth() const;
   int FrameHeight() const;
-  // Copies the waiting frame into `frame` when its size is exactly frame.width x frame.height;
-  // false (nothing written) otherwise. The frame is used up either way.
-  bool TakeFrame(const BgrView& frame);
+  // Copies the waiting frame's planes into `frame` (laid out anew in the sample's format) when
+  // its size is exactly `width` x `height`; false (the frame's pixels not written) otherwise. The
+  // sample is used up either way.
+  bool TakeFrame(CCameraFrame& frame, int width, int height);
   // Stops and drops everything; never waits on the network for long.
   void Close();
 

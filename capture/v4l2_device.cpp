@@ -153,15 +153,15 @@ bool CV4l2Device::Start(ICaptureUi* parent) {
   return true;
 }
 
-GrabOutcome CV4l2Device::Grab(const BgrView& frame) {
-  if (!started_ || !FrameFits(frame)) return kGrabFault;
+GrabOutcome CV4l2Device::Grab(CCameraFrame& frame) {
+  if (!started_) return kGrabFault;
   const CV4l2Stream::Result result = stream_->Next(kGrabTimeoutMs, wakeFd_);
   std::uint64_t wakes = 0;
   while (::read(wakeFd_, &wakes, sizeof wakes) > 0) {
   }
   switch (result) {
     case CV4l2Stream::Result::kFrame:
-      return Convert(stream_->Bytes(), frame) ? kGrabFrame : kGrabNoFrameYet;
+      return HandOver(stream_->Bytes(), frame) ? kGrabFrame : kGrabNoFrameYet;
     case CV4l2Stream::Result::kNoFrame:
       return kGrabNoFrameYet;
     case CV4l2Stream::Result::kLost:
@@ -172,20 +172,67 @@ GrabOutcome CV4l2Device::Grab(const BgrView& frame) {
   return kGrabFault;
 }
 
-bool CV4l2Device::Convert(std::span<const std::uint8_t> bytes, const BgrView& frame) const {
-  const BgrView target{frame.pixels, width_, height_, frame.stride};
+namespace {
+
+// Copies `rows` rows of `rowBytes` from `from`, `fromStride` apart, into the frame's plane.
+const std::uint8_t* CopyPlane(const std::uint8_t* from, int fromStride, std::size_t rowBytes, int rows,
+                              CCameraFrame& frame, int plane) {
+  std::uint8_t* to = frame.PlaneData(plane);
+  const auto toStride = static_cast<std::size_t>(frame.Plane(plane).stride);
+  for (int y = 0; y < rows; ++y) {
+    std::memcpy(to + static_cast<std::size_t>(y) * toStride,
+                from + static_cast<std::size_t>(y) * static_cast<std::size_t>(fromStride), rowBytes);
+  }
+  return from + static_cast<std::size_t>(fromStride) * static_cast<std::size_t>(rows);
+}
+
+}  // namespace
+
+bool CV4l2Device::DecodeMjpeg(std::span<const std::uint8_t> bytes, CCameraFrame& frame) const {
+  // A picture of another size than the frame's is refused before the frame is touched.
+  JpegHeader header;
+  if (!ReadJpegHeader(bytes, header) || header.width != width_ || header.height != height_) return false;
+  if (header.layout == JpegLayout::kOther) {
+    return PrepareFrame(frame, PixelFormat::kBgr24) &&
+           DecodeJpegInto(bytes, frame.Bytes(), width_, height_, frame.Plane(0).stride);
+  }
+  // A camera's usual YCbCr picture is decoded into its planes as they are: detection reads the
+  // luma, and the colours are made only for whoever asks.
+  if (!PrepareFrame(frame, header.layout == JpegLayout::kYuv420 ? PixelFormat::kI420 : PixelFormat::kI422)) {
+    return false;
+  }
+  std::uint8_t* const planes[3] = {frame.PlaneData(0), frame.PlaneData(1), frame.PlaneData(2)};
+  const int strides[3] = {frame.Plane(0).stride, frame.Plane(1).stride, frame.Plane(2).stride};
+  if (!DecodeJpegToPlanes(bytes, width_, height_, planes, strides)) return false;
+  frame.SetMatrix(YuvMatrix::kBt601Full);
+  return true;
+}
+
+bool CV4l2Device::HandOver(std::span<const std::uint8_t> bytes, CCameraFrame& frame) const {
+  // The driver's buffer goes back to the camera after this grab, so its bytes are copied as they
+  // are; only a compressed picture is decoded. A picture shorter than its size is refused.
   switch (active_.fourcc) {
     case V4L2_PIX_FMT_YUYV: {
       const int stride = active_.bytesPerLine > 0 ? active_.bytesPerLine : (width_ + 1) / 2 * 4;
-      return YuyvToBgr(bytes, width_, height_, stride, target);
+      const std::size_t needed = YuyvBytes(width_, height_, stride);
+      if (needed == 0 || bytes.size() < needed || !PrepareFrame(frame, PixelFormat::kYuyv)) return false;
+      CopyPlane(bytes.data(), stride, static_cast<std::size_t>((width_ + 1) / 2) * 4, height_, frame, 0);
+      return true;
     }
     case V4L2_PIX_FMT_YUV420: {
       const int stride = active_.bytesPerLine > 0 ? active_.bytesPerLine : width_;
-      return I420ToBgr(bytes, width_, height_, stride, target);
+      const std::size_t needed = I420Bytes(width_, height_, stride);
+      if (needed == 0 || bytes.size() < needed || !PrepareFrame(frame, PixelFormat::kI420)) return false;
+      const int chromaStride = (stride + 1) / 2;
+      const auto chromaBytes = static_cast<std::size_t>((width_ + 1) / 2);
+      const int chromaRows = (height_ + 1) / 2;
+      const std::uint8_t* next = CopyPlane(bytes.data(), stride, static_cast<std::size_t>(width_), height_, frame, 0);
+      next = CopyPlane(next, chromaStride, chromaBytes, chromaRows, frame, 1);
+      CopyPlane(next, chromaStride, chromaBytes, chromaRows, frame, 2);
+      return true;
     }
     case V4L2_PIX_FMT_MJPEG:
-      // A picture of another size than the frame's is refused, the frame untouched.
-      return DecodeJpegInto(bytes, frame.pixels, width_, height_, frame.stride);
+      return DecodeMjpeg(bytes, frame);
     default:
       return false;
   }

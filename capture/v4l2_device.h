@@ -41,7 +41,7 @@ class CV4l2Device final : public CCaptureDevice {
   // kGrabFrame with the newest picture; kGrabNoFrameYet when none came within kGrabTimeoutMs,
   // or the one that came was damaged, short or of another size; kGrabLost when the camera has
   // gone or broke off its stream.
-  GrabOutcome Grab(const BgrView& frame) override;
+  GrabOutcome Grab(CCameraFrame& frame) override;
   void WakeGrab() override;
   bool Stop() override;
   bool Load() override;
@@ -69,8 +69,11 @@ class CV4l2Device final : public CCaptureDevice {
   // video.
   bool OpenNode(CV4l2Node& node);
   void NoteProblem(std::string cause);
-  // Writes the stream's held picture into `frame`; false when it is not a whole picture.
-  bool Convert(std::span<const std::uint8_t> bytes, const BgrView& frame) const;
+  // Hands the stream's held picture over in `frame`, in the camera's format (a compressed one
+  // decoded); false when it is not a whole picture.
+  bool HandOver(std::span<const std::uint8_t> bytes, CCameraFrame& frame) const;
+  // A YCbCr picture into its planes (I420 or I422), any other into BGR.
+  bool DecodeMjpeg(std::span<const std::uint8_t> bytes, CCameraFrame& frame) const;
   void ApplyControls(CV4l2Node& node) const;
   void CloseStream();
 

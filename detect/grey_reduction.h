@@ -1,9 +1,11 @@
 #pragma once
-// The reduced grey copy of a camera frame that the motion detector works on.
+// The reduced grey copy of a camera frame that the motion detector works on, made straight from
+// the frame's own format: no frame is turned into blue-green-red for detection.
 #include <cstddef>
 #include <cstdint>
 
 #include "image/bgr_view.h"
+#include "image/camera_frame.h"
 #include "image/grey_image.h"
 
 namespace korvan {
@@ -25,6 +27,17 @@ void ReduceToGrey(const std::uint8_t* bgr, int width, int height, std::size_t fr
 // The same from a picture into a grey picture of its reduced size; false (and nothing written)
 // when `grey` does not have that size.
 bool ReduceToGrey(ConstBgrView frame, int scale, CGreyImage& grey);
+
+// The grey picture of a camera frame at `scale`: a kBgr24 frame as above, byte for byte; a YUV
+// frame (I420, NV12, YUYV) by keeping the luminance of each kept pixel, no colour read or
+// converted. False (nothing written) when `grey` does not have the frame's reduced size.
+bool ReduceToGrey(const CCameraFrame& frame, int scale, CGreyImage& grey);
+
+// Every `scale`-th luminance sample of every `scale`-th row into the (width / scale) x
+// (height / scale) grey image; a row's samples are `sampleStep` bytes apart (1 in a plane of its
+// own, 2 in packed YUYV), its rows `stride` bytes apart.
+void ReduceLumaToGrey(const std::uint8_t* luma, int width, int height, std::size_t stride, int sampleStep,
+                      int scale, std::uint8_t* grey, std::size_t greyStride);
 
 // The same, one pixel at a time: the reference the vector path is held to, and the path on
 // machines without one.

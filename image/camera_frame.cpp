@@ -21,6 +21,7 @@ bool AlignmentUsable(int alignment) { return alignment > 0 && (alignment & (alig
 int CCameraFrame::PlaneCount() const {
   switch (format_) {
     case PixelFormat::kI420:
+    case PixelFormat::kI422:
       return 3;
     case PixelFormat::kNv12:
       return 2;
@@ -29,6 +30,26 @@ int CCameraFrame::PlaneCount() const {
       return 1;
   }
   return 1;
+}
+
+std::size_t CCameraFrame::PlaneRowBytes(int index) const {
+  const auto halfWidth = static_cast<std::size_t>((width_ + 1) / 2);
+  switch (format_) {
+    case PixelFormat::kBgr24:
+      return static_cast<std::size_t>(width_) * 3;
+    case PixelFormat::kI420:
+    case PixelFormat::kI422:
+      return index == 0 ? static_cast<std::size_t>(width_) : halfWidth;
+    case PixelFormat::kNv12:
+      return index == 0 ? static_cast<std::size_t>(width_) : halfWidth * 2;
+    case PixelFormat::kYuyv:
+      return halfWidth * 4;
+  }
+  return 0;
+}
+
+int CCameraFrame::PlaneRows(int index) const {
+  return index == 0 || format_ == PixelFormat::kI422 ? height_ : (height_ + 1) / 2;
 }
 
 bool CCameraFrame::Allocate(PixelFormat format, int width, int height, int rowAlignment) {
@@ -57,6 +78,11 @@ bool CCameraFrame::Allocate(PixelFormat format, int width, int height, int rowAl
       addPlane(1, halfWidth, halfHeight);
       addPlane(2, halfWidth, halfHeight);
       break;
+    case PixelFormat::kI422:
+      addPlane(0, w, h);
+      addPlane(1, halfWidth, h);
+      addPlane(2, halfWidth, h);
+      break;
     case PixelFormat::kNv12:
       addPlane(0, w, h);
       addPlane(1, halfWidth * 2, halfHeight);
@@ -78,6 +104,7 @@ bool CCameraFrame::Allocate(PixelFormat format, int width, int height, int rowAl
   width_ = width;
   height_ = height;
   planes_ = planes;
+  matrix_ = YuvMatrix::kStation;
   return true;
 }
 
@@ -87,6 +114,7 @@ void CCameraFrame::Free() {
   width_ = height_ = 0;
   planes_ = {};
   sequence_ = 0;
+  matrix_ = YuvMatrix::kStation;
 }
 
 ConstBgrView CCameraFrame::BgrPixels() const {
@@ -114,14 +142,18 @@ bool ConvertToBgr(const CCameraFrame& frame, CFrameImage& bgr) {
     }
     case PixelFormat::kI420:
       I420PlanesToBgr(frame.PlaneData(0), frame.Plane(0).stride, frame.PlaneData(1), frame.Plane(1).stride,
-                      frame.PlaneData(2), frame.Plane(2).stride, width, height, out);
+                      frame.PlaneData(2), frame.Plane(2).stride, width, height, out, frame.Matrix());
+      break;
+    case PixelFormat::kI422:
+      I422PlanesToBgr(frame.PlaneData(0), frame.Plane(0).stride, frame.PlaneData(1), frame.Plane(1).stride,
+                      frame.PlaneData(2), frame.Plane(2).stride, width, height, out, frame.Matrix());
       break;
     case PixelFormat::kNv12:
       Nv12PlanesToBgr(frame.PlaneData(0), frame.Plane(0).stride, frame.PlaneData(1), frame.Plane(1).stride, width,
-                      height, out);
+                      height, out, frame.Matrix());
       break;
     case PixelFormat::kYuyv:
-      YuyvRowsToBgr(frame.PlaneData(0), frame.Plane(0).stride, width, height, out);
+      YuyvRowsToBgr(frame.PlaneData(0), frame.Plane(0).stride, width, height, out, frame.Matrix());
       break;
   }
   return true;

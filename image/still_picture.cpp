@@ -1,41 +1,34 @@
 #include "image/still_picture.h"
 
+#include <utility>
+
 #include "image/frame_cache.h"
+#include "image/frame_image.h"
 
 namespace korvan {
 
 bool CStillPicture::Allocate(int width, int height) {
-  bool allocated = false;
+  bool usable = false;
   {
     std::lock_guard guard(lock_);
-    ++taken_;  // the picture held before is gone
-    allocated = image_.Allocate(width, height);
+    usable = PictureSizeUsable(width, height);
+    width_ = usable ? width : 0;
+    height_ = usable ? height : 0;
   }
   if (cache_ != nullptr) cache_->Clear();
-  return allocated;
+  return usable;
 }
 
-bool CStillPicture::Offer(CFrameImage& frame, std::chrono::milliseconds wait) {
-  std::uint64_t taken = 0;
+bool CStillPicture::Offer(std::shared_ptr<const CCameraFrame> frame, std::chrono::milliseconds wait) {
+  if (frame == nullptr || frame->Empty()) return false;
   {
     std::unique_lock guard(lock_, wait);
-    if (!guard.owns_lock() || image_.Empty() || !image_.SwapPixels(frame)) return false;
-    taken = ++taken_;
+    if (!guard.owns_lock() || width_ == 0 || frame->Width() != width_ || frame->Height() != height_) return false;
   }
-  // Outside the lock: the cache's consumers take it to copy the frame out.
-  if (cache_ != nullptr) {
-    cache_->Publish([this, taken](CFrameImage& copy) { return CopyTaken(taken, copy); });
-  }
+  // Outside the lock: the cache never waits on the pipeline, nor the pipeline on the cache's
+  // consumers.
+  if (cache_ != nullptr) cache_->Publish(std::move(frame));
   return true;
-}
-
-bool CStillPicture::CopyTaken(std::uint64_t taken, CFrameImage& copy) {
-  std::lock_guard guard(lock_);
-  if (taken != taken_ || image_.Empty()) return false;
-  if (copy.Width() != image_.Width() || copy.Height() != image_.Height()) {
-    if (!copy.Allocate(image_.Width(), image_.Height())) return false;
-  }
-  return copy.CopyPixelsFrom(image_);
 }
 
 }  // namespace korvan

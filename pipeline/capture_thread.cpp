@@ -8,7 +8,7 @@
 namespace korvan {
 namespace {
 
-// Pause between the grabs of a loop that has no device or no buffer to grab into.
+// Pause between the grabs of a loop that has no device or no frame size to grab at.
 constexpr std::int64_t kNoDevicePauseMs = 50;
 
 }  // namespace
@@ -131,7 +131,8 @@ bool CCaptureThread::PauseUntilDue(const CReopenBackoff& backoff) {
 }
 
 GrabOutcome CCaptureThread::NextGrab(bool& started, CReopenBackoff& backoff) {
-  if (device_ == nullptr || grabBuffer_.Empty()) {
+  if (grabFrame_ == nullptr) grabFrame_ = pool_->Take();
+  if (device_ == nullptr || !HasFrameSize() || grabFrame_ == nullptr) {
     // Nothing can ever be grabbed in this run; the loop still turns, so waiters see grabs fail
     // rather than hang, but it yields between them instead of spinning.
     Pause(kNoDevicePauseMs);
@@ -153,7 +154,11 @@ GrabOutcome CCaptureThread::NextGrab(bool& started, CReopenBackoff& backoff) {
     // Told at once, so the loop is seen turning again before the first new picture.
     if (restart) return kGrabNoFrameYet;
   }
-  const GrabOutcome result = device_->Grab(grabBuffer_.View());
+  GrabOutcome result = device_->Grab(*grabFrame_);
+  if (result == kGrabFrame && (grabFrame_->Width() != frameWidth_ || grabFrame_->Height() != frameHeight_)) {
+    // Every consumer was sized for the run's frames; a frame of another size is no frame.
+    result = kGrabFault;
+  }
   if (result == kGrabFrame) {
     backoff.Recovered();
   } else if (result == kGrabLost) {
@@ -173,20 +178,14 @@ void CCaptureThread::CaptureLoop() {
     std::lock_guard guard(problemMutex_);
     firstProblem_.clear();
   }
-  const int width = frameWidth_;
-  const int height = frameHeight_;
   {
     std::lock_guard guard(frameLock_);
     newFrame_ = false;
     frameWaiting_ = false;
     grabResult_ = kGrabFault;
-    if (captureBuffer_.Width() != width || captureBuffer_.Height() != height) {
-      captureBuffer_.Allocate(width, height);
-    }
+    captureFrame_.reset();
   }
-  if (grabBuffer_.Width() != width || grabBuffer_.Height() != height) {
-    grabBuffer_.Allocate(width, height);
-  }
+  sequence_ = 0;
   CReopenBackoff backoff;
   bool started = false;
   for (long long i = 0; !loop_.StopRequested(); ++i) {
@@ -194,9 +193,10 @@ void CCaptureThread::CaptureLoop() {
     {
       std::lock_guard guard(frameLock_);
       if (result == kGrabFrame) {
-        // The new frame changes hands without a copy; the device writes the next one over
-        // the picture the processing thread has finished with.
-        captureBuffer_.SwapPixels(grabBuffer_);
+        // The new frame changes hands without a copy; the device writes the next one into a
+        // frame nobody holds.
+        grabFrame_->SetSequence(++sequence_);
+        captureFrame_ = std::move(grabFrame_);
         frames_.fetch_add(1, std::memory_order_relaxed);
         frameWaiting_ = true;
       }
@@ -213,6 +213,13 @@ void CCaptureThread::CaptureLoop() {
     if (flowing) framesFlowing_.Set();
   }
   if (started) device_->Stop();
+  {
+    // A stopped station keeps no frames of its own: the consumers keep what they took.
+    std::lock_guard guard(frameLock_);
+    captureFrame_.reset();
+  }
+  grabFrame_.reset();
+  pool_->Trim();
   flowing_.store(false, std::memory_order_release);
   framesFlowing_.Reset();
   loop_.Leave();

@@ -1,11 +1,12 @@
 #pragma once
 // Pulls frames from the capture device as fast as the device delivers them. The device writes
-// into a grab buffer of this thread's own; each delivered frame then trades places with the
-// capture buffer under `FrameLock` (the two buffers' pixels are swapped, not copied). The
-// processing thread holds that lock for the whole processing of a frame, so a new frame never
-// overwrites one that is still being worked on, and the capture thread holds it only for the
-// swap, never while the device waits for the camera (a lock held across those waits would
-// starve the processing thread, as mutexes are not fair).
+// into a frame of this thread's own, taken from a pool, in the camera's own format; each delivered
+// frame is numbered and handed over under `FrameLock` as the newest frame (the shared frame
+// changes hands, its pixels are not copied). Once handed over a frame is never written again:
+// the next grab takes another frame from the pool, which recycles only frames nobody holds. The
+// capture thread holds the lock only for the hand-over, never while the device waits for the
+// camera (a lock held across those waits would starve the processing thread, as mutexes are not
+// fair).
 //
 // A device that reports its stream lost (kGrabLost), or that will not start, is stopped and
 // started again after growing pauses (CReopenBackoff); meanwhile the loop goes on turning once a
@@ -22,7 +23,10 @@
 #include <string>
 
 #include "capture/capture_device.h"
-#include "image/frame_image.h"
+#include <memory>
+
+#include "image/camera_frame.h"
+#include "image/frame_pool.h"
 #include "pipeline/reopen_backoff.h"
 #include "platform/clock.h"
 #include "platform/loop_control.h"
@@ -89,15 +93,15 @@ class CCaptureThread {
   // clock moved by hand.
   void ClockMoved();
 
-  // Guards the capture buffer, the new-frame flag and the grab result.
+  // Guards the newest frame, the new-frame flag and the grab result.
   std::mutex& FrameLock() { return frameLock_; }
   // Notified after every grab, under FrameLock.
   std::condition_variable& FrameGrabbed() { return frameGrabbed_; }
-  // The ones below only while FrameLock is held. The capture buffer's pixels are the newest
-  // frame only until it has been processed: its consumers may trade them for older ones.
-  CFrameImage& CaptureBuffer() { return captureBuffer_; }
+  // The ones below only while FrameLock is held. The newest frame handed over in this run (null
+  // before the first); whoever wants it keeps its own share.
+  const std::shared_ptr<const CCameraFrame>& CaptureFrame() const { return captureFrame_; }
   bool NewFrame() const { return newFrame_; }
-  // Taking the grab also takes a frame waiting in the capture buffer.
+  // Taking the grab also takes the newest frame if it waits unprocessed.
   void ClearNewFrame() {
     newFrame_ = false;
     frameWaiting_ = false;
@@ -144,8 +148,10 @@ class CCaptureThread {
   int frameHeight_ = 0;
   std::mutex frameLock_;
   std::condition_variable frameGrabbed_;
-  CFrameImage grabBuffer_;  // written by the device, this thread only
-  CFrameImage captureBuffer_;
+  std::shared_ptr<CFramePool> pool_ = CFramePool::Create();
+  std::shared_ptr<CCameraFrame> grabFrame_;  // written by the device, this thread only
+  std::shared_ptr<const CCameraFrame> captureFrame_;
+  std::uint64_t sequence_ = 0;  // of the last frame handed over in this run; this thread only
   bool newFrame_ = false;
   bool frameWaiting_ = false;
   GrabOutcome grabResult_ = kGrabFault;

@@ -24,15 +24,12 @@ void CLiveFrame::SetNotify(Notify notify) {
   notify_ = std::move(notify);
 }
 
-bool CLiveFrame::Offer(const CFrameImage& frame, const CRegionMask& mask, int scale, bool motion) {
+bool CLiveFrame::Offer(const CCameraFrame& frame, const CRegionMask& mask, int scale, bool motion) {
   if (!Wanted() || frame.Empty()) return false;
   Notify notify;
   {
     std::lock_guard guard(mutex_);
-    if (picture_.Width() != frame.Width() || picture_.Height() != frame.Height()) {
-      if (!picture_.Allocate(frame.Width(), frame.Height())) return false;
-    }
-    picture_.CopyPixelsFrom(frame);
+    if (!ConvertToBgr(frame, picture_)) return false;
     TintIgnoredRegions(picture_, mask, scale);
     motion_ = motion;
     waiting_.store(true, std::memory_order_release);

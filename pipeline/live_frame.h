@@ -1,12 +1,13 @@
 #pragma once
 // The picture the live view shows, handed from the processing thread to the user interface:
 // the newest frame with the ignored regions tinted and whether motion is held. At most one
-// picture waits; while the view has not taken it, frames are not copied for it, so the view is
-// fed at the pace it paints and a busy user interface never slows detection down.
+// picture waits; while the view has not taken it, frames are not converted for it, so the view
+// is fed at the pace it paints and a busy user interface never slows detection down.
 #include <atomic>
 #include <functional>
 #include <mutex>
 
+#include "image/camera_frame.h"
 #include "image/frame_image.h"
 
 namespace korvan {
@@ -24,9 +25,10 @@ class CLiveFrame {
 
   // True when no picture waits, so the next frame would be taken.
   bool Wanted() const { return !waiting_.load(std::memory_order_acquire); }
-  // Processing thread: copies `frame` when Wanted, blanks the blue of every pixel whose point
-  // (x / scale, y / scale) in `mask` is ignored, and notifies. False when nothing was taken.
-  bool Offer(const CFrameImage& frame, const CRegionMask& mask, int scale, bool motion);
+  // Processing thread: turns `frame` into blue-green-red when Wanted, blanks the blue of every
+  // pixel whose point (x / scale, y / scale) in `mask` is ignored, and notifies. False when
+  // nothing was taken.
+  bool Offer(const CCameraFrame& frame, const CRegionMask& mask, int scale, bool motion);
   // User interface: paints the waiting picture, if any, and lets the next frame in. False when
   // no picture was waiting.
   bool Take(const Paint& paint);

@@ -41,15 +41,21 @@ void CProcThread::ProcessingLoop() {
   detected_.store(0, std::memory_order_release);
   framesFlowing_.Wait([this] { return loop_.StopRequested(); });
   while (!loop_.StopRequested()) {
-    std::unique_lock frameLock(capture_->FrameLock());
-    // Sleeps until the capture thread has grabbed or a stop is requested: no polling.
-    capture_->FrameGrabbed().wait(frameLock,
-                                  [this] { return capture_->NewFrame() || loop_.StopRequested(); });
-    if (!capture_->NewFrame()) break;
-    const GrabOutcome outcome = capture_->PendingResult();
-    capture_->ClearNewFrame();
-    // The lock stays held while the frame is processed, so the next grab cannot overwrite it.
-    ProcessFrame(capture_->CaptureBuffer(), outcome);
+    std::shared_ptr<const CCameraFrame> frame;
+    GrabOutcome outcome = kGrabFault;
+    {
+      std::unique_lock frameLock(capture_->FrameLock());
+      // Sleeps until the capture thread has grabbed or a stop is requested: no polling.
+      capture_->FrameGrabbed().wait(frameLock,
+                                    [this] { return capture_->NewFrame() || loop_.StopRequested(); });
+      if (!capture_->NewFrame()) break;
+      outcome = capture_->PendingResult();
+      capture_->ClearNewFrame();
+      frame = capture_->CaptureFrame();
+    }
+    // A handed-over frame is never written again, so it is processed without the lock and the
+    // next grab goes on meanwhile.
+    ProcessFrame(frame, outcome);
   }
   parts_.detector.Stop();
   detecting.store(false);
@@ -58,16 +64,16 @@ void CProcThread::ProcessingLoop() {
   loop_.Leave();
 }
 
-void CProcThread::ProcessFrame(CFrameImage& frame, GrabOutcome outcome) {
-  // Without a new frame the buffer holds no picture anybody may get again.
-  const bool grabbed = outcome == kGrabFrame;
+void CProcThread::ProcessFrame(const std::shared_ptr<const CCameraFrame>& frame, GrabOutcome outcome) {
+  // Without a new frame there is no picture anybody may get again.
+  const bool grabbed = outcome == kGrabFrame && frame != nullptr;
   if (grabbed) {
     parts_.ring.Feed(frame);
     if (videoWanted.load(std::memory_order_relaxed)) parts_.video.Offer(frame);
   }
   const bool active = parts_.schedule.IsOnNow() == kMinuteOn;
   if (active && detectionEnabled.load()) {
-    if (motionEnabled.load() && grabbed && ReduceToGrey(frame.View(), scale_, smallImage_)) {
+    if (motionEnabled.load() && grabbed && ReduceToGrey(*frame, scale_, smallImage_)) {
       // The detector starts with the first picture it is given, so its background is the scene
       // as the camera shows it now: seeded from a black picture or one of an earlier run, it
       // would see nothing for a hundred pictures or more, which is many minutes of a slow source.
@@ -86,9 +92,8 @@ void CProcThread::ProcessFrame(CFrameImage& frame, GrabOutcome outcome) {
   UpdateMotionHold(outcome);
   NoticeStateChange();
   if (grabbed && previewVisible.load() && parts_.live != nullptr) {
-    parts_.live->Offer(frame, parts_.detector.Mask(), scale_, motionHold.load() > 0);
+    parts_.live->Offer(*frame, parts_.detector.Mask(), scale_, motionHold.load() > 0);
   }
-  // Last, as it trades the frame's pixels for the still picture's older ones.
   if (grabbed) parts_.still.Offer(frame);
   {
     std::lock_guard guard(processedMutex_);

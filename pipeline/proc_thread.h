@@ -1,7 +1,9 @@
 #pragma once
 // Takes each new frame from the capture thread, hands it to the consumers (pre-alarm ring,
-// still picture, video picture), asks the detection schedule, runs the motion detector on a
-// reduced grey copy, keeps the motion hold counter and feeds the live view.
+// still picture, video picture) as the shared frame in the camera's format, asks the detection
+// schedule, runs the motion detector on a reduced grey picture made straight from that format,
+// keeps the motion hold counter and feeds the live view. Nothing here turns a frame into
+// blue-green-red pixels unless a consumer wants that frame's colours.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -10,7 +12,9 @@
 #include <mutex>
 
 #include "capture/capture_device.h"
-#include "image/frame_image.h"
+#include <memory>
+
+#include "image/camera_frame.h"
 #include "image/grey_image.h"
 #include "platform/loop_control.h"
 #include "platform/manual_event.h"
@@ -90,9 +94,8 @@ class CProcThread {
   void ProcessingLoop();
   // Wakes a loop waiting for frames so that it sees a stop request.
   void WakeForStop();
-  // May leave `frame` holding an older picture: the still picture takes the pixels of a new
-  // frame in exchange for its own.
-  void ProcessFrame(CFrameImage& frame, GrabOutcome outcome);
+  // `frame` is the newest frame of the run (null before the first), new when `outcome` says so.
+  void ProcessFrame(const std::shared_ptr<const CCameraFrame>& frame, GrabOutcome outcome);
   void UpdateMotionHold(GrabOutcome outcome);
   void CountDownHold();
   // Calls the state notice when motion or `detecting` differ from what it was last told.

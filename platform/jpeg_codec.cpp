@@ -125,6 +125,10 @@ bool ReadHeader(tjhandle handle, std::span<const std::uint8_t> jpeg, JpegHeader&
   if (colourSpace != nullptr) *colourSpace = colorspace;
   header.width = width;
   header.height = height;
+  header.layout = colorspace != TJCS_YCbCr ? JpegLayout::kOther
+                  : subsampling == TJSAMP_420 ? JpegLayout::kYuv420
+                  : subsampling == TJSAMP_422 ? JpegLayout::kYuv422
+                                              : JpegLayout::kOther;
   return true;
 }
 
@@ -181,6 +185,30 @@ bool DecodeJpegInto(std::span<const std::uint8_t> jpeg, std::uint8_t* pixels, in
     return false;
   }
   return Decompress(handle.get(), jpeg, pixels, width, height, stride, colourSpace, error);
+}
+
+bool DecodeJpegToPlanes(std::span<const std::uint8_t> jpeg, int width, int height, std::uint8_t* const planes[3],
+                        const int strides[3], std::string* error) {
+  if (!CheckSize(width, height, error)) return false;
+  Handle handle = NewDecompressor(error);
+  JpegHeader header;
+  if (!handle || !ReadHeader(handle.get(), jpeg, header, error)) return false;
+  if (header.width != width || header.height != height) {
+    SetError(error, "picture is " + SizeText(header.width, header.height) + ", not " + SizeText(width, height));
+    return false;
+  }
+  if (header.layout == JpegLayout::kOther) {
+    SetError(error, "picture is not 4:2:0 or 4:2:2 YCbCr");
+    return false;
+  }
+  unsigned char* out[3] = {planes[0], planes[1], planes[2]};
+  int outStrides[3] = {strides[0], strides[1], strides[2]};
+  if (tjDecompressToYUVPlanes(handle.get(), jpeg.data(), static_cast<unsigned long>(jpeg.size()), out, width,
+                              outStrides, height, kDecodeFlags) != 0) {
+    SetError(error, CodecError(handle.get(), "JPEG data is damaged or incomplete"));
+    return false;
+  }
+  return true;
 }
 
 bool EncodeJpegPixels(const std::uint8_t* pixels, int width, int height, int stride, int quality,

@@ -687,13 +687,7 @@ void CStationController::OnCommand(int id) {
   }
 }
 
-bool CStationController::CVideoSource::CopyNewest(CFrameImage& copy) {
-  std::lock_guard lock(picture_.Lock());
-  const CFrameImage& image = picture_.Image();
-  if (!picture_.IsNew() || image.Empty()) return false;
-  if (copy.Width() != image.Width() || copy.Height() != image.Height()) copy.Allocate(image.Width(), image.Height());
-  return copy.CopyPixelsFrom(image);
-}
+bool CStationController::CVideoSource::CopyNewest(CFrameImage& copy) { return picture_.CopyNewest(copy); }
 
 void CStationController::OnAlarmSettingsClosed() {
   for (int other : kHeldByAlarmSettings) view_.SetButtonHint(other, "");

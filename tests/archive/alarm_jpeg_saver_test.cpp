@@ -4,6 +4,7 @@
 
 #include "archive/archive_test_support.h"
 #include "archive/pre_alarm_ring.h"
+#include "common/camera_frames.h"
 #include "image/frame_cache.h"
 #include "image/still_picture.h"
 #include "platform/manual_timer_host.h"
@@ -27,8 +28,8 @@ class AlarmJpegSaverTest : public ::testing::Test {
   // A frame reaches the processing thread's consumers.
   void NewFrame(std::uint8_t shade) {
     test::Paint(frame_, {shade, shade, shade});
-    ring_.Feed(frame_);
-    still_.Offer(frame_);
+    ring_.Feed(test::FrameOf(frame_));
+    still_.Offer(test::FrameOf(frame_));
   }
 
   bool Start(const std::string& jpgDir, CPreAlarmRing* ring = nullptr) {

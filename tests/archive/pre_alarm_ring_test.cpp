@@ -5,6 +5,7 @@
 #include <future>
 
 #include "archive/archive_test_support.h"
+#include "common/camera_frames.h"
 #include "image/frame_jpeg.h"
 
 namespace korvan {
@@ -23,7 +24,7 @@ class PreAlarmRingTest : public ::testing::Test {
   void FeedAt(std::int64_t ms, int k) {
     clock_.SetMonotonic(ms);
     test::Paint(frame_, ColourOf(k));
-    ring_.Feed(frame_);
+    ring_.Feed(test::FrameOf(frame_));
   }
 
   std::string Directory(const char* name) const {
@@ -52,7 +53,6 @@ class PreAlarmRingTest : public ::testing::Test {
 };
 
 TEST_F(PreAlarmRingTest, KeepsTheNewestFramesSpacedByMoreThanTheInterval) {
-  // 33 pixels wide: the frame's rows are padded, the ring's are not.
   ASSERT_TRUE(frame_.Allocate(33, 17));
   ASSERT_TRUE(ring_.SetUp(10, 100, 95, 33, 17));
   // 25 frames per second for two seconds: every third frame is more than 100 ms after the last

@@ -150,7 +150,8 @@ TEST_F(DeviceSelectorTest, CancelledFirstStartLeavesNoUsableDevice) {
   ASSERT_NE(selector.Device(), nullptr);
   EXPECT_FALSE(selector.IsReady());
   EXPECT_FALSE(selector.Device()->Start(&ui_));
-  EXPECT_EQ(selector.Device()->Grab(BgrView{}), 1);
+  CCameraFrame frame;
+  EXPECT_EQ(selector.Device()->Grab(frame), kGrabFault);
   ASSERT_EQ(ui_.messages.size(), 1u);
   ExpectOpenError();
   EXPECT_FALSE(Stored("DeviceType").has_value()) << "the next start asks again";

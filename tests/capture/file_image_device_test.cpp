@@ -77,14 +77,10 @@ class FileImageDeviceTest : public ::testing::Test {
     device_->SetDeviceInfo(settings_);
     ASSERT_TRUE(device_->Open(&ui_));
     ASSERT_TRUE(device_->RefreshFormat(&ui_));
-    stride_ = PaddedBgrStride(settings_.sizeX);
-    frame_.assign(static_cast<std::size_t>(stride_) * settings_.sizeY, 0);
     ASSERT_TRUE(device_->Start(&ui_));
   }
-  BgrView Buffer() { return {frame_.data(), settings_.sizeX, settings_.sizeY, stride_}; }
-  const std::uint8_t* Pixel(int x, int y) const {
-    return frame_.data() + static_cast<std::size_t>(y) * stride_ + x * 3;
-  }
+  CCameraFrame& Buffer() { return frame_; }
+  const std::uint8_t* Pixel(int x, int y) const { return frame_.BgrPixels().Row(y) + x * 3; }
   void Produce(int n) {
     ASSERT_TRUE(test::ReplaceTestPicture(settings_.fileName, 320, 240, test::Solid(ColourOf(n))));
   }
@@ -94,8 +90,7 @@ class FileImageDeviceTest : public ::testing::Test {
   CFakeFileWatch* watch_;
   std::unique_ptr<CFileImageDevice> device_;
   FileImageSettings settings_;
-  std::vector<std::uint8_t> frame_;
-  int stride_ = 0;
+  CCameraFrame frame_;
 };
 
 TEST_F(FileImageDeviceTest, ListsOneItemWithTheDefaultSettings) {
@@ -126,25 +121,25 @@ TEST_F(FileImageDeviceTest, OpensWithBothDialogsAndTakesItsSizeFromTheSettings) 
   EXPECT_EQ(device_->BitsPerPixel(), 24);
 }
 
-TEST_F(FileImageDeviceTest, StartNeedsASizeAndGrabAFrameThatHoldsIt) {
+TEST_F(FileImageDeviceTest, StartNeedsASizeAndGrabHandsOverABgrFrameOfIt) {
   device_->SetDeviceInfo(settings_);
   device_->Open(&ui_);
-  std::vector<std::uint8_t> frame(static_cast<std::size_t>(PaddedBgrStride(320)) * 240);
-  const BgrView good{frame.data(), 320, 240, PaddedBgrStride(320)};
+  CCameraFrame frame;
   EXPECT_FALSE(device_->Start(&ui_)) << "no size known yet";
   device_->RefreshFormat(&ui_);
   EXPECT_FALSE(device_->Start(nullptr));
-  EXPECT_EQ(device_->Grab(good), kGrabFault) << "not started";
+  EXPECT_EQ(device_->Grab(frame), kGrabFault) << "not started";
   EXPECT_TRUE(device_->Start(&ui_));
   EXPECT_TRUE(device_->IsStarted());
   EXPECT_EQ(watch_->watched, settings_.fileName);
   EXPECT_FALSE(device_->Start(&ui_)) << "already started";
   Produce(1);
-  for (const BgrView& bad : {BgrView{nullptr, 320, 240, good.stride}, BgrView{frame.data(), 319, 240, good.stride},
-                             BgrView{frame.data(), 320, 239, good.stride}, BgrView{frame.data(), 320, 240, 319 * 3}}) {
-    EXPECT_EQ(device_->Grab(bad), kGrabFault) << bad.width << "x" << bad.height << " stride " << bad.stride;
-  }
-  EXPECT_EQ(device_->Grab(good), kGrabFrame);
+  // A frame laid out for another picture is laid out anew.
+  ASSERT_TRUE(frame.Allocate(PixelFormat::kI420, 64, 48));
+  EXPECT_EQ(device_->Grab(frame), kGrabFrame);
+  EXPECT_EQ(frame.Format(), PixelFormat::kBgr24);
+  EXPECT_EQ(frame.Width(), 320);
+  EXPECT_EQ(frame.Height(), 240);
   EXPECT_TRUE(device_->Stop());
   EXPECT_FALSE(device_->IsStarted());
   EXPECT_TRUE(device_->Stop()) << "stopping twice is harmless";
@@ -286,8 +281,8 @@ TEST_F(FileImageDeviceTest, OddWidthFrameIsDeliveredUnsheared) {
   auto stripes = [&](int x, int) { return (x / 16) % 2 == 0 ? blue : red; };
   ASSERT_TRUE(test::ReplaceTestPicture(settings_.fileName, 101, 100, stripes));
   StartRun();
-  ASSERT_EQ(stride_, 304);
   ASSERT_EQ(device_->Grab(Buffer()), kGrabFrame);
+  ASSERT_EQ(frame_.Plane(0).stride, 304) << "101 pixels padded to 304 bytes";
   for (int y = 0; y < 100; ++y) {
     for (int x = 8; x < 97; x += 16) {
       ASSERT_TRUE(test::Near(Pixel(x, y), stripes(x, y))) << "pixel " << x << "," << y;

@@ -49,7 +49,6 @@ class FtpImageDeviceTest : public ::testing::Test {
     settings_.sizeX = 160;
     settings_.sizeY = 120;
     StartServer();
-    frame_.Allocate(160, 120);
   }
   void TearDown() override {
     device_.Stop();
@@ -94,7 +93,7 @@ class FtpImageDeviceTest : public ::testing::Test {
     text << log.rdbuf();
     return text.str();
   }
-  bool FrameIs(Bgr colour) { return Near(frame_.Row(60) + 80 * 3, colour); }
+  bool FrameIs(Bgr colour) { return Near(frame_.BgrPixels().Row(60) + 80 * 3, colour); }
 
   test::CCaptureTestEnv env_;
   test::CFakeCaptureUi ui_;
@@ -105,7 +104,7 @@ class FtpImageDeviceTest : public ::testing::Test {
   std::unique_ptr<test::ChildProcess> server_;
   FtpImageSettings settings_;
   CFtpImageDevice device_;
-  CFrameImage frame_;
+  CCameraFrame frame_;
   std::string savedKey_;
 };
 
@@ -113,13 +112,13 @@ TEST_F(FtpImageDeviceTest, OneLoginPerRunAndEachPictureTakenOnce) {
   Upload(kRed);
   Prepare();
   ASSERT_TRUE(device_.Start(&ui_)) << device_.LastError();
-  ASSERT_EQ(device_.Grab(frame_.View()), kGrabFrame) << device_.LastError();
+  ASSERT_EQ(device_.Grab(frame_), kGrabFrame) << device_.LastError();
   EXPECT_TRUE(FrameIs(kRed));
   EXPECT_FALSE(fs::exists(picture_)) << "deleted once it became a frame";
   // Until the camera uploads the next picture there is nothing new.
-  EXPECT_EQ(device_.Grab(frame_.View()), kGrabNoFrameYet);
+  EXPECT_EQ(device_.Grab(frame_), kGrabNoFrameYet);
   Upload(kGreen);
-  ASSERT_EQ(device_.Grab(frame_.View()), kGrabFrame);
+  ASSERT_EQ(device_.Grab(frame_), kGrabFrame);
   EXPECT_TRUE(FrameIs(kGreen));
   device_.Stop();
   EXPECT_EQ(LogCount("login camera"), 1);
@@ -134,7 +133,7 @@ TEST_F(FtpImageDeviceTest, DisconnectAfterMakesOneSessionPerPicture) {
   Prepare();
   ASSERT_TRUE(device_.Start(&ui_));
   EXPECT_EQ(LogCount("connect"), 0) << "no session before the first picture";
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(device_.Grab(frame_.View()), kGrabFrame) << i;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(device_.Grab(frame_), kGrabFrame) << i;
   EXPECT_TRUE(fs::exists(picture_)) << "kept on the server";
   device_.Stop();
   EXPECT_EQ(WaitForLogCount("logout camera", 3), 3) << LogText();
@@ -145,7 +144,7 @@ TEST_F(FtpImageDeviceTest, DamagedPictureStaysOnTheServerAndMissingDirectoryMean
   std::ofstream(picture_) << "not a picture";
   Prepare();
   ASSERT_TRUE(device_.Start(&ui_));
-  EXPECT_EQ(device_.Grab(frame_.View()), kGrabNoFrameYet);
+  EXPECT_EQ(device_.Grab(frame_), kGrabNoFrameYet);
   EXPECT_TRUE(fs::exists(picture_)) << "only a clean decode deletes";
   device_.Stop();
 
@@ -153,7 +152,7 @@ TEST_F(FtpImageDeviceTest, DamagedPictureStaysOnTheServerAndMissingDirectoryMean
   ASSERT_TRUE(test::ReplaceTestPicture(root_ + "/image.jpg", 160, 120, test::Solid(kGreen)));
   Prepare();
   ASSERT_TRUE(device_.Start(&ui_)) << device_.LastError();
-  ASSERT_EQ(device_.Grab(frame_.View()), kGrabFrame) << device_.LastError();
+  ASSERT_EQ(device_.Grab(frame_), kGrabFrame) << device_.LastError();
   EXPECT_TRUE(FrameIs(kGreen));
 }
 
@@ -162,18 +161,18 @@ TEST_F(FtpImageDeviceTest, ServerThatGoesAwayIsLostWithoutAHangAndFoundAgain) {
   Upload(kRed);
   Prepare();
   ASSERT_TRUE(device_.Start(&ui_));
-  ASSERT_EQ(device_.Grab(frame_.View()), kGrabFrame);
+  ASSERT_EQ(device_.Grab(frame_), kGrabFrame);
   StopServer();
   const auto before = std::chrono::steady_clock::now();
-  EXPECT_EQ(device_.Grab(frame_.View()), kGrabLost) << device_.LastError();
-  EXPECT_EQ(device_.Grab(frame_.View()), kGrabLost) << "connection refused";
+  EXPECT_EQ(device_.Grab(frame_), kGrabLost) << device_.LastError();
+  EXPECT_EQ(device_.Grab(frame_), kGrabLost) << "connection refused";
   // No hang: a refused connection is told at once, well within the 30 s a transfer may take.
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(15));
 
   // Back on the same port: the connection is built again by the next grab.
   StartServer();
   Upload(kGreen);
-  ASSERT_EQ(device_.Grab(frame_.View()), kGrabFrame) << device_.LastError();
+  ASSERT_EQ(device_.Grab(frame_), kGrabFrame) << device_.LastError();
   EXPECT_TRUE(FrameIs(kGreen));
   EXPECT_EQ(LogCount("login camera"), 2);
 
@@ -187,7 +186,7 @@ TEST_F(FtpImageDeviceTest, ServerThatGoesAwayIsLostWithoutAHangAndFoundAgain) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     device_.WakeGrab();
   });
-  EXPECT_EQ(device_.Grab(frame_.View()), kGrabNoFrameYet);
+  EXPECT_EQ(device_.Grab(frame_), kGrabNoFrameYet);
   stopper.join();
 }
 
@@ -200,7 +199,7 @@ TEST_F(FtpImageDeviceTest, FailingDataConnectionIsALostSourceNotAnotherLogin) {
   Upload(kRed);
   Prepare();
   ASSERT_TRUE(device_.Start(&ui_));
-  EXPECT_EQ(device_.Grab(frame_.View()), kGrabLost) << LogText();
+  EXPECT_EQ(device_.Grab(frame_), kGrabLost) << LogText();
   device_.Stop();
   EXPECT_EQ(LogCount("login"), 1) << LogText();
 }

@@ -30,6 +30,13 @@ using test::Near;
 
 constexpr Bgr kRed{0, 0, 255};
 
+// The frame's colours as the station would show them.
+CFrameImage Colours(const CCameraFrame& frame) {
+  CFrameImage bgr;
+  EXPECT_TRUE(ConvertToBgr(frame, bgr));
+  return bgr;
+}
+
 class GStreamerDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,7 +61,7 @@ class GStreamerDeviceTest : public ::testing::Test {
   std::string savedKey_;
 };
 
-TEST_F(GStreamerDeviceTest, PipelineDeliversBgrFramesIntoPaddedRows) {
+TEST_F(GStreamerDeviceTest, PipelineHandsOverPlanarYuvFramesOfOddSize) {
   Configure(GStreamerSourceKind::kPipeline, "videotestsrc pattern=red ! video/x-raw,width=322,height=242");
   ASSERT_TRUE(device_.Open(&ui_)) << device_.LastError();
   ASSERT_TRUE(device_.RefreshFormat(&ui_)) << device_.LastError();
@@ -63,26 +70,24 @@ TEST_F(GStreamerDeviceTest, PipelineDeliversBgrFramesIntoPaddedRows) {
   ASSERT_TRUE(device_.Start(&ui_)) << device_.LastError();
   EXPECT_FALSE(device_.Start(&ui_)) << "already started";
 
-  // 322 x 3 is no multiple of 4: the frame's rows are padded, the pipeline's are too, and the
-  // padding of the destination stays untouched.
-  CFrameImage frame;
-  frame.Allocate(322, 242);
-  for (int y = 0; y < 242; ++y) std::fill_n(frame.Row(y), frame.View().stride, std::uint8_t{7});
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(device_.Grab(frame.View()), kGrabFrame) << i;
+  // The frame comes as the pipeline has it, planar YUV, its planes' rows padded differently
+  // from GStreamer's (161 chroma bytes a row): a mistaken plane offset or stride shows as a
+  // wrong colour at the edges. A frame laid out for another picture is laid out anew.
+  CCameraFrame frame;
+  ASSERT_TRUE(frame.Allocate(PixelFormat::kBgr24, 16, 16));
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(device_.Grab(frame), kGrabFrame) << i;
+  EXPECT_TRUE(frame.Format() == PixelFormat::kI420 || frame.Format() == PixelFormat::kNv12);
+  EXPECT_EQ(frame.Width(), 322);
+  EXPECT_EQ(frame.Height(), 242);
+  const CFrameImage colours = Colours(frame);
   for (const auto& [x, y] : {std::pair{0, 0}, std::pair{321, 0}, std::pair{0, 241}, std::pair{321, 241}}) {
-    EXPECT_TRUE(Near(frame.Row(y) + x * 3, kRed)) << x << "," << y;
+    EXPECT_TRUE(Near(colours.Row(y) + x * 3, kRed)) << x << "," << y;
   }
-  EXPECT_EQ(frame.Row(0)[322 * 3], 7) << "row padding";
-
-  // A buffer smaller than the device's frames is never written.
-  CFrameImage small;
-  small.Allocate(160, 120);
-  EXPECT_EQ(device_.Grab(small.View()), kGrabFault);
   EXPECT_TRUE(device_.Stop());
   EXPECT_TRUE(device_.Stop()) << "harmless twice";
   // Runs repeat.
   ASSERT_TRUE(device_.Start(&ui_)) << device_.LastError();
-  EXPECT_EQ(device_.Grab(frame.View()), kGrabFrame);
+  EXPECT_EQ(device_.Grab(frame), kGrabFrame);
   device_.Stop();
 }
 
@@ -103,10 +108,9 @@ TEST_F(GStreamerDeviceTest, ChosenSizeScalesAStream) {
   ASSERT_TRUE(reloaded.RefreshFormat(&ui_));
   EXPECT_EQ(reloaded.GetWidth(), 160);
   ASSERT_TRUE(reloaded.Start(&ui_)) << reloaded.LastError();
-  CFrameImage frame;
-  frame.Allocate(160, 120);
-  EXPECT_EQ(reloaded.Grab(frame.View()), kGrabFrame);
-  EXPECT_TRUE(Near(frame.Row(119) + 159 * 3, kRed));
+  CCameraFrame frame;
+  EXPECT_EQ(reloaded.Grab(frame), kGrabFrame);
+  EXPECT_TRUE(Near(Colours(frame).Row(119) + 159 * 3, kRed));
   reloaded.Stop();
 }
 
@@ -118,11 +122,10 @@ TEST_F(GStreamerDeviceTest, EndedStreamIsLostAndDeadSourcesDoNotStart) {
   ASSERT_TRUE(device_.Open(&ui_)) << device_.LastError();
   ASSERT_TRUE(device_.RefreshFormat(&ui_)) << device_.LastError();
   ASSERT_TRUE(device_.Start(&ui_)) << device_.LastError();
-  CFrameImage frame;
-  frame.Allocate(176, 144);
-  EXPECT_EQ(device_.Grab(frame.View()), kGrabFrame);
-  EXPECT_TRUE(Near(frame.Row(70) + 80 * 3, kRed));
-  EXPECT_EQ(device_.Grab(frame.View()), kGrabLost) << "the stream ended";
+  CCameraFrame frame;
+  EXPECT_EQ(device_.Grab(frame), kGrabFrame);
+  EXPECT_TRUE(Near(Colours(frame).Row(70) + 80 * 3, kRed));
+  EXPECT_EQ(device_.Grab(frame), kGrabLost) << "the stream ended";
   device_.Stop();
 
   // Nobody listens on the port: the start fails at once, naming no password.
@@ -150,16 +153,15 @@ TEST_F(GStreamerDeviceTest, WakeEndsAWaitingGrabOrStart) {
   ASSERT_TRUE(device_.Open(&ui_));
   ASSERT_TRUE(device_.RefreshFormat(&ui_));
   ASSERT_TRUE(device_.Start(&ui_)) << device_.LastError();
-  CFrameImage frame;
-  frame.Allocate(160, 120);
-  ASSERT_EQ(device_.Grab(frame.View()), kGrabFrame) << "the first frame, pulled by the start";
+  CCameraFrame frame;
+  ASSERT_EQ(device_.Grab(frame), kGrabFrame) << "the first frame, pulled by the start";
   // The next frame is 4 s away; a grab waits a second for it and then gives up.
-  EXPECT_EQ(device_.Grab(frame.View()), kGrabFault);
+  EXPECT_EQ(device_.Grab(frame), kGrabFault);
   std::thread waker([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     device_.WakeGrab();
   });
-  EXPECT_EQ(device_.Grab(frame.View()), kGrabNoFrameYet);
+  EXPECT_EQ(device_.Grab(frame), kGrabNoFrameYet);
   waker.join();
   device_.Stop();
 
@@ -175,7 +177,7 @@ TEST_F(GStreamerDeviceTest, WakeEndsAWaitingGrabOrStart) {
   stopper.join();
   Configure(GStreamerSourceKind::kPipeline, "videotestsrc ! video/x-raw,width=160,height=120");
   ASSERT_TRUE(device_.Start(&ui_)) << device_.LastError();
-  EXPECT_EQ(device_.Grab(frame.View()), kGrabFrame);
+  EXPECT_EQ(device_.Grab(frame), kGrabFrame);
   device_.Stop();
 }
 
@@ -189,15 +191,14 @@ TEST_F(GStreamerDeviceTest, RtspCameraThatGoesAwayIsLostAndStartsAgainWhenBack) 
   ASSERT_TRUE(device_.RefreshFormat(&ui_)) << device_.LastError();
   EXPECT_EQ(device_.GetWidth(), 176);
   ASSERT_TRUE(device_.Start(&ui_)) << device_.LastError();
-  CFrameImage frame;
-  frame.Allocate(176, 144);
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(device_.Grab(frame.View()), kGrabFrame) << i;
+  CCameraFrame frame;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(device_.Grab(frame), kGrabFrame) << i;
 
   // The camera goes away: grabs report the stream lost within a bounded number of tries.
   server->Signal(SIGKILL);
   server->Wait();
   GrabOutcome outcome = kGrabFrame;
-  for (int i = 0; i < 20 && outcome != kGrabLost; ++i) outcome = device_.Grab(frame.View());
+  for (int i = 0; i < 20 && outcome != kGrabLost; ++i) outcome = device_.Grab(frame);
   EXPECT_EQ(outcome, kGrabLost);
   const auto before = std::chrono::steady_clock::now();
   device_.Stop();
@@ -207,7 +208,7 @@ TEST_F(GStreamerDeviceTest, RtspCameraThatGoesAwayIsLostAndStartsAgainWhenBack) 
   server = std::make_unique<test::ChildProcess>("/usr/bin/python3", args);
   ASSERT_TRUE(server->WaitForStderrLine("ready")) << server->Stderr();
   ASSERT_TRUE(device_.Start(&ui_)) << device_.LastError();
-  EXPECT_EQ(device_.Grab(frame.View()), kGrabFrame);
+  EXPECT_EQ(device_.Grab(frame), kGrabFrame);
   device_.Stop();
   server->Signal(SIGTERM);
   server->Wait();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <linux/videodev2.h>
+#include <turbojpeg.h>
 
 #include <cerrno>
 #include <cstring>
@@ -59,27 +60,25 @@ class V4l2DeviceTest : public ::testing::Test {
     }
     ASSERT_TRUE(device_.Open(&ui_));
     ASSERT_TRUE(device_.RefreshFormat(&ui_));
-    frame_.Allocate(device_.GetWidth(), device_.GetHeight());
     ASSERT_TRUE(device_.Start(&ui_));
-    Stale();
   }
-  void Stale() {
-    for (int y = 0; y < frame_.Height(); ++y) std::memset(frame_.Row(y), kStale, static_cast<std::size_t>(frame_.Stride()));
-  }
-  // True when every pixel of the frame is within a small distance of `colour`.
+  void Stale() { std::memset(frame_.Bytes(), kStale, frame_.ByteCount()); }
+  // True when every pixel of the frame, in the station's colours, is within a small distance of
+  // `colour`.
   bool FrameIs(Bgr colour, int tolerance = 0) {
-    for (int y = 0; y < frame_.Height(); ++y) {
-      for (int x = 0; x < frame_.Width(); ++x) {
-        if (!test::Near(frame_.Row(y) + x * 3, colour, tolerance)) return false;
+    CFrameImage bgr;
+    if (!ConvertToBgr(frame_, bgr)) return false;
+    for (int y = 0; y < bgr.Height(); ++y) {
+      for (int x = 0; x < bgr.Width(); ++x) {
+        if (!test::Near(bgr.Row(y) + x * 3, colour, tolerance)) return false;
       }
     }
     return true;
   }
   bool FrameUntouched() {
-    for (int y = 0; y < frame_.Height(); ++y) {
-      for (int i = 0; i < frame_.Stride(); ++i) {
-        if (frame_.Row(y)[i] != kStale) return false;
-      }
+    if (frame_.Empty()) return false;
+    for (std::size_t i = 0; i < frame_.ByteCount(); ++i) {
+      if (frame_.Bytes()[i] != kStale) return false;
     }
     return true;
   }
@@ -88,7 +87,7 @@ class V4l2DeviceTest : public ::testing::Test {
   test::CFakeCaptureUi ui_;
   CFakeV4l2Port port_;
   CV4l2Device device_{port_};
-  CFrameImage frame_;
+  CCameraFrame frame_;
 };
 
 TEST_F(V4l2DeviceTest, ListsTheNodesThatCaptureVideoByTheirCameraNames) {
@@ -118,46 +117,67 @@ TEST_F(V4l2DeviceTest, ListsTheNodesThatCaptureVideoByTheirCameraNames) {
   EXPECT_TRUE(none.empty());
 }
 
-// Each format the station reads arrives as the right blue-green-red picture, at an odd size,
-// with padded rows on the camera's side and on the frame's.
+// Each format the station reads is handed over in its own pixels (a compressed one decoded) and
+// shows the right colours, at an odd size, with padded rows on the camera's side and on the
+// frame's.
 struct FormatCase {
   const char* name;
   std::uint32_t fourcc;
+  PixelFormat handedOver;
+  int subsampling = TJSAMP_420;  // of an MJPEG picture
 };
+
+// A camera's MJPEG picture of one colour with the given chroma subsampling.
+std::vector<std::uint8_t> MjpegPicture(int width, int height, Bgr colour, int subsampling) {
+  std::vector<std::uint8_t> pixels;
+  for (int i = 0; i < width * height; ++i) pixels.insert(pixels.end(), {colour.b, colour.g, colour.r});
+  tjhandle encoder = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  std::vector<std::uint8_t> jpeg;
+  if (tjCompress2(encoder, pixels.data(), width, width * 3, height, TJPF_BGR, &out, &size, subsampling, 98, 0) == 0) {
+    jpeg.assign(out, out + size);
+  }
+  tjFree(out);
+  tjDestroy(encoder);
+  return jpeg;
+}
 
 class V4l2FormatTest : public V4l2DeviceTest, public ::testing::WithParamInterface<FormatCase> {};
 
-TEST_P(V4l2FormatTest, FramesArriveAsBgrPictures) {
+TEST_P(V4l2FormatTest, FramesArriveInTheCamerasFormat) {
   const std::uint32_t fourcc = GetParam().fourcc;
   FakeCamera camera = MakeFakeCamera({fourcc}, {{13, 7}});
   camera.rowPadding = 3;
   StartOn(0, camera);
-  ASSERT_EQ(frame_.Stride(), 40) << "13 pixels padded to 40 bytes";
   camera = port_.CameraAt(0);
 
   const Bgr magenta{255, 181, 255};  // Y 255, U 128, V 255
   const std::vector<std::uint8_t> picture =
-      fourcc == V4L2_PIX_FMT_MJPEG ? test::EncodeTestPicture(13, 7, test::Solid(magenta))
+      fourcc == V4L2_PIX_FMT_MJPEG ? MjpegPicture(13, 7, magenta, GetParam().subsampling)
                                    : RawPicture(camera, 255, 128, 255);
   ASSERT_TRUE(port_.Send(0, picture));
-  ASSERT_EQ(device_.Grab(frame_.View()), kGrabFrame);
+  ASSERT_EQ(device_.Grab(frame_), kGrabFrame);
+  EXPECT_EQ(frame_.Format(), GetParam().handedOver);
+  EXPECT_EQ(frame_.Width(), 13);
+  EXPECT_EQ(frame_.Height(), 7);
   EXPECT_TRUE(FrameIs(magenta, fourcc == V4L2_PIX_FMT_MJPEG ? 12 : 0));
 
   // Nothing new: after the time-out, no picture and the frame left alone.
   Stale();
-  EXPECT_EQ(device_.Grab(frame_.View()), kGrabNoFrameYet);
+  EXPECT_EQ(device_.Grab(frame_), kGrabNoFrameYet);
   EXPECT_EQ(port_.LastPollTimeoutMs(), CV4l2Device::kGrabTimeoutMs);
   EXPECT_TRUE(FrameUntouched());
 
   // A picture cut short is no picture, and neither is one the driver marked damaged.
   ASSERT_TRUE(port_.Send(0, std::vector<std::uint8_t>(picture.begin(), picture.end() - 40)));
-  EXPECT_EQ(device_.Grab(frame_.View()), kGrabNoFrameYet);
+  EXPECT_EQ(device_.Grab(frame_), kGrabNoFrameYet);
   ASSERT_TRUE(port_.Send(0, picture, true));
-  EXPECT_EQ(device_.Grab(frame_.View()), kGrabNoFrameYet);
+  EXPECT_EQ(device_.Grab(frame_), kGrabNoFrameYet);
   EXPECT_TRUE(FrameUntouched());
 
   ASSERT_TRUE(port_.Send(0, picture));
-  EXPECT_EQ(device_.Grab(frame_.View()), kGrabFrame) << "every buffer went back to the camera";
+  EXPECT_EQ(device_.Grab(frame_), kGrabFrame) << "every buffer went back to the camera";
   EXPECT_TRUE(device_.Stop());
   EXPECT_EQ(port_.OpenDescriptors(), 0);
   EXPECT_EQ(port_.MappedBuffers(), 0u);
@@ -165,29 +185,30 @@ TEST_P(V4l2FormatTest, FramesArriveAsBgrPictures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, V4l2FormatTest,
-                         ::testing::Values(FormatCase{"Yuyv", V4L2_PIX_FMT_YUYV},
-                                           FormatCase{"I420", V4L2_PIX_FMT_YUV420},
-                                           FormatCase{"Mjpeg", V4L2_PIX_FMT_MJPEG}),
+                         ::testing::Values(FormatCase{"Yuyv", V4L2_PIX_FMT_YUYV, PixelFormat::kYuyv},
+                                           FormatCase{"I420", V4L2_PIX_FMT_YUV420, PixelFormat::kI420},
+                                           FormatCase{"Mjpeg420", V4L2_PIX_FMT_MJPEG, PixelFormat::kI420, TJSAMP_420},
+                                           FormatCase{"Mjpeg422", V4L2_PIX_FMT_MJPEG, PixelFormat::kI422, TJSAMP_422},
+                                           FormatCase{"Mjpeg444", V4L2_PIX_FMT_MJPEG, PixelFormat::kBgr24, TJSAMP_444}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(V4l2DeviceTest, TheNewestOfSeveralWaitingFramesIsHandedOn) {
   StartOn(0, MakeFakeCamera({V4L2_PIX_FMT_YUYV}, {{8, 6}}));
   const FakeCamera camera = port_.CameraAt(0);
   for (std::uint8_t luma : {40, 90, 140}) ASSERT_TRUE(port_.Send(0, RawPicture(camera, luma, 128, 128)));
-  ASSERT_EQ(device_.Grab(frame_.View()), kGrabFrame);
+  ASSERT_EQ(device_.Grab(frame_), kGrabFrame);
   EXPECT_TRUE(FrameIs({140, 140, 140}));
-  EXPECT_EQ(device_.Grab(frame_.View()), kGrabNoFrameYet) << "the older two are dropped";
+  EXPECT_EQ(device_.Grab(frame_), kGrabNoFrameYet) << "the older two are dropped";
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(port_.Send(0, RawPicture(camera, 10, 128, 128))) << "all four buffers queued";
 }
 
 TEST_F(V4l2DeviceTest, AnMjpegPictureOfAnotherSizeIsNeverCopied) {
   StartOn(0, MakeFakeCamera({V4L2_PIX_FMT_MJPEG}, {{16, 8}}));
+  ASSERT_TRUE(frame_.Allocate(PixelFormat::kBgr24, 16, 8));
+  Stale();
   ASSERT_TRUE(port_.Send(0, test::EncodeTestPicture(24, 8, test::Solid({0, 0, 255}))));
-  EXPECT_EQ(device_.Grab(frame_.View()), kGrabNoFrameYet);
+  EXPECT_EQ(device_.Grab(frame_), kGrabNoFrameYet);
   EXPECT_TRUE(FrameUntouched());
-  CFrameImage small;
-  small.Allocate(15, 8);
-  EXPECT_EQ(device_.Grab(small.View()), kGrabFault) << "a buffer smaller than the frame";
 }
 
 TEST_F(V4l2DeviceTest, StartFailsWhenTheCameraWillNotGiveTheFrameSize) {
@@ -210,7 +231,7 @@ TEST_F(V4l2DeviceTest, ACameraThatGoesAwayIsLostAndStartsAgainWhenBack) {
   const FakeCamera camera = MakeFakeCamera({V4L2_PIX_FMT_YUYV}, {{8, 6}});
   StartOn(2, camera);
   port_.Unplug(2);
-  EXPECT_EQ(device_.Grab(frame_.View()), kGrabLost);
+  EXPECT_EQ(device_.Grab(frame_), kGrabLost);
   EXPECT_TRUE(device_.Stop());
   EXPECT_EQ(port_.OpenDescriptors(), 0);
   EXPECT_FALSE(device_.Start(&ui_)) << "not there";
@@ -218,7 +239,7 @@ TEST_F(V4l2DeviceTest, ACameraThatGoesAwayIsLostAndStartsAgainWhenBack) {
   port_.Plug(2, camera);
   ASSERT_TRUE(device_.Start(&ui_));
   ASSERT_TRUE(port_.Send(2, RawPicture(port_.CameraAt(2), 200, 128, 128)));
-  EXPECT_EQ(device_.Grab(frame_.View()), kGrabFrame);
+  EXPECT_EQ(device_.Grab(frame_), kGrabFrame);
   EXPECT_TRUE(FrameIs({200, 200, 200}));
 }
 

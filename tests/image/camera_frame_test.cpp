@@ -27,6 +27,7 @@ TEST(CameraFrameTest, LaysOutEachFormatsPlanesWithAlignedRows) {
       {PixelFormat::kI420, 4, 3, {{0, 8}, {24, 4}, {32, 4}}, 40},
       {PixelFormat::kI420, 1, 3, {{0, 5}, {15, 3}, {21, 3}}, 27},
       {PixelFormat::kNv12, 4, 2, {{0, 8}, {24, 8}}, 40},
+      {PixelFormat::kI422, 4, 3, {{0, 8}, {24, 4}, {36, 4}}, 48},
       {PixelFormat::kYuyv, 16, 1, {{0, 16}}, 48},
   };
   for (const Case& c : cases) {
@@ -103,6 +104,8 @@ Yuv SampleAt(const CCameraFrame& frame, int x, int y) {
   switch (frame.Format()) {
     case PixelFormat::kI420:
       return {at(0, x, y), at(1, x / 2, y / 2), at(2, x / 2, y / 2)};
+    case PixelFormat::kI422:
+      return {at(0, x, y), at(1, x / 2, y), at(2, x / 2, y)};
     case PixelFormat::kNv12:
       return {at(0, x, y), at(1, x / 2 * 2, y / 2), at(1, x / 2 * 2 + 1, y / 2)};
     case PixelFormat::kYuyv:
@@ -113,12 +116,15 @@ Yuv SampleAt(const CCameraFrame& frame, int x, int y) {
   return {};
 }
 
-TEST(CameraFrameTest, ConvertsEachYuvFormatByTheStationsFormula) {
-  for (const PixelFormat format : {PixelFormat::kI420, PixelFormat::kNv12, PixelFormat::kYuyv}) {
-    for (const int alignment : {1, 16}) {
-      SCOPED_TRACE(static_cast<int>(format) * 100 + alignment);
+TEST(CameraFrameTest, ConvertsEachYuvFormatByTheFramesFormula) {
+  for (const PixelFormat format : {PixelFormat::kI420, PixelFormat::kI422, PixelFormat::kNv12, PixelFormat::kYuyv}) {
+    for (const auto& [alignment, matrix] : {std::pair{1, YuvMatrix::kStation}, std::pair{16, YuvMatrix::kStation},
+                                            std::pair{16, YuvMatrix::kBt709}}) {
+      SCOPED_TRACE(static_cast<int>(format) * 100 + alignment + static_cast<int>(matrix) * 1000);
       CCameraFrame frame;
       ASSERT_TRUE(frame.Allocate(format, 7, 5, alignment));
+      EXPECT_EQ(frame.Matrix(), YuvMatrix::kStation) << "a new layout starts with the station's formula";
+      frame.SetMatrix(matrix);
       FillWithNoise(frame, 11);
       CFrameImage bgr;
       ASSERT_TRUE(ConvertToBgr(frame, bgr));
@@ -128,7 +134,7 @@ TEST(CameraFrameTest, ConvertsEachYuvFormatByTheStationsFormula) {
         for (int x = 0; x < 7; ++x) {
           const Yuv s = SampleAt(frame, x, y);
           const std::uint8_t* pixel = bgr.Row(y) + x * 3;
-          ASSERT_EQ((BgrPixel{pixel[0], pixel[1], pixel[2]}), YuvToBgr(s.y, s.u, s.v)) << x << "," << y;
+          ASSERT_EQ((BgrPixel{pixel[0], pixel[1], pixel[2]}), YuvToBgr(s.y, s.u, s.v, matrix)) << x << "," << y;
         }
       }
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/archive_test_support.h"
+#include "common/camera_frames.h"
 #include "image/frame_cache.h"
 
 namespace korvan {
@@ -22,27 +23,26 @@ class StillPictureTest : public ::testing::Test {
   CStillPicture still_;
 };
 
-TEST_F(StillPictureTest, TakesFramesOfItsSizeByTradingPixels) {
-  ASSERT_TRUE(still_.Offer(frame_));
-  EXPECT_TRUE(test::Near(frame_.Row(40) + 74 * 3, test::Colour{0, 0, 0}, 0))
-      << "taken in exchange for the still's older (here black) picture, not copied";
+TEST_F(StillPictureTest, TakesOnlyFramesOfItsSize) {
+  ASSERT_TRUE(still_.Offer(test::FrameOf(frame_)));
   CFrameImage otherSize;
   ASSERT_TRUE(otherSize.Allocate(76, 41));
-  EXPECT_FALSE(still_.Offer(otherSize));
+  EXPECT_FALSE(still_.Offer(test::FrameOf(otherSize)));
+  EXPECT_FALSE(still_.Offer(nullptr));
   CStillPicture unsized;
-  EXPECT_FALSE(unsized.Offer(frame_));
+  EXPECT_FALSE(unsized.Offer(test::FrameOf(frame_)));
 }
 
 TEST_F(StillPictureTest, PublishesEveryFrameTakenToItsCacheWhichCopiesOnlyTheFrameItWasGiven) {
   CFrameCache cache;
   still_.SetCache(&cache);
-  ASSERT_TRUE(still_.Offer(frame_));
+  ASSERT_TRUE(still_.Offer(test::FrameOf(frame_)));
   const std::uint64_t first = cache.Newest();
   EXPECT_NE(first, 0u);
   EXPECT_EQ(cache.Counted().conversions, 0u) << "nobody asked yet";
 
   test::Paint(frame_, test::Colour{1, 2, 3});
-  ASSERT_TRUE(still_.Offer(frame_));
+  ASSERT_TRUE(still_.Offer(test::FrameOf(frame_)));
   const CachedPicture newest = cache.Bgr();
   ASSERT_TRUE(newest.picture);
   EXPECT_EQ(newest.frame, first + 1);

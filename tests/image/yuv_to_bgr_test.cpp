@@ -30,6 +30,30 @@ TEST(YuvToBgrTest, KeepsToTheFormulaAtItsCorners) {
   }
 }
 
+TEST(YuvToBgrTest, DecodersMatricesGiveTheirColours) {
+  struct Case {
+    YuvMatrix matrix;
+    int y, u, v;
+    BgrPixel expected;
+  };
+  // Black, white and pure red as each standard codes them.
+  const Case cases[] = {
+      {YuvMatrix::kBt601, 16, 128, 128, {0, 0, 0}},      {YuvMatrix::kBt601, 235, 128, 128, {255, 255, 255}},
+      {YuvMatrix::kBt601, 81, 90, 240, {0, 0, 255}},     {YuvMatrix::kBt709, 16, 128, 128, {0, 0, 0}},
+      {YuvMatrix::kBt709, 235, 128, 128, {255, 255, 255}}, {YuvMatrix::kBt709, 63, 102, 240, {0, 0, 255}},
+      {YuvMatrix::kBt601Full, 0, 128, 128, {0, 0, 0}},   {YuvMatrix::kBt601Full, 255, 128, 128, {255, 255, 255}},
+      {YuvMatrix::kBt601Full, 76, 85, 255, {0, 0, 254}},
+  };
+  for (const Case& c : cases) {
+    const BgrPixel got = YuvToBgr(c.y, c.u, c.v, c.matrix);
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.matrix) << ": " << c.y << " " << c.u << " " << c.v);
+    EXPECT_NEAR(got.b, c.expected.b, 2);
+    EXPECT_NEAR(got.g, c.expected.g, 2);
+    EXPECT_NEAR(got.r, c.expected.r, 2);
+  }
+  EXPECT_EQ(YuvToBgr(100, 90, 200, YuvMatrix::kStation), YuvToBgr(100, 90, 200));
+}
+
 // A 3 x 3 picture (odd both ways) of four 2 x 2 blocks, cut by the picture's edge:
 //   grey  grey  green
 //   grey  grey  green

@@ -44,13 +44,15 @@ class CPluggableDevice final : public CCaptureDevice {
     changed_.notify_all();
     return true;
   }
-  GrabOutcome Grab(const BgrView& frame) override {
+  GrabOutcome Grab(CCameraFrame& camera) override {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !plugged_ || pending_ > 0 || woken_; });
     woken_ = false;
     if (!plugged_) return kGrabLost;
     if (pending_ == 0) return kGrabNoFrameYet;
     --pending_;
+    if (!PrepareFrame(camera, PixelFormat::kBgr24)) return kGrabFault;
+    const BgrView frame = camera.BgrPixels();
     for (int y = 0; y < height_; ++y) std::memset(frame.Row(y), 200, static_cast<std::size_t>(width_) * 3);
     return kGrabFrame;
   }

@@ -57,6 +57,12 @@ class FramePipelineTest : public ::testing::Test {
     ASSERT_TRUE(Proc().WaitProcessed(++processed_, kPatience));
   }
   static test::CScriptedDevice::Painter Scene(bool intruder) { return test::RoomScene(intruder); }
+  // The video picture's pixels, with its lock held; the scripted device's frames are BGR.
+  ConstBgrView VideoPixels() {
+    const CCameraFrame* frame = pipeline_.Video().Frame();
+    EXPECT_NE(frame, nullptr);
+    return frame != nullptr ? frame->BgrPixels() : ConstBgrView{};
+  }
   std::uint8_t StillValue() {
     const CachedPicture newest = pipeline_.Frames().Bgr();
     EXPECT_TRUE(newest.picture);
@@ -83,7 +89,7 @@ TEST_F(FramePipelineTest, EveryNewFrameReachesTheConsumersOnce) {
     EXPECT_EQ(newest.picture->Row(5)[7], value);
     std::lock_guard video(pipeline_.Video().Lock());
     EXPECT_TRUE(pipeline_.Video().IsNew());
-    EXPECT_EQ(pipeline_.Video().Image().Row(47)[191], value);
+    EXPECT_EQ(VideoPixels().Row(47)[191], value);
   }
   // Twelve frames were grabbed and the capture thread waits for the next: each frame from the
   // third on was processed exactly once.
@@ -102,7 +108,7 @@ TEST_F(FramePipelineTest, WithoutAVideoLogNoFrameIsCopiedForIt) {
   EXPECT_EQ(StillValue(), 7);
   std::lock_guard video(pipeline_.Video().Lock());
   EXPECT_FALSE(pipeline_.Video().IsNew());
-  EXPECT_NE(pipeline_.Video().Image().Row(0)[0], 7);
+  EXPECT_EQ(pipeline_.Video().Frame(), nullptr);
 }
 
 TEST_F(FramePipelineTest, FirstTwoGrabsDoNotWakeTheProcessingThread) {
@@ -144,13 +150,13 @@ TEST_F(FramePipelineTest, SlowConsumerMissesFramesWhileDetectionGoesOn) {
     // The video log is busy with the picture for as long as this lock is held.
     std::lock_guard busy(pipeline_.Video().Lock());
     for (int value = 6; value <= 9; ++value) DeliverUniform(static_cast<std::uint8_t>(value));
-    EXPECT_EQ(pipeline_.Video().Image().Row(0)[0], 5);
+    EXPECT_EQ(VideoPixels().Row(0)[0], 5);
   }
   EXPECT_EQ(Proc().DetectedFrames(), 6);
   EXPECT_EQ(StillValue(), 9) << "the other consumers got every frame";
   DeliverUniform(10);
   std::lock_guard video(pipeline_.Video().Lock());
-  EXPECT_EQ(pipeline_.Video().Image().Row(0)[0], 10);
+  EXPECT_EQ(VideoPixels().Row(0)[0], 10);
 }
 
 TEST_F(FramePipelineTest, HoldCounterFollowsTheMotionRegions) {

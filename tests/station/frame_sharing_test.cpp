@@ -12,6 +12,7 @@
 
 #include "archive/alarm_jpeg_saver.h"
 #include "archive/archive_test_support.h"
+#include "common/camera_frames.h"
 #include "common/temp_dir.h"
 #include "image/frame_cache.h"
 #include "image/image_stamp.h"
@@ -92,7 +93,7 @@ class FrameSharingTest : public ::testing::Test {
     CFrameImage frame;
     ASSERT_TRUE(frame.Allocate(320, 240));
     test::Paint(frame, {shade, shade, shade});
-    ASSERT_TRUE(still_.Offer(frame));
+    ASSERT_TRUE(still_.Offer(test::FrameOf(frame)));
   }
 
   test::CTempDir dir_;

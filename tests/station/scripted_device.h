@@ -40,13 +40,15 @@ class CScriptedDevice : public CCaptureDevice {
   }
 
   // Each Grab takes one scripted outcome; a frame comes with the painter's picture.
-  GrabOutcome Grab(const BgrView& frame) override {
+  GrabOutcome Grab(CCameraFrame& frame) override {
     std::unique_lock lock(mutex_);
-    buffer_ = frame;
+    const bool prepared = PrepareFrame(frame, PixelFormat::kBgr24);
+    buffer_ = frame.BgrPixels();
     ++entered_;
     changed_.notify_all();
     changed_.wait(lock, [this] { return freeRun_ || failing_ || !script_.empty(); });
     if (script_.empty() && failing_) return kGrabFault;
+    if (!prepared) return kGrabFault;
     if (script_.empty()) {
       PaintUniform(static_cast<std::uint8_t>(++freeFrames_));
       return kGrabFrame;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/archive_test_support.h"
+#include "common/camera_frames.h"
 #include "image/frame_cache.h"
 #include "image/frame_jpeg.h"
 #include "image/image_stamp.h"
@@ -34,7 +35,7 @@ class WebImageProducerTest : public ::testing::Test {
     CFrameImage frame;
     ASSERT_TRUE(frame.Allocate(320, 240));
     test::Paint(frame, colour);
-    ASSERT_TRUE(still_.Offer(frame));
+    ASSERT_TRUE(still_.Offer(test::FrameOf(frame)));
   }
 
   test::CTempDir dir_;

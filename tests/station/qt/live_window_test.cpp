@@ -6,6 +6,7 @@
 #include <QImage>
 #include <thread>
 
+#include "common/camera_frames.h"
 #include "detect/region_mask.h"
 #include "pipeline/live_frame.h"
 
@@ -31,7 +32,7 @@ TEST(LiveWindowTest, PaintsThePictureHandedOverFromAnotherThreadInsideTheBorder)
   CRegionMask mask;
   ASSERT_TRUE(mask.Reset(20, 15));
   mask.FillRect(0, 0, 5, 5, kMaskIgnored);
-  std::thread processing([&] { EXPECT_TRUE(live.Offer(frame, mask, 2, /*motion=*/true)); });
+  std::thread processing([&] { EXPECT_TRUE(live.Offer(*test::FrameOf(frame), mask, 2, /*motion=*/true)); });
   processing.join();
   EXPECT_FALSE(live.Wanted()) << "one picture waits until it is painted";
   QCoreApplication::processEvents();
@@ -42,7 +43,7 @@ TEST(LiveWindowTest, PaintsThePictureHandedOverFromAnotherThreadInsideTheBorder)
   EXPECT_EQ(QColor(shown.pixel(12, 12)), QColor(10, 100, 0)) << "ignored region tinted";
   EXPECT_EQ(QColor(shown.pixel(2, 25)), QColor(255, 50, 50)) << "red border while motion is held";
 
-  live.Offer(frame, mask, 2, /*motion=*/false);
+  live.Offer(*test::FrameOf(frame), mask, 2, /*motion=*/false);
   QCoreApplication::processEvents();
   EXPECT_EQ(QColor(window.grab().toImage().pixel(57, 25)), QColor(0, 180, 0));
 }

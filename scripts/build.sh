@@ -6,8 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 case "${1:-all}" in
-  station) ninja_targets=(korvan station_dir); what="the station"; minutes=8 ;;
-  all) ninja_targets=(all); what="the station, its tests and benchmarks"; minutes=16 ;;
+  station) ninja_targets=(korvan station_dir); what="the station"; minutes=3 ;;
+  all) ninja_targets=(all); what="the station, its tests and benchmarks"; minutes=8 ;;
   *) echo "usage: $0 station|all" >&2; exit 2 ;;
 esac
 

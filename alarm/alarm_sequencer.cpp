@@ -93,6 +93,16 @@ void CAlarmSequencer::StartTimer(int id, std::uint32_t ms, void (CAlarmSequencer
 void CAlarmSequencer::SetSettings(const AlarmSettings& settings) {
   settings_ = settings;
   ClampAlarmSettings(settings_);
+  TellStateChanged();
+}
+
+void CAlarmSequencer::ClearOnceLatch() {
+  onceLatch_ = false;
+  TellStateChanged();
+}
+
+void CAlarmSequencer::TellStateChanged() const {
+  if (stateListener_) stateListener_();
 }
 
 void CAlarmSequencer::RestartReportTimer() {
@@ -144,6 +154,7 @@ int CAlarmSequencer::StartAlarm(const std::string& eventPicture, std::vector<std
   if (settings_.alarmType == kAlarmTypeTwoModems) {
     StartTimer(kDialUpTimer, kPollMs, &CAlarmSequencer::PollDialUp);
   }
+  TellStateChanged();
   return 1;
 }
 
@@ -404,6 +415,7 @@ void CAlarmSequencer::PollCompletion() {
   running_ = false;
   timers_.KillTimer(kCompletionTimer);
   if (channels_.phone) channels_.phone->AlarmFinished();
+  TellStateChanged();
 }
 
 void CAlarmSequencer::StopSound() {
@@ -442,6 +454,7 @@ void CAlarmSequencer::TerminateAlarm(int terminate, int handleDialUp, int hangUp
   if (channels_.ftp) channels_.ftp->StopUpload();
   running_ = false;
   if (sequenceRuns) Step("Alarming terminated!");
+  TellStateChanged();
 }
 
 void CAlarmSequencer::SetNewestPicture(const std::string& path) {

@@ -52,6 +52,9 @@ class CAlarmSequencer {
   // Sends one central-registration report saying whether an alarm runs.
   using Reporter = std::function<void(bool alarming)>;
   using StationInfoSource = std::function<AlarmStationInfo()>;
+  // Told on the timers' thread whenever what others read of the sequencer may have changed:
+  // whether it runs, the once latch and the settings.
+  using StateListener = std::function<void()>;
 
   // Starts the report timer with 100 ms, so the station reports itself soon after start-up. The
   // mail's time is the wall time of `clock`, by default the timers' clock.
@@ -65,6 +68,7 @@ class CAlarmSequencer {
   const AlarmChannels& Channels() const { return channels_; }
   void SetReporter(Reporter reporter) { reporter_ = std::move(reporter); }
   void SetStationInfoSource(StationInfoSource source) { stationInfo_ = std::move(source); }
+  void SetStateListener(StateListener listener) { stateListener_ = std::move(listener); }
 
   const AlarmSettings& Settings() const { return settings_; }
   // Takes new settings (clamped to their ranges); the report period applies from the next
@@ -85,7 +89,7 @@ class CAlarmSequencer {
   void StopContinuous();
   // 0 while "AlarmOnce" is on and an alarm was already accepted, else 1. No side effects.
   int AlarmMayStart() const;
-  void ClearOnceLatch() { onceLatch_ = false; }
+  void ClearOnceLatch();
   bool OnceLatched() const { return onceLatch_; }
   void LogAlarmStep(std::string_view text);
   bool IsRunning() const { return running_; }
@@ -129,6 +133,7 @@ class CAlarmSequencer {
   std::string MailTime() const;
   std::string AlarmMailText() const;
   void StartTimer(int id, std::uint32_t ms, void (CAlarmSequencer::*poll)());
+  void TellStateChanged() const;
 
   static bool On(const IAlarmChannelSwitch* channel) { return channel && channel->IsOn(); }
 
@@ -139,6 +144,7 @@ class CAlarmSequencer {
   AlarmSettings settings_;
   Reporter reporter_;
   StationInfoSource stationInfo_;
+  StateListener stateListener_;
 
   bool running_ = false;
   bool onceLatch_ = false;

@@ -31,6 +31,8 @@ class CManualTimerHost final : public CTimerHostBase {
   bool HasTimer(int id) const { return timers_.Has({kHostScope, id}); }
   bool HasTimer(std::string_view scope, int id) { return timers_.Has(KeyOf(scope, id)); }
   std::optional<std::uint32_t> TimerInterval(int id) const { return timers_.Interval({kHostScope, id}); }
+  // When the next timer of any namespace is due, on the host's clock; none while no timer runs.
+  std::optional<std::int64_t> NextDueMs() const { return timers_.NextDue(); }
   std::size_t PendingPosts() const;
 
  private:

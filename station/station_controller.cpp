@@ -73,6 +73,8 @@ CStationController::CStationController(ITimerHost& timers, IMainView& view, Stat
   channels.notificationMail = &dialUpMail_;
   channels.ftp = &ftpUpload_;
   sequencer_.SetChannels(channels);
+  // The web status says whether the sequence runs and whether the once latch is set.
+  sequencer_.SetStateListener([this] { webStation_.PublishStatus(); });
   // The alarm mail names the station and, while the web server runs, where to watch it.
   sequencer_.SetStationInfoSource([this] {
     const bool serving = webStation_.ServerRunning();
@@ -116,6 +118,7 @@ CWebStation::Options CStationController::WebStationOptions() {
 CStationController::~CStationController() {
   SetOutOfRangeListener({});
   Close();
+  sequencer_.SetStateListener({});  // the web station goes first
 }
 
 void CStationController::ListenForOutOfRangeValues() {
@@ -590,6 +593,7 @@ void CStationController::ToggleMotionDetection() {
   const bool enabled = !proc.motionEnabled.load();
   proc.motionEnabled.store(enabled);
   view_.SetButtonAlternate(kButtonMotion, !enabled);
+  webStation_.PublishStatus();
   if (enabled) {
     armed_ = false;
     if (alarm_.downcount) {
@@ -604,6 +608,7 @@ void CStationController::SetMotionDetection(bool enabled) {
   if (!pipeline_.ThreadsStarted() || closed_) return;
   pipeline_.Proc().motionEnabled.store(enabled);
   view_.SetButtonAlternate(kButtonMotion, !enabled);
+  webStation_.PublishStatus();
   if (!enabled || !running_) return;
   armed_ = false;
   if (alarm_.downcount) {
@@ -626,6 +631,8 @@ void CStationController::OnLiveClosed() {
 }
 
 void CStationController::UpdateButtonStates() {
+  // What the buttons show, the web status says: both follow the same changes.
+  webStation_.PublishStatus();
   view_.SetButtonInactive(kButtonSound, true);  // no sound plays without a sound channel
   view_.SetButtonInactive(kButtonClearAlarm, !alarmOn_);
   view_.SetButtonOn(kButtonStatus, alarmOn_);

@@ -118,7 +118,6 @@ void CWebStation::Start() {
   PublishStatus();
   timers_.SetTimer(kLoginPurgeTimer, kLoginPurgeMs, [this] { logins_.PurgeExpired(); });
   timers_.SetTimer(kAccessLogTimer, kAccessLogFlushMs, [this] { log_.Flush(); });
-  timers_.SetTimer(kWebStatusTimer, kWebStatusMs, [this] { PublishStatus(); });
 }
 
 void CWebStation::SetAccessLogSettings(const WebAccessLogSettings& settings) {
@@ -133,7 +132,7 @@ void CWebStation::SetAccessLogSettings(const WebAccessLogSettings& settings) {
 void CWebStation::Stop() {
   if (!started_) return;
   started_ = false;
-  for (int id : {kLoginPurgeTimer, kAccessLogTimer, kWebImageTimer, kWebStatusTimer}) timers_.KillTimer(id);
+  for (int id : {kLoginPurgeTimer, kAccessLogTimer, kWebImageTimer}) timers_.KillTimer(id);
   StopPolling();
   StopServer();
   feed_.Stop();

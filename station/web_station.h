@@ -35,9 +35,7 @@ enum WebTimer : int {
   kLoginPurgeTimer = 9,    // every minute: drops the logins nobody renewed
   kAccessLogTimer = 677,   // every 10 s: writes the access log's pending lines
   kWebImageTimer = 1002,   // at the refresh period while a run is active: the live picture
-  kWebStatusTimer = 1402,  // every 100 ms: the snapshot the status requests and polling read
 };
-inline constexpr std::uint32_t kWebStatusMs = 100;
 inline constexpr std::uint32_t kLoginPurgeMs = 60000;
 inline constexpr std::uint32_t kAccessLogFlushMs = 10000;
 
@@ -81,7 +79,8 @@ class CWebStation final : public IRemoteStation {
   void AfterPreferences(const Preferences& before, const PreferencesOutcome& outcome);
   // The settings the dispatcher and the servers read changed (a dialog stored new values).
   void RefreshSettings();
-  // The station's state changed: the next status request sees it.
+  // The station's state changed: the next status request sees it. The station calls it at every
+  // change of what the status holds, so that nothing needs to look at it while nothing happens.
   void PublishStatus();
 
   bool StartServer();

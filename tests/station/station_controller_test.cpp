@@ -166,6 +166,44 @@ TEST_F(StationControllerTest, QuietRunWaitsForNewsInsteadOfTicking) {
   EXPECT_FALSE(view_.on[kButtonStatus]) << "the buttons follow the alarm without a poll";
 }
 
+// The web status is kept in step with each change as it happens, so a quiet station has no timer
+// due for a second and more: nothing looks at the station while nothing happens.
+TEST_F(StationControllerTest, TheWebStatusFollowsEachChangeWithoutAnyoneLooking) {
+  alarm_.marginTime = 1;
+  alarm_.alarmOnce = true;
+  Open();
+  const CWebStation& web = dlg_->WebStation();
+  EXPECT_FALSE(web.Status().running);
+  Start();
+  EXPECT_TRUE(web.Status().running);
+  EXPECT_TRUE(web.Status().detecting);
+  timers_.Advance(1000);  // the start-up's one-shot timers and the first report
+  ASSERT_TRUE(timers_.NextDueMs().has_value());
+  EXPECT_GE(*timers_.NextDueMs() - timers_.NowMs(), 1000) << "a quiet station wakes at most once a second";
+
+  dlg_->SetMotionDetection(false);
+  EXPECT_FALSE(web.Status().detecting);
+  dlg_->SetMotionDetection(true);
+  EXPECT_TRUE(web.Status().detecting);
+
+  ASSERT_NO_FATAL_FAILURE(RaiseAlarm());
+  EXPECT_TRUE(web.Status().alarmOn);
+  EXPECT_TRUE(web.Status().onlyOnceUsed);
+  EXPECT_EQ(web.Status().eventImages[0], dlg_->Events()[0].Image());
+  EXPECT_FALSE(web.Status().eventImages[0].empty());
+  SetHold(0);
+  while (dlg_->AlarmOn() && timers_.NowMs() < 600000) timers_.Advance(100);
+  EXPECT_FALSE(web.Status().alarmOn);
+  dlg_->Sequencer().ClearOnceLatch();
+  EXPECT_FALSE(web.Status().onlyOnceUsed);
+
+  g_device->RunFree();  // lets the capture thread end its grab
+  dlg_->StopMonitoring();
+  EXPECT_FALSE(web.Status().running);
+  timers_.RunPosted();
+  EXPECT_FALSE(web.Status().detecting) << "the processing thread's news of its end";
+}
+
 TEST_F(StationControllerTest, MinimumLengthIgnoresShortMotion) {
   alarm_.minimum = true;
   alarm_.minimumLength = 1000;

@@ -117,7 +117,9 @@ CSmtpSocket::Status CSmtpSocket::WaitOn(int fd, short events, int timeoutMs, boo
   const bool deadlineFirst = deadline_ && *deadline_ <= limit;
   if (deadlineFirst) limit = *deadline_;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now()).count();
+    // Rounded up: a wait that ends early by a fraction of a millisecond would let the deadline
+    // look unreached to the caller, which would then begin the next server.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(limit - Clock::now()).count();
     if (left <= 0) {
       if (deadlineFirst) return Fail(deadlineReason_);
       return timeOutIsOk ? Status::kOk : Fail("time-out");

@@ -317,8 +317,10 @@ TEST_F(HttpServerTest, AnAddressServedManyTimesOverKeepsItsShareOfWaitingPlaces)
   for (int i = 0; i < 5; ++i) {
     viewers.push_back(std::make_unique<CLoopbackClient>(port_));
     ASSERT_TRUE(viewers.back()->Send("GET /big.bin HTTP/1.0\r\n\r\n"));
-    ASSERT_TRUE(EventuallyTrue([&] { return server_->ActiveConnections() == i + 1; })) << i;
+    // Answered: its request was read, the reply has begun.
+    ASSERT_EQ(viewers.back()->ReadExactly(kOk.size()), kOk) << i;
   }
+  ASSERT_TRUE(EventuallyTrue([&] { return server_->ActiveConnections() == 5; }));
   // Only two of its connections may wait for a request; the third is closed at once.
   CLoopbackClient silent1(port_);
   CLoopbackClient silent2(port_);

@@ -57,13 +57,10 @@ struct Fixture {
     log.SetSettings(logSettings);
 
     WebPageSources sources;
-    sources.copyLiveImage = [](std::vector<std::uint8_t>& image) {
-      image.assign(4, 'L');
-      return true;
-    };
+    sources.liveImage = [] { return std::make_shared<const std::vector<std::uint8_t>>(4, 'L'); };
     sources.currentEventsPage = [this] { return root + "events_page.html"; };
-    sources.jpgListing = [](const std::string&) { return std::string("<p>jpg</p>"); };
-    sources.aviListing = [] { return std::string("<p>avi</p>"); };
+    sources.jpgListing = [](const std::string&, const std::string&) { return std::string("<p>jpg</p>"); };
+    sources.aviListing = [](const std::string&) { return std::string("<p>avi</p>"); };
     dispatcher = std::make_unique<CWebRequestDispatcher>(root, station, log, logins, std::move(sources), clock);
     settings.networkPassword = "net";
     settings.imagePassword = "img";

@@ -6,22 +6,26 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 case "${1:-all}" in
-  station) programs=(korvan); what="the station"; minutes=2 ;;
-  all) programs=(all); what="the station, its tests and benchmarks"; minutes=8 ;;
+  station) targets=(korvan station_dir); what="the station"; minutes=2 ;;
+  all) targets=(all); what="the station, its tests and benchmarks"; minutes=8 ;;
   *) echo "usage: $0 station|all" >&2; exit 2 ;;
 esac
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVAN_WERROR=ON >/dev/null
-# The station directory is brought up to date every time, silently; the programs only when
-# something of theirs changed.
-if ninja -C build -n "${programs[@]}" | grep -v 'Re-checking globbed directories' | grep -q '^\['; then
-  if [ -x build/korvan ]; then
-    echo "Building what changed in $what..." >&2
-  else
-    echo "Building $what into build/ (from scratch about $minutes minutes on 2 cores)..." >&2
-  fi
-  started=$SECONDS
-  ninja -C build -j"$(nproc)" "${programs[@]}"
+started=$SECONDS
+if [ ! -x build/korvan ]; then
+  echo "Building $what into build/ (from scratch about $minutes minutes on 2 cores)..." >&2
+  ninja -C build -j"$(nproc)" "${targets[@]}"
   echo "Built $what in $((SECONDS - started)) s." >&2
+  exit 0
 fi
-ninja -C build station_dir >/dev/null
+# An existing build is brought up to date quietly; a failure shows the whole output.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! ninja -C build -j"$(nproc)" "${targets[@]}" >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
+if grep -q 'Linking' "$log"; then
+  echo "Rebuilt what changed in $what in $((SECONDS - started)) s." >&2
+fi

@@ -6,14 +6,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 case "${1:-all}" in
-  station) targets=(korvan station_dir); what="the station"; minutes=2 ;;
-  all) targets=(all); what="the station, its tests and benchmarks"; minutes=8 ;;
+  station) targets=(korvan station_dir); made=build/korvan; what="the station"; minutes=2 ;;
+  all) targets=(all); made=build/tests/korvan_core_tests; what="the station, its tests and benchmarks"; minutes=8 ;;
   *) echo "usage: $0 station|all" >&2; exit 2 ;;
 esac
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVAN_WERROR=ON >/dev/null
 started=$SECONDS
-if [ ! -x build/korvan ]; then
+if [ ! -x "$made" ]; then
   echo "Building $what into build/ (from scratch about $minutes minutes on 2 cores)..." >&2
   ninja -C build -j"$(nproc)" "${targets[@]}"
   echo "Built $what in $((SECONDS - started)) s." >&2

@@ -27,11 +27,6 @@ namespace fs = std::filesystem;
 constexpr const char* kChromium = "/usr/bin/chromium";
 constexpr const char* kKey = "[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0";
 
-int PortAfter(const std::string& err, const std::string& prefix) {
-  const std::size_t at = err.find(prefix);
-  return at == std::string::npos ? 0 : std::atoi(err.c_str() + at + prefix.size());
-}
-
 std::string ReadAll(const std::string& directory) {
   std::string text;
   if (!fs::exists(directory)) return text;
@@ -92,7 +87,7 @@ class ArchiveViewBrowser : public ::testing::Test {
                                                             sandbox_.env, station_);
     killTimer_ = std::make_unique<test::CKillTimer>(station_process_->Pid(), std::chrono::seconds(240));
     ASSERT_TRUE(station_process_->WaitForStderrLine("running in")) << station_process_->Stderr();
-    webPort_ = PortAfter(station_process_->Stderr(), "web server on port ");
+    webPort_ = test::PortAfter(station_process_->Stderr(), "web server on port ");
     ASSERT_GT(webPort_, 0) << station_process_->Stderr();
   }
 

@@ -173,11 +173,9 @@ TEST_F(VideoLogStation, AZeroPaddedFileLeftOpenHoldsUpNeitherTheStartNorTheWebSe
   test::ChildProcess station(KORVAN_BINARY, {"--headless"}, sandbox_.env, station_);
   test::CKillTimer killTimer(station.Pid(), std::chrono::seconds(120));
   ASSERT_TRUE(station.WaitForStderrLine("running in")) << station.Stderr();
-  const std::string& err = station.Stderr();
-  const std::string portPrefix = "web server on port ";
-  const std::size_t portAt = err.find(portPrefix);
-  ASSERT_NE(portAt, std::string::npos) << err;
-  const std::string url = "http://127.0.0.1:" + std::to_string(std::atoi(err.c_str() + portAt + portPrefix.size())) + "/";
+  const int port = test::PortAfter(station.Stderr(), "web server on port ");
+  ASSERT_GT(port, 0) << station.Stderr();
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
   std::string curlErr;
   EXPECT_EQ(test::RunToEnd("/usr/bin/curl", {"-s", "-f", "--max-time", "20", "-o", "/dev/null", url}, {}, station_, nullptr,
                            &curlErr),

@@ -48,11 +48,6 @@ std::string Settings(const std::string& stationDir, const std::string& bindAddre
   return text;
 }
 
-int PortAfter(const std::string& err, const std::string& prefix) {
-  const std::size_t at = err.find(prefix);
-  return at == std::string::npos ? 0 : std::atoi(err.c_str() + at + prefix.size());
-}
-
 sockaddr_in Loopback(const char* address, int port) {
   sockaddr_in socketAddress{};
   socketAddress.sin_family = AF_INET;
@@ -198,8 +193,8 @@ class WebAbuseCli : public ::testing::Test {
                                                             sandbox_.env, station_);
     killTimer_ = std::make_unique<test::CKillTimer>(station_process_->Pid(), std::chrono::seconds(180));
     ASSERT_TRUE(station_process_->WaitForStderrLine("running in")) << station_process_->Stderr();
-    webPort_ = PortAfter(station_process_->Stderr(), "web server on port ");
-    pollPort_ = PortAfter(station_process_->Stderr(), "polling server on port ");
+    webPort_ = test::PortAfter(station_process_->Stderr(), "web server on port ");
+    pollPort_ = test::PortAfter(station_process_->Stderr(), "polling server on port ");
     ASSERT_GT(webPort_, 0) << station_process_->Stderr();
     ASSERT_GT(pollPort_, 0) << station_process_->Stderr();
   }

@@ -78,12 +78,6 @@ std::string Settings(const std::string& stationDir, const StationOptions& option
   return text;
 }
 
-// The number after `prefix` in the station's standard error; 0 when it is not there.
-int PortAfter(const std::string& err, const std::string& prefix) {
-  const std::size_t at = err.find(prefix);
-  return at == std::string::npos ? 0 : std::atoi(err.c_str() + at + prefix.size());
-}
-
 // The four bytes the polling server sends, as a number; -1 when it did not send exactly four.
 int Poll(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -165,8 +159,8 @@ class WebStationCli : public ::testing::Test {
     station_process_ = std::make_unique<test::ChildProcess>(KORVAN_BINARY, args, sandbox_.env, station_);
     killTimer_ = std::make_unique<test::CKillTimer>(station_process_->Pid(), std::chrono::seconds(120));
     ASSERT_TRUE(station_process_->WaitForStderrLine("running in")) << station_process_->Stderr();
-    webPort_ = PortAfter(station_process_->Stderr(), "web server on port ");
-    pollPort_ = PortAfter(station_process_->Stderr(), "polling server on port ");
+    webPort_ = test::PortAfter(station_process_->Stderr(), "web server on port ");
+    pollPort_ = test::PortAfter(station_process_->Stderr(), "polling server on port ");
     ASSERT_GT(webPort_, 0) << station_process_->Stderr();
     ASSERT_GT(pollPort_, 0) << station_process_->Stderr();
   }

@@ -1,6 +1,7 @@
 #include "common/station_sandbox.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -53,6 +54,11 @@ std::string PictureFileCameraSettings(bool deleteFile, std::uint32_t refreshMs, 
                 deleteFile ? 1u : 0u, refreshMs, static_cast<unsigned>(type));
   return std::string("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quendra\\Tessaro 3.0]\n\"Version\"=\"V3.0_S\"\n\n") +
          capture;
+}
+
+int PortAfter(const std::string& err, const std::string& prefix) {
+  const std::size_t at = err.find(prefix);
+  return at == std::string::npos ? 0 : std::atoi(err.c_str() + at + prefix.size());
 }
 
 }  // namespace korvan::test

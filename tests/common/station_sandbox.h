@@ -26,4 +26,8 @@ struct StationSandbox {
 // port the system picks; other sections follow.
 std::string PictureFileCameraSettings(bool deleteFile, std::uint32_t refreshMs, int type);
 
+// The port a station announced on its standard error `err` after `prefix` ("web server on port ",
+// "polling server on port "); 0 when it announced none.
+int PortAfter(const std::string& err, const std::string& prefix);
+
 }  // namespace korvan::test

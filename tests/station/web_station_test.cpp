@@ -30,6 +30,24 @@ constexpr int kScriptedType = 99;
 std::unique_ptr<CCaptureDevice> MakeDevice() { return std::make_unique<test::CScriptedDevice>(64, 48); }
 constexpr DeviceKind kKinds[] = {{kScriptedType, MakeDevice}};
 
+// A station controller on the scripted camera with the settings the test has stored, driven by
+// the manual clock and showing itself on a recording view.
+struct StationOnScriptedCamera {
+  StationControllerOptions Options() {
+    StationControllerOptions options;
+    options.captureUi = &ui;
+    options.bus = &bus;
+    options.deviceKinds = kKinds;
+    return options;
+  }
+
+  CManualTimerHost timers;
+  test::CRecordingMainView view;
+  CHeadlessCaptureUi ui;
+  CMessageBus bus;
+  CStationController controller{timers, view, Options()};
+};
+
 TEST(WebPort, NeedsPrivilegeOnlyBelowTheSystemsFirstFreePortForOrdinaryUsers) {
   struct Case {
     std::uint32_t port, firstUnprivileged;
@@ -59,15 +77,10 @@ TEST(WebStation, ServerAndMainPageFollowTheSwitchAndRemoteStopWaitsForTheMainThr
   web.bindAddress = "127.0.0.1";
   ASSERT_TRUE(SaveWebServerSettings(web));
 
-  CManualTimerHost timers;
-  test::CRecordingMainView view;
-  CHeadlessCaptureUi ui;
-  CMessageBus bus;
-  StationControllerOptions options;
-  options.captureUi = &ui;
-  options.bus = &bus;
-  options.deviceKinds = kKinds;
-  CStationController dlg(timers, view, options);
+  StationOnScriptedCamera running;
+  CManualTimerHost& timers = running.timers;
+  test::CRecordingMainView& view = running.view;
+  CStationController& dlg = running.controller;
   ASSERT_TRUE(dlg.Initialise());
   CWebStation& webStation = dlg.WebStation();
   ASSERT_TRUE(webStation.ServerRunning());
@@ -140,15 +153,8 @@ TEST(WebStation, ThePollingServerKeepsToTheBindAddress) {
   web.bindAddress = "127.0.0.1";
   ASSERT_TRUE(SaveWebServerSettings(web));
 
-  CManualTimerHost timers;
-  test::CRecordingMainView view;
-  CHeadlessCaptureUi ui;
-  CMessageBus bus;
-  StationControllerOptions options;
-  options.captureUi = &ui;
-  options.bus = &bus;
-  options.deviceKinds = kKinds;
-  CStationController dlg(timers, view, options);
+  StationOnScriptedCamera running;
+  CStationController& dlg = running.controller;
   ASSERT_TRUE(dlg.Initialise());
   CWebStation& webStation = dlg.WebStation();
   std::uint16_t port = webStation.PollingPort();

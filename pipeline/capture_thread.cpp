@@ -42,6 +42,11 @@ std::string CCaptureThread::FirstProblem() const {
   return firstProblem_;
 }
 
+void CCaptureThread::ForgetProblem() {
+  std::lock_guard guard(problemMutex_);
+  firstProblem_.clear();
+}
+
 void CCaptureThread::NoteFailure(bool first) {
   if (!first) return;
   {
@@ -61,10 +66,7 @@ bool CCaptureThread::TryToFindDevice() {
 void CCaptureThread::SeekLoop() {
   if (!loop_.Enter()) return;
   starts_.store(0, std::memory_order_relaxed);
-  {
-    std::lock_guard guard(problemMutex_);
-    firstProblem_.clear();
-  }
+  ForgetProblem();
   bool found = false;
   CReopenBackoff backoff;
   while (device_ != nullptr && !loop_.StopRequested()) {
@@ -174,10 +176,7 @@ void CCaptureThread::CaptureLoop() {
   grabs_.store(0, std::memory_order_relaxed);
   frames_.store(0, std::memory_order_relaxed);
   starts_.store(0, std::memory_order_relaxed);
-  {
-    std::lock_guard guard(problemMutex_);
-    firstProblem_.clear();
-  }
+  ForgetProblem();
   {
     std::lock_guard guard(frameLock_);
     newFrame_ = false;

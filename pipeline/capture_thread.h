@@ -130,6 +130,8 @@ class CCaptureThread {
   bool TryToFindDevice();
   // Notes the device's problem when it is the first failure of the loop, and says so.
   void NoteFailure(bool first);
+  // A new run or search begins with no problem told yet.
+  void ForgetProblem();
   // One grab, or, while the device is away, a wait that brings no picture: starts the device
   // again when its pause is over and stops it when its stream is lost.
   GrabOutcome NextGrab(bool& started, CReopenBackoff& backoff);

@@ -189,10 +189,7 @@ std::optional<HttpReply> CWebRequestDispatcher::HandleRequest(const HttpRequest&
   if (path == kEventsAlias) return ServeEventsPage(context);
   if (path == kArchiveIndex) {
     // Lists the archives' pictures, so it asks for the same login as they do.
-    if (LoginMissing(context)) {
-      Log(context, WebAccessKind::kError, context.requestedPath, false);
-      return std::nullopt;
-    }
+    if (LoginMissing(context)) return Refuse(context, false);
     Log(context, WebAccessKind::kOther, context.requestedPath, false);
     const ArchiveDirectories archives{settings.jpgArchiveRoot, settings.aviDirectory, settings.pubArchived};
     return TextReply(BuildArchiveIndex(archives, request.query), kArchiveIndex);
@@ -204,10 +201,7 @@ std::optional<HttpReply> CWebRequestDispatcher::HandleRequest(const HttpRequest&
     if (!path.starts_with(prefix)) continue;
     const std::string& root = settings.*directory;
     if (!settings.pubArchived || root.empty()) return std::nullopt;
-    if (LoginMissing(context)) {
-      Log(context, WebAccessKind::kError, context.requestedPath, false);
-      return std::nullopt;
-    }
+    if (LoginMissing(context)) return Refuse(context, false);
     return ServeFile(context, root, request.path.substr(prefix.size()), true);
   }
   if (path.ends_with("jpg")) return ServePicture(context);
@@ -228,6 +222,11 @@ bool CWebRequestDispatcher::QueryNamesLoggedInClient(const std::string& query) {
   return query.size() >= 1 + kChallengeLength && logins_.IsLoggedIn(std::string_view(query).substr(1, kChallengeLength));
 }
 
+std::optional<HttpReply> CWebRequestDispatcher::Refuse(const Context& context, bool withQuery) {
+  Log(context, WebAccessKind::kError, context.requestedPath, withQuery);
+  return std::nullopt;
+}
+
 bool CWebRequestDispatcher::LoginMissing(const Context& context) {
   return context.settings->networkSecurity && !QueryNamesLoggedInClient(context.request.query);
 }
@@ -235,10 +234,7 @@ bool CWebRequestDispatcher::LoginMissing(const Context& context) {
 std::optional<HttpReply> CWebRequestDispatcher::ServeLiveImage(Context& context) {
   const WebAccessSettings& settings = *context.settings;
   if (settings.webCam && station_.Status().running) {
-    if (LoginMissing(context)) {
-      Log(context, WebAccessKind::kError, context.requestedPath, false);
-      return std::nullopt;
-    }
+    if (LoginMissing(context)) return Refuse(context, false);
     Log(context, WebAccessKind::kJpg, "Live image", false);
     std::shared_ptr<const std::vector<std::uint8_t>> image = sources_.liveImage ? sources_.liveImage() : nullptr;
     if (image && !image->empty()) {
@@ -254,10 +250,7 @@ std::optional<HttpReply> CWebRequestDispatcher::ServeLiveImage(Context& context)
 std::optional<HttpReply> CWebRequestDispatcher::ServeStream(Context& context) {
   const WebAccessSettings& settings = *context.settings;
   const bool allowed = settings.webCam && station_.Status().running && sources_.openStream && !LoginMissing(context);
-  if (!allowed) {
-    Log(context, WebAccessKind::kError, context.requestedPath, false);
-    return std::nullopt;
-  }
+  if (!allowed) return Refuse(context, false);
   Log(context, WebAccessKind::kJpg, "Live stream", false);
   return sources_.openStream(context.request);
 }
@@ -265,31 +258,21 @@ std::optional<HttpReply> CWebRequestDispatcher::ServeStream(Context& context) {
 std::optional<HttpReply> CWebRequestDispatcher::ServeEventsPage(Context& context) {
   const std::string page = sources_.currentEventsPage ? sources_.currentEventsPage() : std::string();
   const std::size_t slash = page.rfind('/');
-  if (slash == std::string::npos || slash + 1 == page.size()) {
-    Log(context, WebAccessKind::kError, context.requestedPath, true);
-    return std::nullopt;
-  }
+  if (slash == std::string::npos || slash + 1 == page.size()) return Refuse(context, true);
   return ServeFile(context, page.substr(0, slash + 1), page.substr(slash + 1), true);
 }
 
 std::optional<HttpReply> CWebRequestDispatcher::ServePicture(Context& context) {
   if (context.lowerPath.starts_with(kEventPicturePrefix) && LoginMissing(context)) {
-    Log(context, WebAccessKind::kError, context.requestedPath, false);
-    return std::nullopt;
+    return Refuse(context, false);
   }
   Log(context, WebAccessKind::kJpg, context.requestedPath, false);
   return ServeFile(context, webRoot_, context.request.path, false);
 }
 
 std::optional<HttpReply> CWebRequestDispatcher::ServeListing(Context& context, bool jpg) {
-  if (jpg ? !sources_.jpgListing : !sources_.aviListing) {
-    Log(context, WebAccessKind::kError, context.requestedPath, true);
-    return std::nullopt;
-  }
-  if (LoginMissing(context)) {
-    Log(context, WebAccessKind::kError, context.requestedPath, false);
-    return std::nullopt;
-  }
+  if (jpg ? !sources_.jpgListing : !sources_.aviListing) return Refuse(context, true);
+  if (LoginMissing(context)) return Refuse(context, false);
   const ListingQuery query = SplitListingQuery(context.request.query);
   std::string page = jpg ? sources_.jpgListing(query.folder, query.clientId) : sources_.aviListing(query.clientId);
   Log(context, KindOfPath(context.lowerPath), context.requestedPath, true);
@@ -367,14 +350,12 @@ std::optional<HttpReply> CWebRequestDispatcher::ServeFile(Context& context, cons
   if (logAccess) Log(context, KindOfPath(context.lowerPath), context.requestedPath, true);
   WebFile file;
   if (OpenBeneathRoot(directory, relative, file) != WebFileOutcome::kOpened || IsNeverServed(file.fd.Get(), relative)) {
-    Log(context, WebAccessKind::kError, context.requestedPath, true);
-    return std::nullopt;
+    return Refuse(context, true);
   }
   // Found under another name: the live picture file, or an archive that lies in the web root.
   if (context.settings->networkSecurity && ShowsPictureOrRecording(*context.settings, file.fd.Get()) &&
       LoginMissing(context)) {
-    Log(context, WebAccessKind::kError, context.requestedPath, false);
-    return std::nullopt;
+    return Refuse(context, false);
   }
   HttpReply reply;
   reply.contentType = ContentTypeFor(relative);

@@ -67,6 +67,8 @@ class CWebRequestDispatcher final : public IHttpRequestHandler {
   // client that logged in with the image password and names itself in the query.
   bool LoginMissing(const Context& context);
   bool IsNeverServed(int fd, const std::string& relative) const;
+  // Logs the request as refused and answers nothing.
+  std::optional<HttpReply> Refuse(const Context& context, bool withQuery);
   void Log(const Context& context, WebAccessKind kind, const std::string& text, bool withQuery);
 
   const std::string webRoot_;
